@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessal::cli {
+
+struct Options {
+    int puzzle = 1;                  // catalogue entry, when no board file is given
+    std::string boardFile;           // empty: use the catalogue
+    std::string logFile;             // empty: no log
+    std::int64_t maxSolutions = 0;   // 0: no limit
+    std::int64_t maxMoves = 0;       // 0: no limit
+    bool quiet = false;
+    bool help = false;
+};
+
+struct ParseResult {
+    std::optional<Options> options;
+    std::string error;  // set when options is empty
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args);
+
+extern const char* const UsageText;
+
+}  // namespace tessal::cli

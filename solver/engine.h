@@ -1,0 +1,91 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
+#include "model/pieces.h"
+#include "model/veld.h"
+
+namespace tessal {
+
+class Solver;
+
+// The engine's only window to the world. The GUI paints and processes events on refresh,
+// the command-line tool prints, tests record. Any callback may call Solver::requestStop.
+class SearchHost {
+public:
+    virtual ~SearchHost() = default;
+    // The run has begun (wait cursor, Start and Edit disabled, Stop enabled).
+    virtual void runBegins(Solver&) {}
+    // The board is fully covered and the covering lies on the grid; SolutionCount already
+    // includes it. An exception ends the run after runEnds.
+    virtual void reportSolution(Solver&) = 0;
+    // Every refreshInterval() placements, right after the placement (and its hole check).
+    virtual void refresh(Solver&) {}
+    // The run is over, exhausted or stopped; also called when reportSolution threw.
+    virtual void runEnds(Solver&, bool /*stopped*/) {}
+};
+
+constexpr std::int64_t DefaultRefreshInterval = 2'000'000;
+constexpr std::int64_t NoMoveLimit = INT64_MAX;
+
+// The search's position: enough to continue it exactly where it was.
+struct SearchState {
+    std::int32_t CurCell = 1;
+    std::int32_t CurPiece = 1;   // 1..35, 36 when no free piece is left
+    std::int32_t CurOrient = 0;  // last orientation tried, 0 for none
+    std::int32_t Depth = 0;
+    std::array<std::int32_t, PieceCount + 1> PlacedCell{};
+    std::array<std::int32_t, PieceCount + 1> PlacedPiece{};
+    std::array<std::int32_t, PieceCount + 1> PlacedOrient{};
+    std::array<bool, PieceCount + 1> PieceUsed{};
+};
+
+// Depth-first backtracking over the board with an explicit stack: always the first empty
+// cell in reading order, free pieces in ascending number, their orientations in ascending
+// number, the hole check after every placement. Coverings come out in lexicographic order
+// of these choices.
+class Solver {
+public:
+    Solver(Veld& veld, const PieceCatalogue& pieces) : veld_(veld), pieces_(pieces) {}
+
+    // One complete run. Precondition: the grid holds only -1 and 0 and piece 23 has its
+    // orientations (the board analysis ran).
+    void Solve(SearchHost& host);
+
+    // Thread-safe; honoured at the end of the current step.
+    void requestStop() { StopRequested_.store(true, std::memory_order_relaxed); }
+    bool stopRequested() const { return StopRequested_.load(std::memory_order_relaxed); }
+
+    std::int64_t moveCount() const { return MoveCount_; }
+    std::int32_t solutionCount() const { return SolutionCount_; }
+    double elapsedSeconds() const;
+    const SearchState& state() const { return state_; }
+    const Veld& veld() const { return veld_; }
+
+    void setRefreshInterval(std::int64_t placements) { refreshInterval_ = placements; }
+    std::int64_t refreshInterval() const { return refreshInterval_; }
+    // The run stops at the end of the step in which MoveCount reaches the limit.
+    void setMoveLimit(std::int64_t placements) { moveLimit_ = placements; }
+
+private:
+    void BeginSearch(SearchHost& host);
+    void NextFreePiece();
+    bool HoleCheck() const;
+    void runLoop(SearchHost& host);
+
+    Veld& veld_;
+    const PieceCatalogue& pieces_;
+    SearchState state_;
+    std::int32_t ScanLimit_ = 0;
+    std::int64_t MoveCount_ = 0;
+    std::int32_t SolutionCount_ = 0;
+    std::atomic<bool> StopRequested_{false};
+    std::chrono::steady_clock::time_point StartTime_{};
+    std::int64_t refreshInterval_ = DefaultRefreshInterval;
+    std::int64_t moveLimit_ = NoMoveLimit;
+};
+
+}  // namespace tessal

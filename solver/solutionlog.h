@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+namespace tessal {
+
+// A failed create, write or close of the solution log: names the file and the reason.
+class LogError : public std::runtime_error {
+public:
+    LogError(const std::string& path, const std::string& reason)
+        : std::runtime_error(path + ": " + reason), path_(path), reason_(reason) {}
+    const std::string& path() const { return path_; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string path_;
+    std::string reason_;
+};
+
+// The optional plain-text file that receives every covering of one run: per covering a
+// label line, the board transcript with its timing line and an empty line, all with CRLF
+// line ends, so the GUI and the command-line tool write the same bytes.
+class SolutionLog {
+public:
+    SolutionLog() = default;
+    ~SolutionLog();
+    SolutionLog(const SolutionLog&) = delete;
+    SolutionLog& operator=(const SolutionLog&) = delete;
+
+    // Creates the file empty, replacing any file of that name. Returns false and leaves
+    // the log closed when that fails; errorText() then says why.
+    bool open(const std::string& path);
+    bool isOpen() const { return file_ != nullptr; }
+    const std::string& path() const { return path_; }
+    const std::string& errorText() const { return error_; }
+
+    // Writes text and CRLF. Throws LogError when the write fails.
+    void LogLine(const std::string& text);
+    // Hands what was written so far to the system, so that a killed run loses no
+    // covering already found. Throws LogError on failure.
+    void flush();
+    // Throws LogError when the final write-out fails; the file is closed either way.
+    void close();
+
+    // The whole entry of one covering: label line, transcript, empty line; then flushed.
+    void writeSolution(const std::string& label, const std::string& transcript);
+
+private:
+    [[noreturn]] void fail(int error);
+
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    std::string error_;
+};
+
+}  // namespace tessal
