@@ -1,8 +1,45 @@
+// The search engine.
+//
+// What the search does is fixed to the single placement: anchor on the first empty cell,
+// free pieces in ascending number, their orientations in ascending number, the first that
+// fits is placed and counted, the hole check may undo it at once, backtrack when nothing
+// fits. runPlain does exactly that, cell by cell. FastSearch makes the same placements in
+// the same order, with the same counts, stops and callbacks, from another representation:
+//
+// - Occupancy: one bit per grid index, set when the cell is covered. The 60 cells that
+//   any orientation can reach from an anchor (rows 0..5, columns -4..+5) are read into one
+//   64-bit window, and an orientation's six cells are a 60-bit mask in it.
+// - Orientations are numbered in try order (piece ascending, then orientation ascending),
+//   so the pairs the plain search would try at an anchor, in that order, are the ascending
+//   members of a 256-bit set. Per window row a table gives the orientations whose cells in
+//   that row are empty; ANDing the six lookups with the orientations of the free pieces
+//   gives exactly the pairs that fit at this anchor, and taking the lowest member each time
+//   walks them in the plain search's order.
+// - A Frame per depth keeps the anchor, its window and what is left to try there. When
+//   the search backtracks to an anchor, everything placed since it was reached has been
+//   lifted, so the grid, and with it the window and the fitting set, is as it was then.
+// - The hole check reads its fifteen cells from the window with the new piece ORed in, so
+//   a placement that it rejects is counted without touching the occupancy. It is still
+//   written to the stack slot it took, since the plain search leaves it there.
+// - Veld's cells and state() are brought up to date from the stack (publish) whenever the
+//   host is called and when the run ends, which are the only moments anyone can see them.
+// - The refresh and the move limit share one comparison against the next move count at
+//   which either is due; the stop flag is read after every step, as in the plain search.
+
 #include "solver/engine.h"
 
+#include <algorithm>
+
 #include "solver/holecheck.h"
+#include "solver/occupancy.h"
+#include "solver/searchtables.h"
 
 namespace tessal {
+
+Solver::Solver(Veld& veld, const PieceCatalogue& pieces)
+    : veld_(veld), pieces_(pieces), tables_(std::make_unique<SearchTables>()) {}
+
+Solver::~Solver() = default;
 
 double Solver::elapsedSeconds() const {
     // A monotonic clock: a clock change or a daylight-saving switch during a long run must
@@ -23,6 +60,248 @@ void Solver::BeginSearch(SearchHost& host) {
     StartTime_ = std::chrono::steady_clock::now();
 }
 
+namespace {
+
+// The move count at which the next refresh or the move limit is due. An interval of 0
+// would never come round (and cannot be divided by), so it means no refresh.
+std::int64_t NextMoveEvent(std::int64_t moves, std::int64_t refreshInterval, std::int64_t moveLimit) {
+    std::int64_t next = moveLimit > moves ? moveLimit : NoMoveLimit;
+    if (refreshInterval != 0) {
+        // A multiple of a negative interval is a multiple of its magnitude.
+        const std::int64_t interval = refreshInterval < 0 ? -refreshInterval : refreshInterval;
+        std::int64_t refresh = 0;
+        if (!__builtin_mul_overflow(moves / interval + 1, interval, &refresh)) next = std::min(next, refresh);
+    }
+    return next;
+}
+
+bool RefreshDue(std::int64_t moves, std::int64_t refreshInterval) {
+    return refreshInterval != 0 && moves % refreshInterval == 0;
+}
+
+// A stack entry as FastSearch keeps it: anchor | piece << 16 | orientation << 24.
+using PackedEntry = std::uint32_t;
+constexpr PackedEntry Pack(std::int32_t cell, std::int32_t piece, std::int32_t orient) {
+    return static_cast<PackedEntry>(cell) | static_cast<PackedEntry>(piece) << 16 |
+           static_cast<PackedEntry>(orient) << 24;
+}
+
+}  // namespace
+
+class Solver::FastSearch {
+public:
+    FastSearch(Solver& solver, SearchHost& host)
+        : solver_(solver), host_(host), tables_(*solver.tables_), holes_(TheHoleTable()),
+          scanLimit_(solver.ScanLimit_) {
+        occupancy_.load(solver.veld_);
+        const SearchState& s = solver.state_;
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            entries_[i] = Pack(s.PlacedCell[i], s.PlacedPiece[i], s.PlacedOrient[i]);
+        drawn_ = entries_;
+        drawnDepth_ = s.Depth;
+        for (int g = 0; g < tables_.size(); ++g) {
+            const NumberedOrientation& o = tables_.orientation(g);
+            tags_[static_cast<std::size_t>(g)] = Pack(0, o.piece, o.orient);
+        }
+        moves_ = solver.MoveCount_;
+        nextEvent_ = NextMoveEvent(moves_, solver.refreshInterval_, solver.moveLimit_);
+    }
+
+    void run();
+
+private:
+    // One depth of the search: the anchor it fills and what is left to try there.
+    struct Frame {
+        std::uint64_t window = 0;  // covered cells around the anchor before a piece is placed at it
+        OrientationSet untried;    // fitting orientations of free pieces not placed here yet
+        OrientationSet free;       // orientations of the pieces not on the stack below this frame
+        std::int32_t anchor = 0;
+        std::int32_t placed = 0;   // the orientation lying at the anchor while deeper frames live
+    };
+
+    // Scans for the frame's anchor from `from`; false when no empty cell is left.
+    bool reach(Frame& f, int from) {
+        f.anchor = occupancy_.firstEmpty(from, scanLimit_);
+        if (f.anchor >= scanLimit_) return false;
+        f.window = occupancy_.window(f.anchor);
+        f.untried = tables_.fitting(f.window) & f.free;
+        return true;
+    }
+
+    int lowestFreePiece(int depth) const;
+    void publish(int depth, int curCell, int curPiece, int curOrient);
+    void moveEvent(int depth, int anchor);
+    void reportSolution(int depth, int scanEnd);
+
+    Solver& solver_;
+    SearchHost& host_;
+    const SearchTables& tables_;
+    const HoleTable& holes_;
+    const int scanLimit_;
+    Occupancy occupancy_;
+    std::array<Frame, PieceCount + 1> frames_{};
+    // The stack, entry 1..35, every slot as last written (a rejected placement too).
+    std::array<PackedEntry, PieceCount + 1> entries_{};
+    std::array<PackedEntry, MaxSetOrientations> tags_{};  // Pack(0, piece, orient) per number
+    // What Veld's cells show beyond the board: stack entries 1..drawnDepth_ as they were
+    // when last published.
+    std::array<PackedEntry, PieceCount + 1> drawn_{};
+    int drawnDepth_ = 0;
+    std::int64_t moves_ = 0;
+    std::int64_t nextEvent_ = 0;
+};
+
+int Solver::FastSearch::lowestFreePiece(int depth) const {
+    std::uint64_t used = 0;
+    for (int i = 1; i <= depth; ++i) used |= std::uint64_t{1} << (entries_[static_cast<std::size_t>(i)] >> 16 & 0xFF);
+    int piece = 1;
+    while (piece <= PieceCount && (used >> piece & 1)) ++piece;
+    return piece;
+}
+
+void Solver::FastSearch::publish(int depth, int curCell, int curPiece, int curOrient) {
+    SearchState& s = solver_.state_;
+    s.CurCell = curCell;
+    s.CurPiece = curPiece;
+    s.CurOrient = curOrient;
+    s.Depth = depth;
+    s.PieceUsed.fill(false);
+    for (std::size_t i = 1; i < entries_.size(); ++i) {
+        s.PlacedCell[i] = static_cast<std::int32_t>(entries_[i] & 0xFFFF);
+        s.PlacedPiece[i] = static_cast<std::int32_t>(entries_[i] >> 16 & 0xFF);
+        s.PlacedOrient[i] = static_cast<std::int32_t>(entries_[i] >> 24);
+        if (static_cast<int>(i) <= depth) s.PieceUsed[static_cast<std::size_t>(s.PlacedPiece[i])] = true;
+    }
+    solver_.MoveCount_ = moves_;
+
+    // The grid: keep the entries that still lie as drawn, lift the rest, lay the new ones.
+    auto paint = [this](PackedEntry entry, std::int32_t code) {
+        const Orientation& o = solver_.pieces_.PieceOffsets[entry >> 16 & 0xFF][entry >> 24];
+        const auto anchor = static_cast<int>(entry & 0xFFFF);
+        for (const std::int32_t offset : o) solver_.veld_.setCell(anchor + offset, code);
+    };
+    int kept = 0;
+    while (kept < drawnDepth_ && kept < depth &&
+           drawn_[static_cast<std::size_t>(kept + 1)] == entries_[static_cast<std::size_t>(kept + 1)])
+        ++kept;
+    for (int i = drawnDepth_; i > kept; --i) paint(drawn_[static_cast<std::size_t>(i)], Empty);
+    for (int i = kept + 1; i <= depth; ++i) {
+        const PackedEntry entry = entries_[static_cast<std::size_t>(i)];
+        paint(entry, static_cast<std::int32_t>(entry >> 16 & 0xFF));
+        drawn_[static_cast<std::size_t>(i)] = entry;
+    }
+    drawnDepth_ = depth;
+}
+
+// The placement just made has taken stack entry `depth`; the refresh sees it whether the
+// hole check accepted it or not.
+void Solver::FastSearch::moveEvent(int depth, int anchor) {
+    if (RefreshDue(moves_, solver_.refreshInterval_)) {
+        publish(depth, anchor, lowestFreePiece(depth), 0);
+        host_.refresh(solver_);
+    }
+    if (moves_ == solver_.moveLimit_) solver_.requestStop();
+    nextEvent_ = NextMoveEvent(moves_, solver_.refreshInterval_, solver_.moveLimit_);
+}
+
+void Solver::FastSearch::reportSolution(int depth, int scanEnd) {
+    publish(depth, scanEnd, depth == 0 ? solver_.state_.CurPiece : lowestFreePiece(depth),
+            depth == 0 ? solver_.state_.CurOrient : 0);
+    ++solver_.SolutionCount_;
+    host_.reportSolution(solver_);
+    nextEvent_ = NextMoveEvent(moves_, solver_.refreshInterval_, solver_.moveLimit_);
+}
+
+void Solver::FastSearch::run() {
+    int depth = 0;
+    Frame* f = &frames_[0];
+    {
+        // The first anchor, going on from where the run's position says the last try left off.
+        const SearchState& s = solver_.state_;
+        f->free = tables_.all();
+        if (!reach(*f, s.CurCell)) {
+            reportSolution(0, f->anchor);
+            publish(0, f->anchor, s.CurPiece, s.CurOrient);
+            return;
+        }
+        const int start = tables_.nextNumber(s.CurPiece, s.CurOrient);
+        for (int g = 0; g < start; ++g) f->untried.erase(g);
+    }
+
+    for (;;) {
+        const int g = f->untried.first();
+        if (g < 0) {
+            // Nothing more fits at this anchor: lift the piece below, or the search is over.
+            if (depth == 0) {
+                publish(0, f->anchor, PieceCount + 1, 0);
+                return;
+            }
+            --depth;
+            f = &frames_[static_cast<std::size_t>(depth)];
+            const NumberedOrientation& lifted = tables_.orientation(f->placed);
+            occupancy_.lift(lifted.offsets, f->anchor);
+            if (solver_.stopRequested()) {
+                publish(depth, f->anchor, lifted.piece, lifted.orient);
+                return;
+            }
+            continue;
+        }
+
+        // Place the next fitting orientation, count it and let the hole check judge it.
+        f->untried.erase(g);
+        const NumberedOrientation& o = tables_.orientation(g);
+        entries_[static_cast<std::size_t>(depth + 1)] = static_cast<PackedEntry>(f->anchor) | tags_[static_cast<std::size_t>(g)];
+        ++moves_;
+        const bool stands = holes_.accepts(HolePatternOfWindow(f->window | o.window));
+        if (moves_ == nextEvent_) moveEvent(depth + 1, f->anchor);
+        if (!stands) {
+            if (solver_.stopRequested()) {
+                publish(depth, f->anchor, o.piece, o.orient);
+                return;
+            }
+            continue;
+        }
+
+        occupancy_.lay(o.offsets, f->anchor);
+        f->placed = g;
+        Frame* const next = f + 1;
+        next->free = AndNot(f->free, tables_.ofPiece(o.piece));
+        ++depth;
+        if (solver_.stopRequested()) {
+            publish(depth, f->anchor, lowestFreePiece(depth), 0);
+            return;
+        }
+        const int from = f->anchor;
+        f = next;
+        if (!reach(*f, from)) {
+            // Covered: report, then lift the piece just placed and go on.
+            reportSolution(depth, f->anchor);
+            --depth;
+            f = &frames_[static_cast<std::size_t>(depth)];
+            const NumberedOrientation& lifted = tables_.orientation(f->placed);
+            occupancy_.lift(lifted.offsets, f->anchor);
+            if (solver_.stopRequested()) {
+                publish(depth, f->anchor, lifted.piece, lifted.orient);
+                return;
+            }
+        }
+    }
+}
+
+void Solver::Solve(SearchHost& host) {
+    BeginSearch(host);
+    try {
+        if (tables_->build(pieces_))
+            FastSearch(*this, host).run();
+        else
+            runPlain(host);
+    } catch (...) {
+        host.runEnds(*this, stopRequested());
+        throw;
+    }
+    host.runEnds(*this, stopRequested());
+}
+
 void Solver::NextFreePiece() {
     SearchState& s = state_;
     do {
@@ -35,18 +314,7 @@ bool Solver::HoleCheck() const {
     return TheHoleTable().accepts(HolePattern(&veld_.cells[static_cast<std::size_t>(state_.CurCell)]));
 }
 
-void Solver::Solve(SearchHost& host) {
-    BeginSearch(host);
-    try {
-        runLoop(host);
-    } catch (...) {
-        host.runEnds(*this, stopRequested());
-        throw;
-    }
-    host.runEnds(*this, stopRequested());
-}
-
-void Solver::runLoop(SearchHost& host) {
+void Solver::runPlain(SearchHost& host) {
     SearchState& s = state_;
     std::int32_t* const cells = veld_.cells.data();
     auto offsetsOf = [this](std::int32_t piece, std::int32_t orient) -> const Orientation& {
@@ -64,7 +332,9 @@ void Solver::runLoop(SearchHost& host) {
             // whose five other cells are empty. Cells past the grid read -1 from the padding.
             const std::int32_t* anchor = cells + s.CurCell;
             while (s.CurPiece <= PieceCount && !found) {
-                const std::int32_t count = pieces_.OrientationCount[static_cast<std::size_t>(s.CurPiece)];
+                // A catalogue holds at most 8 orientations per piece.
+                const std::int32_t count = std::min<std::int32_t>(
+                    pieces_.OrientationCount[static_cast<std::size_t>(s.CurPiece)], MaxOrientations);
                 while (s.CurOrient < count && !found) {
                     ++s.CurOrient;
                     const Orientation& o = offsetsOf(s.CurPiece, s.CurOrient);
@@ -97,7 +367,7 @@ void Solver::runLoop(SearchHost& host) {
             ++MoveCount_;
             found = HoleCheck();
             // Rejected placements count too, and the refresh shows them before they go.
-            if (MoveCount_ % refreshInterval_ == 0) host.refresh(*this);
+            if (RefreshDue(MoveCount_, refreshInterval_)) host.refresh(*this);
             if (MoveCount_ == moveLimit_) requestStop();
         }
 

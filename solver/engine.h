@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
 #include "model/pieces.h"
 #include "model/veld.h"
@@ -11,6 +12,7 @@
 namespace tessal {
 
 class Solver;
+class SearchTables;
 
 // The engine's only window to the world. The GUI paints and processes events on refresh,
 // the command-line tool prints, tests record. Any callback may call Solver::requestStop.
@@ -49,7 +51,8 @@ struct SearchState {
 // of these choices.
 class Solver {
 public:
-    Solver(Veld& veld, const PieceCatalogue& pieces) : veld_(veld), pieces_(pieces) {}
+    Solver(Veld& veld, const PieceCatalogue& pieces);
+    ~Solver();
 
     // One complete run. Precondition: the grid holds only -1 and 0 and piece 23 has its
     // orientations (the board analysis ran).
@@ -71,10 +74,14 @@ public:
     void setMoveLimit(std::int64_t placements) { moveLimit_ = placements; }
 
 private:
+    class FastSearch;
+
     void BeginSearch(SearchHost& host);
     void NextFreePiece();
     bool HoleCheck() const;
-    void runLoop(SearchHost& host);
+    // The search cell by cell, for a catalogue whose orientations the fast search cannot
+    // represent; any catalogue the program builds goes to FastSearch.
+    void runPlain(SearchHost& host);
 
     Veld& veld_;
     const PieceCatalogue& pieces_;
@@ -86,6 +93,7 @@ private:
     std::chrono::steady_clock::time_point StartTime_{};
     std::int64_t refreshInterval_ = DefaultRefreshInterval;
     std::int64_t moveLimit_ = NoMoveLimit;
+    std::unique_ptr<SearchTables> tables_;  // rebuilt from pieces_ at every run
 };
 
 }  // namespace tessal

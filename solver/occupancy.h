@@ -1,0 +1,77 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "model/pieces.h"
+#include "model/veld.h"
+
+namespace tessal {
+
+// Which cells of the grid are covered (hold anything but 0), one bit per index. It spans
+// the indexes the search can read: windows reach 4 cells before the first anchor and 155
+// past the last one (index 959 at most), and everything outside 0..999 reads as covered,
+// as the grid's read rule says.
+class Occupancy {
+public:
+    static constexpr int Bias = 64;  // bit of index 0
+    static constexpr int Words = 20;
+
+    void load(const Veld& veld) {
+        words_.fill(0);
+        for (int bit = 0; bit < Words * 64; ++bit)
+            if (veld.cell(bit - Bias) != Empty)
+                words_[static_cast<std::size_t>(bit >> 6)] |= std::uint64_t{1} << (bit & 63);
+    }
+
+    void lay(const Orientation& offsets, int anchor) {
+        for (const std::int32_t offset : offsets) {
+            const auto bit = static_cast<unsigned>(anchor + offset + Bias);
+            words_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+        }
+    }
+    void lift(const Orientation& offsets, int anchor) {
+        for (const std::int32_t offset : offsets) {
+            const auto bit = static_cast<unsigned>(anchor + offset + Bias);
+            words_[bit >> 6] &= ~(std::uint64_t{1} << (bit & 63));
+        }
+    }
+
+    // 64 cells from `index` on, bit 0 for `index`. Read as two aligned words, which the
+    // processor can take straight from the stores that lay and lift just made.
+    std::uint64_t bitsFrom(int index) const {
+        const auto bit = static_cast<unsigned>(index + Bias);
+        const unsigned __int128 pair =
+            (static_cast<unsigned __int128>(words_[(bit >> 6) + 1]) << 64) | words_[bit >> 6];
+        return static_cast<std::uint64_t>(pair >> (bit & 63));
+    }
+
+    // The 60-cell window around an anchor (see searchtables.h): two window rows per read,
+    // since a read starting 4 cells left of a row also holds the next row 30 cells on.
+    std::uint64_t window(int anchor) const {
+        constexpr std::uint64_t Row = (std::uint64_t{1} << 10) - 1;
+        const std::uint64_t rows01 = bitsFrom(anchor - 4);
+        const std::uint64_t rows23 = bitsFrom(anchor + 2 * RowStride - 4);
+        const std::uint64_t rows45 = bitsFrom(anchor + 4 * RowStride - 4);
+        return (rows01 & Row) | ((rows01 >> 20) & (Row << 10)) | ((rows23 & Row) << 20) |
+               ((rows23 >> 30 & Row) << 30) | ((rows45 & Row) << 40) | ((rows45 >> 30 & Row) << 50);
+    }
+
+    // The first empty index from `from` on, or the larger of `from` and `limit` when there
+    // is none below `limit`: where the scan for the next anchor stops.
+    int firstEmpty(int from, int limit) const {
+        for (int index = from; index < limit; index += 64) {
+            const std::uint64_t empty = ~bitsFrom(index);
+            if (empty != 0) {
+                const int found = index + __builtin_ctzll(empty);
+                return found < limit ? found : limit;
+            }
+        }
+        return from < limit ? limit : from;
+    }
+
+private:
+    std::array<std::uint64_t, Words> words_{};
+};
+
+}  // namespace tessal

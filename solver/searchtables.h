@@ -1,0 +1,118 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "model/pieces.h"
+#include "model/veld.h"
+
+namespace tessal {
+
+// The neighbourhood of an anchor that an orientation can reach: rows 0..5 below it and
+// columns -4..+5 beside it, 60 cells, as one 64-bit "window". Cell (r, c) is bit
+// 10 * r + c + 4; a set bit means covered (anything but 0 in the grid).
+constexpr int WindowRows = 6;
+constexpr int WindowColumns = 10;
+constexpr int WindowLeft = -4;  // column of bit 0 of each window row
+
+// The window bit of a grid offset, or -1 when the offset lies outside the window.
+constexpr int WindowBit(int offset) {
+    if (offset < 0) return -1;
+    const int row = (offset - WindowLeft) / RowStride;
+    const int column = offset - row * RowStride;
+    if (row >= WindowRows || column < WindowLeft || column >= WindowLeft + WindowColumns) return -1;
+    return row * WindowColumns + column - WindowLeft;
+}
+
+// The hole check's fifteen cells (HoleCheckOffsets) lie in window rows 0..3 in four runs of
+// adjacent bits, in the same order; this gathers them into the hole check's pattern (bit set
+// = empty).
+inline std::uint32_t HolePatternOfWindow(std::uint64_t covered) {
+    const std::uint64_t empty = ~covered;
+    return static_cast<std::uint32_t>(((empty >> 5) & 0x0007) |    // (0, +1..+3)
+                                      ((empty >> 8) & 0x01F8) |    // (1, -3..+2)
+                                      ((empty >> 13) & 0x1E00) |   // (2, -2..+1)
+                                      ((empty >> 20) & 0x6000));   // (3, -1..0)
+}
+
+// All orientations of a run numbered in the order the search tries them: piece ascending,
+// then orientation ascending. 35 pieces of at most 8 orientations need at most 280
+// numbers; the catalogue of the 35 hexominoes has at most 216 (34 pieces with 208, piece 23
+// with up to 8), so 256 bits cover every catalogue the program builds.
+constexpr int MaxSetOrientations = 256;
+
+struct OrientationSet {
+    std::array<std::uint64_t, MaxSetOrientations / 64> words{};
+
+    bool contains(int g) const { return (words[static_cast<std::size_t>(g >> 6)] >> (g & 63)) & 1; }
+    void insert(int g) { words[static_cast<std::size_t>(g >> 6)] |= std::uint64_t{1} << (g & 63); }
+    void erase(int g) { words[static_cast<std::size_t>(g >> 6)] &= ~(std::uint64_t{1} << (g & 63)); }
+    // The lowest member, -1 when there is none.
+    int first() const {
+        for (std::size_t w = 0; w < words.size(); ++w)
+            if (words[w] != 0) return static_cast<int>(w * 64) + __builtin_ctzll(words[w]);
+        return -1;
+    }
+    friend OrientationSet operator&(const OrientationSet& a, const OrientationSet& b) {
+        OrientationSet r;
+        for (std::size_t w = 0; w < r.words.size(); ++w) r.words[w] = a.words[w] & b.words[w];
+        return r;
+    }
+    friend OrientationSet AndNot(const OrientationSet& a, const OrientationSet& b) {
+        OrientationSet r;
+        for (std::size_t w = 0; w < r.words.size(); ++w) r.words[w] = a.words[w] & ~b.words[w];
+        return r;
+    }
+};
+
+struct NumberedOrientation {
+    std::uint64_t window = 0;  // the six cells in the window
+    Orientation offsets{};     // grid offsets, as in the catalogue
+    std::int32_t piece = 0;
+    std::int32_t orient = 0;
+};
+
+// Everything the search derives from the piece catalogue, built at the start of each run
+// because piece 23's orientations depend on the board.
+class SearchTables {
+public:
+    // False when some orientation has a cell outside the window or the catalogue has more
+    // orientations than a set holds; the engine then tests cell by cell.
+    bool build(const PieceCatalogue& pieces);
+
+    int size() const { return count_; }
+    const NumberedOrientation& orientation(int g) const { return orientations_[static_cast<std::size_t>(g)]; }
+    // The numbers of one piece's orientations.
+    const OrientationSet& ofPiece(int piece) const { return ofPiece_[static_cast<std::size_t>(piece)]; }
+    // Where the search goes on after trying orientation `orient` of `piece` (0: none of it
+    // yet): the number of the next orientation, or size() after the last.
+    int nextNumber(int piece, int orient) const;
+    const OrientationSet& all() const { return all_; }
+
+    // The orientations whose six cells are all empty in the window. One lookup per window
+    // row, each in a table indexed by that row's cells that some orientation uses.
+    OrientationSet fitting(std::uint64_t window) const {
+        OrientationSet fit = all_;
+        for (const RowTable& row : rows_)
+            fit = fit & row.sets[(window >> row.shift) & row.mask];
+        return fit;
+    }
+
+private:
+    struct RowTable {
+        unsigned shift = 0;        // window bit of the row's leftmost used column
+        std::uint64_t mask = 0;    // the used columns, after the shift
+        const OrientationSet* sets = nullptr;  // indexed by the covered used cells
+    };
+
+    int count_ = 0;
+    std::array<NumberedOrientation, MaxSetOrientations> orientations_{};
+    std::array<OrientationSet, PieceCount + 1> ofPiece_{};
+    std::array<int, PieceCount + 2> firstOfPiece_{};
+    OrientationSet all_;
+    std::array<RowTable, WindowRows> rows_{};
+    // Room for every row at its widest; the rows actually used take a fraction of it.
+    std::array<OrientationSet, WindowRows << WindowColumns> rowSets_{};
+};
+
+}  // namespace tessal
