@@ -230,7 +230,7 @@ void Solver::FastSearch::run() {
 
     for (;;) {
         const int g = f->untried.first();
-        if (g < 0) {
+        if (g == MaxSetOrientations) {
             // Nothing more fits at this anchor: lift the piece below, or the search is over.
             if (depth == 0) {
                 publish(0, f->anchor, PieceCount + 1, 0);
@@ -239,7 +239,7 @@ void Solver::FastSearch::run() {
             --depth;
             f = &frames_[static_cast<std::size_t>(depth)];
             const NumberedOrientation& lifted = tables_.orientation(f->placed);
-            occupancy_.lift(lifted.offsets, f->anchor);
+            occupancy_.toggle(lifted.cells, f->anchor);
             if (solver_.stopRequested()) {
                 publish(depth, f->anchor, lifted.piece, lifted.orient);
                 return;
@@ -262,7 +262,7 @@ void Solver::FastSearch::run() {
             continue;
         }
 
-        occupancy_.lay(o.offsets, f->anchor);
+        occupancy_.toggle(o.cells, f->anchor);
         f->placed = g;
         Frame* const next = f + 1;
         next->free = AndNot(f->free, tables_.ofPiece(o.piece));
@@ -279,7 +279,7 @@ void Solver::FastSearch::run() {
             --depth;
             f = &frames_[static_cast<std::size_t>(depth)];
             const NumberedOrientation& lifted = tables_.orientation(f->placed);
-            occupancy_.lift(lifted.offsets, f->anchor);
+            occupancy_.toggle(lifted.cells, f->anchor);
             if (solver_.stopRequested()) {
                 publish(depth, f->anchor, lifted.piece, lifted.orient);
                 return;

@@ -5,6 +5,7 @@
 
 #include "model/pieces.h"
 #include "model/veld.h"
+#include "solver/searchtables.h"
 
 namespace tessal {
 
@@ -24,16 +25,26 @@ public:
                 words_[static_cast<std::size_t>(bit >> 6)] |= std::uint64_t{1} << (bit & 63);
     }
 
-    void lay(const Orientation& offsets, int anchor) {
-        for (const std::int32_t offset : offsets) {
-            const auto bit = static_cast<unsigned>(anchor + offset + Bias);
-            words_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+    // A piece's cells as the window reads them: part k holds window rows 2k and 2k + 1,
+    // bit j for the cell at offset 60k - 4 + j from the anchor.
+    using Cells = std::array<std::uint64_t, WindowRows / 2>;
+    static Cells CellsOf(std::uint64_t window) {
+        Cells cells{};
+        for (int r = 0; r < WindowRows; ++r) {
+            const std::uint64_t row = (window >> (r * WindowColumns)) & ((std::uint64_t{1} << WindowColumns) - 1);
+            cells[static_cast<std::size_t>(r / 2)] |= row << (r % 2 * RowStride);
         }
+        return cells;
     }
-    void lift(const Orientation& offsets, int anchor) {
-        for (const std::int32_t offset : offsets) {
-            const auto bit = static_cast<unsigned>(anchor + offset + Bias);
-            words_[bit >> 6] &= ~(std::uint64_t{1} << (bit & 63));
+
+    // Lays a piece whose cells are all empty, or lifts one that lies there: either way its
+    // cells change state.
+    void toggle(const Cells& cells, int anchor) {
+        for (std::size_t k = 0; k < cells.size(); ++k) {
+            const auto bit = static_cast<unsigned>(anchor - 4 + static_cast<int>(k) * 2 * RowStride + Bias);
+            const unsigned __int128 shifted = static_cast<unsigned __int128>(cells[k]) << (bit & 63);
+            words_[bit >> 6] ^= static_cast<std::uint64_t>(shifted);
+            words_[(bit >> 6) + 1] ^= static_cast<std::uint64_t>(shifted >> 64);
         }
     }
 

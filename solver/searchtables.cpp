@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "solver/occupancy.h"
+
 namespace tessal {
 
 bool SearchTables::build(const PieceCatalogue& pieces) {
@@ -17,15 +19,15 @@ bool SearchTables::build(const PieceCatalogue& pieces) {
         for (int k = 1; k <= orientations; ++k) {
             if (count_ == MaxSetOrientations) return false;
             NumberedOrientation& o = orientations_[static_cast<std::size_t>(count_)];
-            o.offsets = pieces.PieceOffsets[pi][static_cast<std::size_t>(k)];
             o.piece = p;
             o.orient = k;
             o.window = 0;
-            for (const std::int32_t offset : o.offsets) {
+            for (const std::int32_t offset : pieces.PieceOffsets[pi][static_cast<std::size_t>(k)]) {
                 const int bit = WindowBit(offset);
                 if (bit < 0) return false;
                 o.window |= std::uint64_t{1} << bit;
             }
+            o.cells = Occupancy::CellsOf(o.window);
             ofPiece_[pi].insert(count_);
             all_.insert(count_);
             ++count_;

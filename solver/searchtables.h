@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "model/pieces.h"
@@ -47,11 +48,13 @@ struct OrientationSet {
     bool contains(int g) const { return (words[static_cast<std::size_t>(g >> 6)] >> (g & 63)) & 1; }
     void insert(int g) { words[static_cast<std::size_t>(g >> 6)] |= std::uint64_t{1} << (g & 63); }
     void erase(int g) { words[static_cast<std::size_t>(g >> 6)] &= ~(std::uint64_t{1} << (g & 63)); }
-    // The lowest member, -1 when there is none.
+    // The lowest member, MaxSetOrientations when there is none. Without branches: which
+    // word holds it is as good as random.
     int first() const {
-        for (std::size_t w = 0; w < words.size(); ++w)
-            if (words[w] != 0) return static_cast<int>(w * 64) + __builtin_ctzll(words[w]);
-        return -1;
+        int g = 192 + std::countr_zero(words[3]);
+        g = words[2] != 0 ? 128 + std::countr_zero(words[2]) : g;
+        g = words[1] != 0 ? 64 + std::countr_zero(words[1]) : g;
+        return words[0] != 0 ? std::countr_zero(words[0]) : g;
     }
     friend OrientationSet operator&(const OrientationSet& a, const OrientationSet& b) {
         OrientationSet r;
@@ -67,7 +70,7 @@ struct OrientationSet {
 
 struct NumberedOrientation {
     std::uint64_t window = 0;  // the six cells in the window
-    Orientation offsets{};     // grid offsets, as in the catalogue
+    std::array<std::uint64_t, WindowRows / 2> cells{};  // the same, as Occupancy lays them
     std::int32_t piece = 0;
     std::int32_t orient = 0;
 };
