@@ -27,6 +27,7 @@ bool SearchTables::build(const PieceCatalogue& pieces) {
                 if (bit < 0) return false;
                 o.window |= std::uint64_t{1} << bit;
             }
+            if ((o.window & ~ReachWindow()) != 0) return false;
             o.cells = Occupancy::CellsOf(o.window);
             ofPiece_[pi].insert(count_);
             all_.insert(count_);
@@ -35,33 +36,19 @@ bool SearchTables::build(const PieceCatalogue& pieces) {
     }
     firstOfPiece_[PieceCount + 1] = count_;
 
-    // Per window row, the columns that some orientation uses, and for every pattern of
-    // covered cells among them the orientations that avoid all covered ones.
-    std::size_t used = 0;
     for (int r = 0; r < WindowRows; ++r) {
-        std::uint64_t columns = 0;
-        for (int g = 0; g < count_; ++g)
-            columns |= (orientations_[static_cast<std::size_t>(g)].window >> (r * WindowColumns)) &
-                       ((std::uint64_t{1} << WindowColumns) - 1);
-        RowTable& row = rows_[static_cast<std::size_t>(r)];
-        const int low = columns == 0 ? 0 : __builtin_ctzll(columns);
-        const int width = columns == 0 ? 0 : 64 - __builtin_clzll(columns) - low;
-        row.shift = static_cast<unsigned>(r * WindowColumns + low);
-        row.mask = (std::uint64_t{1} << width) - 1;
-        OrientationSet* sets = &rowSets_[used];
-        row.sets = sets;
-        used += std::size_t{1} << width;
-
-        // Column i of the row: the orientations that do not use it.
+        const ReachRow& row = Reach[static_cast<std::size_t>(r)];
+        // Cell i of the row: the orientations that do not cover it.
         std::array<OrientationSet, WindowColumns> avoiding{};
-        for (int i = 0; i < width; ++i) {
+        for (int i = 0; i < row.width(); ++i) {
             avoiding[static_cast<std::size_t>(i)] = all_;
             for (int g = 0; g < count_; ++g)
-                if ((orientations_[static_cast<std::size_t>(g)].window >> (row.shift + static_cast<unsigned>(i))) & 1)
+                if ((orientations_[static_cast<std::size_t>(g)].window >> (row.shift(r) + i)) & 1)
                     avoiding[static_cast<std::size_t>(i)].erase(g);
         }
+        OrientationSet* const sets = &rowSets_[static_cast<std::size_t>(RowTableStart[static_cast<std::size_t>(r)])];
         sets[0] = all_;
-        for (std::size_t pattern = 1; pattern < (std::size_t{1} << width); ++pattern) {
+        for (std::size_t pattern = 1; pattern < (std::size_t{1} << row.width()); ++pattern) {
             // The pattern less its lowest covered cell, narrowed by that cell.
             const auto lowest = static_cast<std::size_t>(__builtin_ctzll(pattern));
             sets[pattern] = sets[pattern & (pattern - 1)] & avoiding[lowest];

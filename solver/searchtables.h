@@ -16,13 +16,35 @@ constexpr int WindowRows = 6;
 constexpr int WindowColumns = 10;
 constexpr int WindowLeft = -4;  // column of bit 0 of each window row
 
+constexpr int WindowBitAt(int row, int column) { return row * WindowColumns + column - WindowLeft; }
+
 // The window bit of a grid offset, or -1 when the offset lies outside the window.
 constexpr int WindowBit(int offset) {
     if (offset < 0) return -1;
     const int row = (offset - WindowLeft) / RowStride;
     const int column = offset - row * RowStride;
     if (row >= WindowRows || column < WindowLeft || column >= WindowLeft + WindowColumns) return -1;
-    return row * WindowColumns + column - WindowLeft;
+    return WindowBitAt(row, column);
+}
+
+// The cells a six-cell piece can cover besides its anchor, the first of its cells in
+// reading order: every cell is at most five steps from the anchor, so row r holds columns
+// -(5 - r)..5 - r, and in row 0 only those right of the anchor. The fit tables index these
+// cells only; the anchor is empty whenever they are used.
+struct ReachRow {
+    int first;  // leftmost column
+    int last;   // rightmost column
+    constexpr int width() const { return last - first + 1; }
+    constexpr int shift(int row) const { return WindowBitAt(row, first); }
+};
+constexpr std::array<ReachRow, WindowRows> Reach = {{{1, 5}, {-4, 4}, {-3, 3}, {-2, 2}, {-1, 1}, {0, 0}}};
+
+constexpr std::uint64_t ReachWindow() {
+    std::uint64_t window = std::uint64_t{1} << WindowBitAt(0, 0);
+    for (int r = 0; r < WindowRows; ++r)
+        window |= ((std::uint64_t{1} << Reach[static_cast<std::size_t>(r)].width()) - 1)
+                  << Reach[static_cast<std::size_t>(r)].shift(r);
+    return window;
 }
 
 // The hole check's fifteen cells (HoleCheckOffsets) lie in window rows 0..3 in four runs of
@@ -79,8 +101,8 @@ struct NumberedOrientation {
 // because piece 23's orientations depend on the board.
 class SearchTables {
 public:
-    // False when some orientation has a cell outside the window or the catalogue has more
-    // orientations than a set holds; the engine then tests cell by cell.
+    // False when some orientation has a cell out of reach of its anchor, or the catalogue
+    // has more orientations than a set holds; the engine then tests cell by cell.
     bool build(const PieceCatalogue& pieces);
 
     int size() const { return count_; }
@@ -92,30 +114,36 @@ public:
     int nextNumber(int piece, int orient) const;
     const OrientationSet& all() const { return all_; }
 
-    // The orientations whose six cells are all empty in the window. One lookup per window
-    // row, each in a table indexed by that row's cells that some orientation uses.
+    // The orientations whose six cells are all empty in the window of an anchor. One lookup
+    // per window row, each in a table indexed by that row's reachable cells.
     OrientationSet fitting(std::uint64_t window) const {
-        OrientationSet fit = all_;
-        for (const RowTable& row : rows_)
-            fit = fit & row.sets[(window >> row.shift) & row.mask];
+        OrientationSet fit = rowSets(0, window);
+        for (int r = 1; r < WindowRows; ++r) fit = fit & rowSets(r, window);
         return fit;
     }
 
 private:
-    struct RowTable {
-        unsigned shift = 0;        // window bit of the row's leftmost used column
-        std::uint64_t mask = 0;    // the used columns, after the shift
-        const OrientationSet* sets = nullptr;  // indexed by the covered used cells
-    };
+    // First entry of each row's table in rowSets_.
+    static constexpr std::array<int, WindowRows + 1> RowTableStart = [] {
+        std::array<int, WindowRows + 1> start{};
+        for (std::size_t r = 0; r < WindowRows; ++r) start[r + 1] = start[r] + (1 << Reach[r].width());
+        return start;
+    }();
+
+    const OrientationSet& rowSets(int r, std::uint64_t window) const {
+        const ReachRow& row = Reach[static_cast<std::size_t>(r)];
+        const auto pattern = (window >> row.shift(r)) & ((std::uint64_t{1} << row.width()) - 1);
+        return rowSets_[static_cast<std::size_t>(RowTableStart[static_cast<std::size_t>(r)]) + pattern];
+    }
 
     int count_ = 0;
     std::array<NumberedOrientation, MaxSetOrientations> orientations_{};
     std::array<OrientationSet, PieceCount + 1> ofPiece_{};
     std::array<int, PieceCount + 2> firstOfPiece_{};
     OrientationSet all_;
-    std::array<RowTable, WindowRows> rows_{};
-    // Room for every row at its widest; the rows actually used take a fraction of it.
-    std::array<OrientationSet, WindowRows << WindowColumns> rowSets_{};
+    // Per window row and pattern of covered reachable cells in it, the orientations that
+    // avoid them all.
+    std::array<OrientationSet, RowTableStart[WindowRows]> rowSets_{};
 };
 
 }  // namespace tessal
