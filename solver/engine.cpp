@@ -110,6 +110,15 @@ public:
     void run();
 
 private:
+    // Where a run ends: the stack depth and the cursor as the plain search leaves them.
+    struct Position {
+        int depth;
+        int curCell;
+        int curPiece;
+        int curOrient;
+    };
+    Position search();
+
     // One depth of the search: the anchor it fills and what is left to try there.
     struct Frame {
         std::uint64_t window = 0;  // covered cells around the anchor before a piece is placed at it
@@ -213,6 +222,19 @@ void Solver::FastSearch::reportSolution(int depth, int scanEnd) {
 }
 
 void Solver::FastSearch::run() {
+    const Position end = search();
+    publish(end.depth, end.curCell, end.curPiece, end.curOrient);
+}
+
+Solver::FastSearch::Position Solver::FastSearch::search() {
+    // Kept in registers here; moves_ and nextEvent_ are their copies for the cold paths.
+    std::int64_t moves = moves_;
+    std::int64_t nextEvent = nextEvent_;
+    struct CopyBack {
+        std::int64_t& to;
+        const std::int64_t& from;
+        ~CopyBack() { to = from; }
+    } copyBack{moves_, moves};
     int depth = 0;
     Frame* f = &frames_[0];
     {
@@ -221,8 +243,7 @@ void Solver::FastSearch::run() {
         f->free = tables_.all();
         if (!reach(*f, s.CurCell)) {
             reportSolution(0, f->anchor);
-            publish(0, f->anchor, s.CurPiece, s.CurOrient);
-            return;
+            return {0, f->anchor, s.CurPiece, s.CurOrient};
         }
         const int start = tables_.nextNumber(s.CurPiece, s.CurOrient);
         for (int g = 0; g < start; ++g) f->untried.erase(g);
@@ -232,58 +253,62 @@ void Solver::FastSearch::run() {
         const int g = f->untried.first();
         if (g == MaxSetOrientations) {
             // Nothing more fits at this anchor: lift the piece below, or the search is over.
-            if (depth == 0) {
-                publish(0, f->anchor, PieceCount + 1, 0);
-                return;
-            }
+            if (depth == 0) return {0, f->anchor, PieceCount + 1, 0};
             --depth;
             f = &frames_[static_cast<std::size_t>(depth)];
             const NumberedOrientation& lifted = tables_.orientation(f->placed);
             occupancy_.toggle(lifted.cells, f->anchor);
-            if (solver_.stopRequested()) {
-                publish(depth, f->anchor, lifted.piece, lifted.orient);
-                return;
-            }
+            if (solver_.stopRequested()) return {depth, f->anchor, lifted.piece, lifted.orient};
             continue;
         }
 
         // Place the next fitting orientation, count it and let the hole check judge it.
-        f->untried.erase(g);
+        f->untried.eraseFirst(g);
         const NumberedOrientation& o = tables_.orientation(g);
         entries_[static_cast<std::size_t>(depth + 1)] = static_cast<PackedEntry>(f->anchor) | tags_[static_cast<std::size_t>(g)];
-        ++moves_;
+        ++moves;
         const bool stands = holes_.accepts(HolePatternOfWindow(f->window | o.window));
-        if (moves_ == nextEvent_) moveEvent(depth + 1, f->anchor);
+        if (moves == nextEvent) {
+            moves_ = moves;
+            moveEvent(depth + 1, f->anchor);
+            nextEvent = nextEvent_;
+        }
         if (!stands) {
-            if (solver_.stopRequested()) {
-                publish(depth, f->anchor, o.piece, o.orient);
-                return;
-            }
+            if (solver_.stopRequested()) return {depth, f->anchor, o.piece, o.orient};
             continue;
         }
 
-        occupancy_.toggle(o.cells, f->anchor);
         f->placed = g;
         Frame* const next = f + 1;
         next->free = AndNot(f->free, tables_.ofPiece(o.piece));
         ++depth;
         if (solver_.stopRequested()) {
-            publish(depth, f->anchor, lowestFreePiece(depth), 0);
-            return;
+            occupancy_.toggle(o.cells, f->anchor);
+            return {depth, f->anchor, lowestFreePiece(depth), 0};
         }
+        // The next anchor and its window, read before the piece is stored so that they need
+        // not wait for it.
+        const int delta = occupancy_.windowAfter(o.cells, f->anchor, next->window);
+        if (delta != 0 && f->anchor + delta < scanLimit_) {
+            next->anchor = f->anchor + delta;
+            next->untried = tables_.fitting(next->window) & next->free;
+            occupancy_.toggle(o.cells, f->anchor);
+            f = next;
+            continue;
+        }
+        occupancy_.toggle(o.cells, f->anchor);
         const int from = f->anchor;
         f = next;
         if (!reach(*f, from)) {
             // Covered: report, then lift the piece just placed and go on.
+            moves_ = moves;
             reportSolution(depth, f->anchor);
+            nextEvent = nextEvent_;
             --depth;
             f = &frames_[static_cast<std::size_t>(depth)];
             const NumberedOrientation& lifted = tables_.orientation(f->placed);
             occupancy_.toggle(lifted.cells, f->anchor);
-            if (solver_.stopRequested()) {
-                publish(depth, f->anchor, lifted.piece, lifted.orient);
-                return;
-            }
+            if (solver_.stopRequested()) return {depth, f->anchor, lifted.piece, lifted.orient};
         }
     }
 }

@@ -68,6 +68,25 @@ public:
                ((rows23 >> 30 & Row) << 30) | ((rows45 & Row) << 40) | ((rows45 >> 30 & Row) << 50);
     }
 
+    // The next anchor after placing `piece` at `anchor` and its window, read as if the
+    // piece were laid, without waiting for toggle to store it: returns the distance from
+    // `anchor`, or 0 when the next empty cell is more than 60 cells on.
+    int windowAfter(const Cells& piece, int anchor, std::uint64_t& window) const {
+        const std::uint64_t empty = ~(bitsFrom(anchor) | piece[0] >> 4 | piece[1] << 56);
+        const int delta = __builtin_ctzll(empty | std::uint64_t{1} << 63);
+        if (delta > 60) return 0;
+        // Part k of the piece holds the cells from 60k - 4 on, seen from the old anchor;
+        // from the new one they lie delta cells earlier.
+        constexpr std::uint64_t Row = (std::uint64_t{1} << 10) - 1;
+        const int next = anchor + delta;
+        const std::uint64_t rows01 = bitsFrom(next - 4) | piece[0] >> delta | piece[1] << (60 - delta);
+        const std::uint64_t rows23 = bitsFrom(next + 2 * RowStride - 4) | piece[1] >> delta | piece[2] << (60 - delta);
+        const std::uint64_t rows45 = bitsFrom(next + 4 * RowStride - 4) | piece[2] >> delta;
+        window = (rows01 & Row) | ((rows01 >> 20) & (Row << 10)) | ((rows23 & Row) << 20) |
+                 ((rows23 >> 30 & Row) << 30) | ((rows45 & Row) << 40) | ((rows45 >> 30 & Row) << 50);
+        return delta;
+    }
+
     // The first empty index from `from` on, or the larger of `from` and `limit` when there
     // is none below `limit`: where the scan for the next anchor stops.
     int firstEmpty(int from, int limit) const {

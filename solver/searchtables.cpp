@@ -27,7 +27,10 @@ bool SearchTables::build(const PieceCatalogue& pieces) {
                 if (bit < 0) return false;
                 o.window |= std::uint64_t{1} << bit;
             }
-            if ((o.window & ~ReachWindow()) != 0) return false;
+            // Out of reach, or not covering its anchor (the search takes the cell after it
+            // as the next one to scan from).
+            if ((o.window & ~ReachWindow()) != 0 || (o.window & (std::uint64_t{1} << WindowBitAt(0, 0))) == 0)
+                return false;
             o.cells = Occupancy::CellsOf(o.window);
             ofPiece_[pi].insert(count_);
             all_.insert(count_);

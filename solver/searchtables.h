@@ -27,6 +27,20 @@ constexpr int WindowBit(int offset) {
     return WindowBitAt(row, column);
 }
 
+// The same cells seen from an anchor `delta` (0..10) cells further on in the same row:
+// every column moves `delta` to the left, and cells that leave a row on the left are
+// dropped (they are more than 20 columns from the new anchor in the row above, far out of
+// the window).
+inline std::uint64_t WindowShiftedBy(std::uint64_t window, int delta) {
+    constexpr std::uint64_t ColumnZeroOfEveryRow = [] {
+        std::uint64_t bits = 0;
+        for (int r = 0; r < WindowRows; ++r) bits |= std::uint64_t{1} << (r * WindowColumns);
+        return bits;
+    }();
+    const std::uint64_t leaving = ((std::uint64_t{1} << delta) - 1) * ColumnZeroOfEveryRow;
+    return (window & ~leaving) >> delta;
+}
+
 // The cells a six-cell piece can cover besides its anchor, the first of its cells in
 // reading order: every cell is at most five steps from the anchor, so row r holds columns
 // -(5 - r)..5 - r, and in row 0 only those right of the anchor. The fit tables index these
@@ -77,6 +91,11 @@ struct OrientationSet {
         g = words[2] != 0 ? 128 + std::countr_zero(words[2]) : g;
         g = words[1] != 0 ? 64 + std::countr_zero(words[1]) : g;
         return words[0] != 0 ? std::countr_zero(words[0]) : g;
+    }
+    // Removes the lowest member, `g` = first().
+    void eraseFirst(int g) {
+        std::uint64_t& word = words[static_cast<std::size_t>(g >> 6)];
+        word &= word - 1;
     }
     friend OrientationSet operator&(const OrientationSet& a, const OrientationSet& b) {
         OrientationSet r;
