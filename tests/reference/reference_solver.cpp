@@ -8,8 +8,29 @@ namespace tessal::reference {
 
 Grid GridOf(const Veld& veld) {
     Grid grid{};
-    for (int i = 0; i < GridSize; ++i) grid[static_cast<std::size_t>(i)] = veld.cell(i);
+    for (int i = 0; i < GridSize; ++i)
+        grid[static_cast<std::size_t>(i)] = veld.cell(i);
     return grid;
+}
+
+std::string Picture(const Grid& grid, int width, int height) {
+    static const char pieceChars[] = "0123456789abcdefghijklmnopqrstuvwxy";
+    std::string text;
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const std::int32_t code = ReadCell(grid, row * 30 + column + 1);
+            if (code == -1)
+                text += '#';
+            else if (code == 0)
+                text += '.';
+            else if (code >= 1 && code <= 35)
+                text += pieceChars[code - 1];
+            else
+                text += '?';
+        }
+        text += '\n';
+    }
+    return text;
 }
 
 std::int32_t ReadCell(const Grid& grid, int index) {
@@ -19,10 +40,14 @@ std::int32_t ReadCell(const Grid& grid, int index) {
 
 namespace {
 
-bool IsEmpty(const Grid& grid, int index) { return ReadCell(grid, index) == 0; }
-bool IsCovered(const Grid& grid, int index) { return ReadCell(grid, index) != 0; }
+bool IsEmpty(const Grid& grid, int index) {
+    return ReadCell(grid, index) == 0;
+}
+bool IsCovered(const Grid& grid, int index) {
+    return ReadCell(grid, index) != 0;
+}
 
-}  // namespace
+} // namespace
 
 bool ReferenceHoleCheck(const Grid& grid, int anchor) {
     const int a = anchor;
@@ -59,14 +84,16 @@ namespace {
 class Run {
 public:
     Run(const Veld& veld, const PieceCatalogue& pieces, const Options& options)
-        : Veld_(GridOf(veld)), VeldHeight_(veld.VeldHeight), pieces_(pieces), options_(options) {
+        : Veld_(GridOf(veld)), VeldWidth_(veld.VeldWidth), VeldHeight_(veld.VeldHeight),
+          pieces_(pieces), options_(options) {
         if (options_.refreshInterval <= 0)
             throw std::invalid_argument("the refresh interval must be positive");
     }
 
     Result Solve() {
         BeginSearch();
-        while (!Done_) Step();
+        while (!Done_)
+            Step();
         result_.MoveCount = MoveCount_;
         result_.SolutionCount = SolutionCount_;
         result_.stopped = stopped_;
@@ -93,9 +120,8 @@ private:
     }
 
     std::int32_t Offset(int piece, int orientation, int k) const {
-        return pieces_.PieceOffsets[static_cast<std::size_t>(piece)]
-                                   [static_cast<std::size_t>(orientation)]
-                                   [static_cast<std::size_t>(k)];
+        return pieces_.PieceOffsets[static_cast<std::size_t>(piece)][static_cast<std::size_t>(
+            orientation)][static_cast<std::size_t>(k)];
     }
 
     std::int32_t OrientationCount(int piece) const {
@@ -106,7 +132,8 @@ private:
 
     void BeginSearch() {
         ScanLimit_ = VeldHeight_ * 30;
-        for (int p = 1; p <= 35; ++p) PieceUsed(p) = false;
+        for (int p = 1; p <= 35; ++p)
+            PieceUsed(p) = false;
         CurCell_ = 1;
         Depth_ = 0;
         CurOrient_ = 0;
@@ -126,7 +153,8 @@ private:
 
     void ReportSolution() {
         ++SolutionCount_;
-        result_.solutions.push_back(SolutionEvent{SolutionCount_, MoveCount_, Veld_});
+        result_.solutions.push_back(
+            SolutionEvent{SolutionCount_, MoveCount_, Picture(Veld_, VeldWidth_, VeldHeight_)});
         if (options_.maxSolutions > 0 && SolutionCount_ >= options_.maxSolutions)
             StopRequested_ = true;
     }
@@ -137,7 +165,8 @@ private:
 
     void Step() {
         // 1. Scan for the first empty cell from where we are.
-        while (CurCell_ < ScanLimit_ && Read(CurCell_) != 0) ++CurCell_;
+        while (CurCell_ < ScanLimit_ && Read(CurCell_) != 0)
+            ++CurCell_;
 
         // 2.
         bool Found = false;
@@ -165,7 +194,8 @@ private:
         // 4. Place it.
         if (Found) {
             const int placed = CurPiece_;
-            for (int k = 0; k <= 5; ++k) Write(A + Offset(CurPiece_, CurOrient_, k), CurPiece_);
+            for (int k = 0; k <= 5; ++k)
+                Write(A + Offset(CurPiece_, CurOrient_, k), CurPiece_);
             PieceUsed(CurPiece_) = true;
             ++Depth_;
             PlacedCell_[static_cast<std::size_t>(Depth_)] = A;
@@ -176,6 +206,7 @@ private:
             ++MoveCount_;
             Found = ReferenceHoleCheck(Veld_, CurCell_);
             if (MoveCount_ % options_.refreshInterval == 0) Refresh(A, placed, Found);
+            if (MoveCount_ == options_.moveLimit) StopRequested_ = true;
         }
 
         // 5. Nothing stands at the anchor: finished, or back to the last placement.
@@ -188,12 +219,12 @@ private:
                 CurCell_ = PlacedCell_[static_cast<std::size_t>(Depth_)];
                 --Depth_;
                 PieceUsed(CurPiece_) = false;
-                for (int k = 0; k <= 5; ++k) Write(CurCell_ + Offset(CurPiece_, CurOrient_, k), 0);
+                for (int k = 0; k <= 5; ++k)
+                    Write(CurCell_ + Offset(CurPiece_, CurOrient_, k), 0);
             }
         }
 
         // 6. A stop asked for during this step, or the move budget used up.
-        if (MoveCount_ >= options_.moveLimit) StopRequested_ = true;
         if (StopRequested_) {
             Done_ = true;
             stopped_ = true;
@@ -201,6 +232,7 @@ private:
     }
 
     Grid Veld_;
+    std::int32_t VeldWidth_;
     std::int32_t VeldHeight_;
     const PieceCatalogue& pieces_;
     Options options_;
@@ -223,10 +255,10 @@ private:
     Result result_;
 };
 
-}  // namespace
+} // namespace
 
 Result ReferenceSolve(const Veld& veld, const PieceCatalogue& pieces, const Options& options) {
     return Run(veld, pieces, options).Solve();
 }
 
-}  // namespace tessal::reference
+} // namespace tessal::reference

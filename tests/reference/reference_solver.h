@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "model/pieces.h"
@@ -23,7 +24,8 @@ using Grid = std::array<std::int32_t, GridSize>;
 struct Options {
     // A refresh is recorded whenever MoveCount becomes a multiple of this (must be > 0).
     std::int64_t refreshInterval = 2'000'000;
-    // The run stops at the end of the step in which MoveCount reaches this.
+    // The run stops at the end of the step whose placement brings MoveCount to this
+    // value; a limit of 0 or less is never reached.
     std::int64_t moveLimit = INT64_MAX;
     // When > 0, the report of this covering asks for a stop, so the run ends after the
     // backtrack that follows it.
@@ -31,17 +33,17 @@ struct Options {
 };
 
 struct SolutionEvent {
-    std::int32_t number = 0;     // SolutionCount after the report, counted from 1
-    std::int64_t moveCount = 0;  // MoveCount at the report
-    Grid grid{};                 // the covering as it lay on the grid
+    std::int32_t number = 0;    // SolutionCount after the report, counted from 1
+    std::int64_t moveCount = 0; // MoveCount at the report
+    std::string picture;        // the covering as it lay on the grid, see Picture()
 };
 
 struct RefreshEvent {
-    std::int64_t moveCount = 0;    // a multiple of the refresh interval
-    Grid grid{};                   // the grid right after the placement and its hole check
-    std::int32_t anchor = 0;       // where the placement just made was anchored
-    std::int32_t piece = 0;        // which piece it laid
-    bool holeCheckPassed = false;  // false: it is about to be undone
+    std::int64_t moveCount = 0;   // a multiple of the refresh interval
+    Grid grid{};                  // the grid right after the placement and its hole check
+    std::int32_t anchor = 0;      // where the placement just made was anchored
+    std::int32_t piece = 0;       // which piece it laid
+    bool holeCheckPassed = false; // false: it is about to be undone
 };
 
 struct Result {
@@ -49,7 +51,7 @@ struct Result {
     std::vector<RefreshEvent> refreshes;
     std::int64_t MoveCount = 0;
     std::int32_t SolutionCount = 0;
-    bool stopped = false;  // ended by a stop request or the move limit, not by exhaustion
+    bool stopped = false; // ended by a stop request or the move limit, not by exhaustion
     Grid finalGrid{};
     // The search position the run ended in.
     std::int32_t CurCell = 0;
@@ -64,6 +66,11 @@ struct Result {
 // The grid's first 1000 cells.
 Grid GridOf(const Veld& veld);
 
+// The board's rectangle as text, one line per row ended by a line feed: "#" for -1, "."
+// for an empty square, the transcript characters "0".."9", "a".."y" for pieces 1..35 and
+// "?" for any other code. Small enough to keep for every covering of a long run.
+std::string Picture(const Grid& grid, int width, int height);
+
 // Reads a cell; any index outside 0..999 reads as -1.
 std::int32_t ReadCell(const Grid& grid, int index);
 
@@ -75,4 +82,4 @@ bool ReferenceHoleCheck(const Grid& grid, int anchor);
 // only -1 and 0, and the board analysis has set piece 23's orientations.
 Result ReferenceSolve(const Veld& veld, const PieceCatalogue& pieces, const Options& options = {});
 
-}  // namespace tessal::reference
+} // namespace tessal::reference
