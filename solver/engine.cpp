@@ -121,7 +121,7 @@ private:
 
     // One depth of the search: the anchor it fills and what is left to try there.
     struct Frame {
-        std::uint64_t window = 0;  // covered cells around the anchor before a piece is placed at it
+        Window window;             // covered cells around the anchor before a piece is placed at it
         OrientationSet untried;    // fitting orientations of free pieces not placed here yet
         OrientationSet free;       // orientations of the pieces not on the stack below this frame
         std::int32_t anchor = 0;
@@ -267,49 +267,52 @@ Solver::FastSearch::Position Solver::FastSearch::search() {
         const NumberedOrientation& o = tables_.orientation(g);
         entries_[static_cast<std::size_t>(depth + 1)] = static_cast<PackedEntry>(f->anchor) | tags_[static_cast<std::size_t>(g)];
         ++moves;
-        const bool stands = holes_.accepts(HolePatternOfWindow(f->window | o.window));
+        const bool stands = holes_.accepts(
+            HolePatternOf(f->window.parts[0] | o.cells.parts[0], f->window.parts[1] | o.cells.parts[1]));
         if (moves == nextEvent) {
             moves_ = moves;
             moveEvent(depth + 1, f->anchor);
             nextEvent = nextEvent_;
         }
-        if (!stands) {
-            if (solver_.stopRequested()) return {depth, f->anchor, o.piece, o.orient};
-            continue;
-        }
 
-        f->placed = g;
+        // Look ahead, as if the piece stayed: the next anchor, its window and what fits
+        // there, read without storing the piece. Done for rejected placements too, so that
+        // one branch tells whether the search goes deeper.
         Frame* const next = f + 1;
+        const int delta = occupancy_.lookAhead(o.cells, f->anchor, next->window);
+        next->anchor = f->anchor + delta;
         next->free = AndNot(f->free, tables_.ofPiece(o.piece));
-        ++depth;
-        if (solver_.stopRequested()) {
+        next->untried = tables_.fitting(next->window) & next->free;
+        // Beyond the look-ahead: no empty cell within 60, or none before the scan limit.
+        const bool farAhead = delta == 0 || next->anchor >= scanLimit_;
+        if (stands && (farAhead || !next->untried.empty())) {
+            // The piece stays and the search goes on from it.
             occupancy_.toggle(o.cells, f->anchor);
-            return {depth, f->anchor, lowestFreePiece(depth), 0};
-        }
-        // The next anchor and its window, read before the piece is stored so that they need
-        // not wait for it.
-        const int delta = occupancy_.windowAfter(o.cells, f->anchor, next->window);
-        if (delta != 0 && f->anchor + delta < scanLimit_) {
-            next->anchor = f->anchor + delta;
-            next->untried = tables_.fitting(next->window) & next->free;
-            occupancy_.toggle(o.cells, f->anchor);
+            f->placed = g;
+            ++depth;
+            if (solver_.stopRequested()) return {depth, f->anchor, lowestFreePiece(depth), 0};
+            const int from = f->anchor;
             f = next;
+            if (farAhead && !reach(*f, from)) {
+                // Covered: report, then lift the piece just placed and go on.
+                moves_ = moves;
+                reportSolution(depth, f->anchor);
+                nextEvent = nextEvent_;
+                --depth;
+                f = &frames_[static_cast<std::size_t>(depth)];
+                occupancy_.toggle(o.cells, f->anchor);
+                if (solver_.stopRequested()) return {depth, f->anchor, o.piece, o.orient};
+            }
             continue;
         }
-        occupancy_.toggle(o.cells, f->anchor);
-        const int from = f->anchor;
-        f = next;
-        if (!reach(*f, from)) {
-            // Covered: report, then lift the piece just placed and go on.
-            moves_ = moves;
-            reportSolution(depth, f->anchor);
-            nextEvent = nextEvent_;
-            --depth;
-            f = &frames_[static_cast<std::size_t>(depth)];
-            const NumberedOrientation& lifted = tables_.orientation(f->placed);
-            occupancy_.toggle(lifted.cells, f->anchor);
-            if (solver_.stopRequested()) return {depth, f->anchor, lifted.piece, lifted.orient};
+        // Either the hole check rejected the piece (one step), or it stands but nothing fits
+        // at the next anchor (two steps: the placement, then its lifting). The search goes on
+        // with the next orientation here; only a stop request tells the cases apart.
+        if (solver_.stopRequested()) {
+            if (stands) return {depth + 1, f->anchor, lowestFreePiece(depth + 1), 0};
+            return {depth, f->anchor, o.piece, o.orient};
         }
+        if (stands & solver_.stopRequested()) return {depth, f->anchor, o.piece, o.orient};
     }
 }
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "solver/occupancy.h"
 
 namespace tessal {
 
 bool SearchTables::build(const PieceCatalogue& pieces) {
     count_ = 0;
     all_ = OrientationSet{};
+    const Window reach = ReachWindow();
     for (int p = 1; p <= PieceCount; ++p) {
         const auto pi = static_cast<std::size_t>(p);
         firstOfPiece_[pi] = count_;
@@ -21,17 +21,16 @@ bool SearchTables::build(const PieceCatalogue& pieces) {
             NumberedOrientation& o = orientations_[static_cast<std::size_t>(count_)];
             o.piece = p;
             o.orient = k;
-            o.window = 0;
+            o.cells = Window{};
             for (const std::int32_t offset : pieces.PieceOffsets[pi][static_cast<std::size_t>(k)]) {
-                const int bit = WindowBit(offset);
-                if (bit < 0) return false;
-                o.window |= std::uint64_t{1} << bit;
+                int row = 0;
+                int column = 0;
+                if (!Window::Locate(offset, row, column)) return false;
+                o.cells.cover(row, column);
             }
             // Out of reach, or not covering its anchor (the search takes the cell after it
             // as the next one to scan from).
-            if ((o.window & ~ReachWindow()) != 0 || (o.window & (std::uint64_t{1} << WindowBitAt(0, 0))) == 0)
-                return false;
-            o.cells = Occupancy::CellsOf(o.window);
+            if ((o.cells | reach) != reach || !o.cells.covered(0, 0)) return false;
             ofPiece_[pi].insert(count_);
             all_.insert(count_);
             ++count_;
@@ -39,14 +38,14 @@ bool SearchTables::build(const PieceCatalogue& pieces) {
     }
     firstOfPiece_[PieceCount + 1] = count_;
 
-    for (int r = 0; r < WindowRows; ++r) {
+    for (int r = 0; r < Window::Rows; ++r) {
         const ReachRow& row = Reach[static_cast<std::size_t>(r)];
         // Cell i of the row: the orientations that do not cover it.
-        std::array<OrientationSet, WindowColumns> avoiding{};
+        std::array<OrientationSet, Window::Columns> avoiding{};
         for (int i = 0; i < row.width(); ++i) {
             avoiding[static_cast<std::size_t>(i)] = all_;
             for (int g = 0; g < count_; ++g)
-                if ((orientations_[static_cast<std::size_t>(g)].window >> (row.shift(r) + i)) & 1)
+                if (orientations_[static_cast<std::size_t>(g)].cells.covered(r, row.first + i))
                     avoiding[static_cast<std::size_t>(i)].erase(g);
         }
         OrientationSet* const sets = &rowSets_[static_cast<std::size_t>(RowTableStart[static_cast<std::size_t>(r)])];

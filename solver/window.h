@@ -1,0 +1,86 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "model/veld.h"
+
+namespace tessal {
+
+// The cells around an anchor that a piece placed there can cover or that the hole check
+// reads: rows 0..5 below the anchor, columns -4..+5 beside it. They are kept as three
+// 64-bit parts, each read from the grid in one go starting 4 cells left of the anchor's
+// column in row 2k: bit j of part k is the cell at offset 60k - 4 + j. Bits 0..9 are then
+// row 2k and bits 30..39 row 2k + 1, columns -4..+5; the bits between are other cells,
+// which nothing looks at. A set bit means covered (anything but 0 in the grid). Grid
+// offsets count across rows (30 per row), so this holds at any anchor, even where a row
+// ends.
+struct Window {
+    static constexpr int Parts = 3;
+    static constexpr int Rows = 6;
+    static constexpr int Left = -4;     // column of bit 0 of a row
+    static constexpr int Columns = 10;  // columns -4..+5
+
+    std::array<std::uint64_t, Parts> parts{};
+
+    // Where cell (row, column) is: part row / 2, this bit.
+    static constexpr int BitOf(int row, int column) { return row % 2 * RowStride + column - Left; }
+
+    // The cell at a grid offset from the anchor, as (row, column); false when it lies
+    // outside the window.
+    static constexpr bool Locate(int offset, int& row, int& column) {
+        if (offset < Left) return false;
+        row = (offset - Left) / RowStride;
+        column = offset - row * RowStride;
+        return row < Rows && column < Left + Columns;
+    }
+
+    void cover(int row, int column) {
+        parts[static_cast<std::size_t>(row / 2)] |= std::uint64_t{1} << BitOf(row, column);
+    }
+    bool covered(int row, int column) const {
+        return (parts[static_cast<std::size_t>(row / 2)] >> BitOf(row, column)) & 1;
+    }
+
+    friend Window operator|(const Window& a, const Window& b) {
+        return {{a.parts[0] | b.parts[0], a.parts[1] | b.parts[1], a.parts[2] | b.parts[2]}};
+    }
+    bool operator==(const Window&) const = default;
+};
+
+// The cells a six-cell piece can cover besides its anchor, the first of its cells in
+// reading order: every cell is at most five steps from the anchor, so row r holds columns
+// -(5 - r)..5 - r, and in row 0 only those right of the anchor. The fit tables index these
+// cells only; the anchor is empty whenever they are used.
+struct ReachRow {
+    int first;  // leftmost column
+    int last;   // rightmost column
+    constexpr int width() const { return last - first + 1; }
+};
+constexpr std::array<ReachRow, Window::Rows> Reach = {{{1, 5}, {-4, 4}, {-3, 3}, {-2, 2}, {-1, 1}, {0, 0}}};
+
+// The cells of Reach and the anchor.
+inline Window ReachWindow() {
+    Window window;
+    window.cover(0, 0);
+    for (int r = 0; r < Window::Rows; ++r)
+        for (int c = Reach[static_cast<std::size_t>(r)].first; c <= Reach[static_cast<std::size_t>(r)].last; ++c)
+            window.cover(r, c);
+    return window;
+}
+
+// The hole check's fifteen cells (HoleCheckOffsets) lie in rows 0..3 in four runs of
+// adjacent bits, in the same order; this gathers them into the hole check's pattern (bit
+// set = empty).
+inline std::uint32_t HolePatternOf(std::uint64_t rows01, std::uint64_t rows23) {
+    const std::uint64_t empty01 = ~rows01;
+    const std::uint64_t empty23 = ~rows23;
+    static_assert(Window::BitOf(0, 1) == 5 && Window::BitOf(1, -3) == 31 && Window::BitOf(2, -2) == 2 &&
+                  Window::BitOf(3, -1) == 33);
+    return static_cast<std::uint32_t>(((empty01 >> 5) & 0x0007) |    // (0, +1..+3)  -> bits 0..2
+                                      ((empty01 >> 28) & 0x01F8) |   // (1, -3..+2)  -> bits 3..8
+                                      ((empty23 << 7) & 0x1E00) |    // (2, -2..+1)  -> bits 9..12
+                                      ((empty23 >> 20) & 0x6000));   // (3, -1..0)   -> bits 13..14
+}
+
+}  // namespace tessal
