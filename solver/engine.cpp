@@ -226,7 +226,7 @@ void Solver::FastSearch::run() {
     publish(end.depth, end.curCell, end.curPiece, end.curOrient);
 }
 
-Solver::FastSearch::Position Solver::FastSearch::search() {
+__attribute__((target_clones("arch=x86-64-v3", "default"))) Solver::FastSearch::Position Solver::FastSearch::search() {
     // Kept in registers here; moves_ and nextEvent_ are their copies for the cold paths.
     std::int64_t moves = moves_;
     std::int64_t nextEvent = nextEvent_;
@@ -279,8 +279,10 @@ Solver::FastSearch::Position Solver::FastSearch::search() {
         // there, read without storing the piece. Done for rejected placements too, so that
         // one branch tells whether the search goes deeper.
         Frame* const next = f + 1;
-        const int delta = occupancy_.lookAhead(o.cells, f->anchor, next->window);
+        const Window placed = f->window | o.cells;
+        const int delta = NextEmpty(placed);
         next->anchor = f->anchor + delta;
+        next->window = ShiftedWindow(placed, delta);
         next->free = AndNot(f->free, tables_.ofPiece(o.piece));
         next->untried = tables_.fitting(next->window) & next->free;
         // Beyond the look-ahead: no empty cell within 60, or none before the scan limit.
@@ -293,6 +295,7 @@ Solver::FastSearch::Position Solver::FastSearch::search() {
             if (solver_.stopRequested()) return {depth, f->anchor, lowestFreePiece(depth), 0};
             const int from = f->anchor;
             f = next;
+            f->window.parts[3] = occupancy_.bitsFrom(f->anchor + Window::Left + 6 * RowStride);
             if (farAhead && !reach(*f, from)) {
                 // Covered: report, then lift the piece just placed and go on.
                 moves_ = moves;

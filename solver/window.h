@@ -8,15 +8,19 @@
 namespace tessal {
 
 // The cells around an anchor that a piece placed there can cover or that the hole check
-// reads: rows 0..5 below the anchor, columns -4..+5 beside it. They are kept as three
-// 64-bit parts, each read from the grid in one go starting 4 cells left of the anchor's
-// column in row 2k: bit j of part k is the cell at offset 60k - 4 + j. Bits 0..9 are then
-// row 2k and bits 30..39 row 2k + 1, columns -4..+5; the bits between are other cells,
-// which nothing looks at. A set bit means covered (anything but 0 in the grid). Grid
-// offsets count across rows (30 per row), so this holds at any anchor, even where a row
-// ends.
+// reads: rows 0..5 below the anchor, columns -4..+5 beside it. They are kept as 64-bit
+// parts, each read from the grid in one go starting 4 cells left of the anchor's column in
+// row 2k: bit j of part k is the cell at offset 60k - 4 + j. Bits 0..9 are then row 2k and
+// bits 30..39 row 2k + 1, columns -4..+5. A set bit means covered (anything but 0 in the
+// grid). Grid offsets count across rows (30 per row), so this holds at any anchor, even
+// where a row ends.
+//
+// The bits between the rows are the cells between them, read along, and a fourth part
+// continues the run up to offset 235: together they hold every cell from offset -4 to 235,
+// from which the window of an anchor up to 60 cells further on can be cut without reading
+// the grid again. A piece's own cells use parts 0..2 only.
 struct Window {
-    static constexpr int Parts = 3;
+    static constexpr int Parts = 4;
     static constexpr int Rows = 6;
     static constexpr int Left = -4;     // column of bit 0 of a row
     static constexpr int Columns = 10;  // columns -4..+5
@@ -43,10 +47,26 @@ struct Window {
     }
 
     friend Window operator|(const Window& a, const Window& b) {
-        return {{a.parts[0] | b.parts[0], a.parts[1] | b.parts[1], a.parts[2] | b.parts[2]}};
+        return {{a.parts[0] | b.parts[0], a.parts[1] | b.parts[1], a.parts[2] | b.parts[2], a.parts[3] | b.parts[3]}};
     }
     bool operator==(const Window&) const = default;
 };
+
+// The distance from the anchor of `window` to the first empty cell after it, or 0 when
+// there is none within 60 cells.
+inline int NextEmpty(const Window& window) {
+    const std::uint64_t ahead = window.parts[0] >> -Window::Left | window.parts[1] << (2 * RowStride + Window::Left);
+    const int delta = __builtin_ctzll(~ahead | std::uint64_t{1} << 63);
+    return delta <= 2 * RowStride ? delta : 0;
+}
+
+// The window of the anchor `delta` (1..60) cells on, cut from this one, except its part 3,
+// which reaches past what this window holds.
+inline Window ShiftedWindow(const Window& window, int delta) {
+    const auto& p = window.parts;
+    const int tail = 2 * RowStride - delta;
+    return {{p[0] >> delta | p[1] << tail, p[1] >> delta | p[2] << tail, p[2] >> delta | p[3] << tail, 0}};
+}
 
 // The cells a six-cell piece can cover besides its anchor, the first of its cells in
 // reading order: every cell is at most five steps from the anchor, so row r holds columns
