@@ -122,6 +122,8 @@ private:
     // One depth of the search: the anchor it fills and what is left to try there.
     struct Frame {
         Window window;             // covered cells around the anchor before a piece is placed at it
+        std::uint64_t ahead = 0;   // the same, CellsAhead
+        std::uint32_t holeCells = 0;  // the same, HoleCellsCovered
         OrientationSet untried;    // fitting orientations of free pieces not placed here yet
         OrientationSet free;       // orientations of the pieces not on the stack below this frame
         std::int32_t anchor = 0;
@@ -134,6 +136,8 @@ private:
         if (f.anchor >= scanLimit_) return false;
         f.window = occupancy_.window(f.anchor);
         f.untried = tables_.fitting(f.window) & f.free;
+        f.ahead = CellsAhead(f.window);
+        f.holeCells = HoleCellsCovered(f.window);
         return true;
     }
 
@@ -267,8 +271,7 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) Solver::FastSearch::
         const NumberedOrientation& o = tables_.orientation(g);
         entries_[static_cast<std::size_t>(depth + 1)] = static_cast<PackedEntry>(f->anchor) | tags_[static_cast<std::size_t>(g)];
         ++moves;
-        const bool stands = holes_.accepts(
-            HolePatternOf(f->window.parts[0] | o.cells.parts[0], f->window.parts[1] | o.cells.parts[1]));
+        const bool stands = holes_.accepts(~(f->holeCells | o.holeCells) & (HolePatternCount - 1));
         if (moves == nextEvent) {
             moves_ = moves;
             moveEvent(depth + 1, f->anchor);
@@ -280,7 +283,7 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) Solver::FastSearch::
         // one branch tells whether the search goes deeper.
         Frame* const next = f + 1;
         const Window placed = f->window | o.cells;
-        const int delta = NextEmpty(placed);
+        const int delta = NextEmpty(f->ahead | o.ahead);
         next->anchor = f->anchor + delta;
         next->window = ShiftedWindow(placed, delta);
         next->free = AndNot(f->free, tables_.ofPiece(o.piece));
@@ -296,6 +299,8 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) Solver::FastSearch::
             const int from = f->anchor;
             f = next;
             f->window.parts[3] = occupancy_.bitsFrom(f->anchor + Window::Left + 6 * RowStride);
+            f->ahead = CellsAhead(f->window);
+            f->holeCells = HoleCellsCovered(f->window);
             if (farAhead && !reach(*f, from)) {
                 // Covered: report, then lift the piece just placed and go on.
                 moves_ = moves;

@@ -31,6 +31,8 @@ bool SearchTables::build(const PieceCatalogue& pieces) {
             // Out of reach, or not covering its anchor (the search takes the cell after it
             // as the next one to scan from).
             if ((o.cells | reach) != reach || !o.cells.covered(0, 0)) return false;
+            o.ahead = CellsAhead(o.cells);
+            o.holeCells = HoleCellsCovered(o.cells);
             ofPiece_[pi].insert(count_);
             all_.insert(count_);
             ++count_;

@@ -49,7 +49,9 @@ private:
 };
 
 struct NumberedOrientation {
-    Window cells;  // the six cells in the window of the anchor
+    Window cells;                 // the six cells in the window of the anchor
+    std::uint64_t ahead = 0;      // the same, CellsAhead
+    std::uint32_t holeCells = 0;  // the same, HoleCellsCovered
     std::int32_t piece = 0;
     std::int32_t orient = 0;
 };

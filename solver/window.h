@@ -52,10 +52,15 @@ struct Window {
     bool operator==(const Window&) const = default;
 };
 
-// The distance from the anchor of `window` to the first empty cell after it, or 0 when
-// there is none within 60 cells.
-inline int NextEmpty(const Window& window) {
-    const std::uint64_t ahead = window.parts[0] >> -Window::Left | window.parts[1] << (2 * RowStride + Window::Left);
+// The 64 cells from the anchor on, bit i for offset i: where the scan for the next anchor
+// looks first.
+inline std::uint64_t CellsAhead(const Window& window) {
+    return window.parts[0] >> -Window::Left | window.parts[1] << (2 * RowStride + Window::Left);
+}
+
+// The distance from the anchor to the first empty cell after it, given the cells ahead
+// (CellsAhead), or 0 when there is none within 60 cells.
+inline int NextEmpty(std::uint64_t ahead) {
     const int delta = __builtin_ctzll(~ahead | std::uint64_t{1} << 63);
     return delta <= 2 * RowStride ? delta : 0;
 }
@@ -89,18 +94,18 @@ inline Window ReachWindow() {
     return window;
 }
 
-// The hole check's fifteen cells (HoleCheckOffsets) lie in rows 0..3 in four runs of
-// adjacent bits, in the same order; this gathers them into the hole check's pattern (bit
-// set = empty).
-inline std::uint32_t HolePatternOf(std::uint64_t rows01, std::uint64_t rows23) {
-    const std::uint64_t empty01 = ~rows01;
-    const std::uint64_t empty23 = ~rows23;
+// Which of the hole check's fifteen cells are covered, bit i for HoleCheckOffsets[i]: the
+// complement of the hole check's pattern. They lie in rows 0..3 in four runs of adjacent
+// bits, in the same order.
+inline std::uint32_t HoleCellsCovered(const Window& window) {
+    const std::uint64_t rows01 = window.parts[0];
+    const std::uint64_t rows23 = window.parts[1];
     static_assert(Window::BitOf(0, 1) == 5 && Window::BitOf(1, -3) == 31 && Window::BitOf(2, -2) == 2 &&
                   Window::BitOf(3, -1) == 33);
-    return static_cast<std::uint32_t>(((empty01 >> 5) & 0x0007) |    // (0, +1..+3)  -> bits 0..2
-                                      ((empty01 >> 28) & 0x01F8) |   // (1, -3..+2)  -> bits 3..8
-                                      ((empty23 << 7) & 0x1E00) |    // (2, -2..+1)  -> bits 9..12
-                                      ((empty23 >> 20) & 0x6000));   // (3, -1..0)   -> bits 13..14
+    return static_cast<std::uint32_t>(((rows01 >> 5) & 0x0007) |    // (0, +1..+3)  -> bits 0..2
+                                      ((rows01 >> 28) & 0x01F8) |   // (1, -3..+2)  -> bits 3..8
+                                      ((rows23 << 7) & 0x1E00) |    // (2, -2..+1)  -> bits 9..12
+                                      ((rows23 >> 20) & 0x6000));   // (3, -1..0)   -> bits 13..14
 }
 
 }  // namespace tessal
