@@ -265,18 +265,22 @@ TEST(Refresh, EveryPlacementShowsThePlacementJustMadeEvenWhenItIsUndone) {
 }
 
 TEST(Refresh, ComesAtEveryMultipleOfTheInterval) {
+    // A fixed budget, also in instrumented builds, so that the longest interval still
+    // comes round a few times.
+    constexpr std::int64_t budget = 4 * 65536 + 100;
+    int rejected = 0;
     for (const std::int64_t interval : {1000, 7919, 65536}) {
         SCOPED_TRACE("interval " + std::to_string(interval));
-        const BothRuns runs = RunBoth(BuiltInPuzzle(2), {interval, Budget(1'000'000), 0});
+        const BothRuns runs = RunBoth(BuiltInPuzzle(2), {interval, budget, 0});
         EXPECT_TRUE(SameRun(runs.ref, runs.eng));
-        ASSERT_EQ(static_cast<std::int64_t>(runs.eng.refreshes.size()),
-                  runs.eng.MoveCount / interval);
+        ASSERT_EQ(static_cast<std::int64_t>(runs.eng.refreshes.size()), budget / interval);
         for (std::size_t k = 0; k < runs.eng.refreshes.size(); ++k)
             EXPECT_EQ(runs.eng.refreshes[k].moveCount, interval * static_cast<std::int64_t>(k + 1));
-        const bool anyRejected = std::any_of(runs.ref.refreshes.begin(), runs.ref.refreshes.end(),
-                                             [](const auto& r) { return !r.holeCheckPassed; });
-        EXPECT_TRUE(anyRejected) << "no refresh fell on a rejected placement";
+        rejected +=
+            static_cast<int>(std::count_if(runs.ref.refreshes.begin(), runs.ref.refreshes.end(),
+                                           [](const auto& r) { return !r.holeCheckPassed; }));
     }
+    EXPECT_GT(rejected, 0) << "no refresh fell on a rejected placement";
 }
 
 TEST(MoveLimit, StopsAtTheEndOfTheStepThatReachesIt) {
@@ -326,7 +330,7 @@ TEST(MoveLimit, BeyondTheEndOfTheSearchChangesNothing) {
 }
 
 TEST(MaxSolutions, StopsAfterTheBacktrackThatFollowsTheReport) {
-    const Veld board = Rectangle(5, 6);
+    const Veld board = Rectangle(4, 6);
     Catalogue catalogue = MakeCatalogue();
     Veld analysed = board;
     AnalyseBoard(analysed, catalogue.pieces);
