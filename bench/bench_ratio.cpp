@@ -1,0 +1,128 @@
+// The engine against the plain reference search, side by side: for each built-in puzzle,
+// both make the same placements from the start of a run up to the move budget, and the
+// benchmark reports the placements per second of each and how many times faster the engine
+// is.
+//
+//   tessal-bench-ratio [--moves=N] [Google Benchmark flags]
+//
+// N defaults to 200,000,000 moves per search; the reference needs about half a minute for
+// that on each puzzle. Rates are taken from the thread's CPU time, so that other work on
+// the machine does not count against either search.
+
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "model/analysis.h"
+#include "model/puzzels.h"
+#include "solver/engine.h"
+#include "tests/reference/reference_solver.h"
+
+namespace {
+
+std::int64_t MoveBudget = 200'000'000;
+
+class CountingHost : public tessal::SearchHost {
+public:
+    void reportSolution(tessal::Solver&) override { ++solutions; }
+    int solutions = 0;
+};
+
+struct Prepared {
+    tessal::Veld veld;
+    tessal::PieceCatalogue pieces;
+    std::string name;
+};
+
+// The board as a run starts on it: loaded, analysed, piece 23's orientations chosen.
+Prepared Prepare(int entry) {
+    const tessal::Catalogue catalogue = tessal::MakeCatalogue();
+    const tessal::TPuzzelDef& puzzle = catalogue.puzzels.PuzzelDefs[static_cast<std::size_t>(entry)];
+    Prepared p{tessal::Veld{}, catalogue.pieces, puzzle.Name};
+    tessal::LoadPuzzel(p.veld, puzzle);
+    tessal::AnalyseBoard(p.veld, p.pieces);
+    return p;
+}
+
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void BM_EngineAgainstReference(benchmark::State& state) {
+    const int entry = static_cast<int>(state.range(0));
+    double engineRate = 0;
+    double referenceRate = 0;
+    for (auto _ : state) {
+        Prepared forEngine = Prepare(entry);
+        tessal::Solver solver(forEngine.veld, forEngine.pieces);
+        solver.setMoveLimit(MoveBudget);
+        CountingHost host;
+        const double engineStart = ThreadSeconds();
+        solver.Solve(host);
+        const double engineSeconds = ThreadSeconds() - engineStart;
+
+        const Prepared forReference = Prepare(entry);
+        tessal::reference::Options options;
+        options.moveLimit = MoveBudget;
+        const double referenceStart = ThreadSeconds();
+        const tessal::reference::Result result =
+            tessal::reference::ReferenceSolve(forReference.veld, forReference.pieces, options);
+        const double referenceSeconds = ThreadSeconds() - referenceStart;
+
+        if (solver.moveCount() != MoveBudget || result.MoveCount != MoveBudget) {
+            state.SkipWithError("a search ended before the move budget");
+            return;
+        }
+        if (host.solutions != result.SolutionCount) {
+            state.SkipWithError("the engine and the reference found different coverings");
+            return;
+        }
+        engineRate = static_cast<double>(MoveBudget) / engineSeconds;
+        referenceRate = static_cast<double>(MoveBudget) / referenceSeconds;
+        state.SetIterationTime(engineSeconds + referenceSeconds);
+        state.SetLabel(forEngine.name);
+    }
+    state.counters["engine_Mplacements/s"] = engineRate / 1e6;
+    state.counters["reference_Mplacements/s"] = referenceRate / 1e6;
+    state.counters["ratio"] = engineRate / referenceRate;
+}
+
+BENCHMARK(BM_EngineAgainstReference)
+    ->DenseRange(1, 5)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Our own flag first; Google Benchmark rejects flags it does not know.
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::strncmp(argv[i], "--moves=", 8) == 0) {
+            char* end = nullptr;
+            const long long value = std::strtoll(argv[i] + 8, &end, 10);
+            if (end == argv[i] + 8 || *end != '\0' || value <= 0) {
+                std::fprintf(stderr, "tessal-bench-ratio: --moves needs a positive number\n");
+                return 2;
+            }
+            MoveBudget = value;
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    int restCount = static_cast<int>(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
