@@ -95,14 +95,10 @@ public:
           scanLimit_(solver.ScanLimit_) {
         occupancy_.load(solver.veld_);
         const SearchState& s = solver.state_;
-        for (std::size_t i = 0; i < entries_.size(); ++i)
-            entries_[i] = Pack(s.PlacedCell[i], s.PlacedPiece[i], s.PlacedOrient[i]);
-        drawn_ = entries_;
+        for (std::size_t i = 1; i <= PieceCount; ++i)
+            frames_[i - 1].entry = Pack(s.PlacedCell[i], s.PlacedPiece[i], s.PlacedOrient[i]);
         drawnDepth_ = s.Depth;
-        for (int g = 0; g < tables_.size(); ++g) {
-            const NumberedOrientation& o = tables_.orientation(g);
-            tags_[static_cast<std::size_t>(g)] = Pack(0, o.piece, o.orient);
-        }
+        for (int i = 1; i <= drawnDepth_; ++i) drawn_[static_cast<std::size_t>(i)] = entry(i);
         moves_ = solver.MoveCount_;
         nextEvent_ = NextMoveEvent(moves_, solver.refreshInterval_, solver.moveLimit_);
     }
@@ -121,24 +117,31 @@ private:
 
     // One depth of the search: the anchor it fills and what is left to try there.
     struct Frame {
-        Window window;             // covered cells around the anchor before a piece is placed at it
-        std::uint64_t ahead = 0;   // the same, CellsAhead
+        Window window;                // covered cells around the anchor before a piece is placed at it
+        std::uint64_t ahead = 0;      // the same, CellsAhead
         std::uint32_t holeCells = 0;  // the same, HoleCellsCovered
-        OrientationSet untried;    // fitting orientations of free pieces not placed here yet
-        OrientationSet free;       // orientations of the pieces not on the stack below this frame
         std::int32_t anchor = 0;
-        std::int32_t placed = 0;   // the orientation lying at the anchor while deeper frames live
+        OrientationSet untried;       // fitting orientations of free pieces not placed here yet
+        OrientationSet free;          // orientations of the pieces not on the stack below this frame
+        std::int32_t placed = 0;      // the orientation lying at the anchor while deeper frames live
+        // The stack entry one deeper (Pack): the last placement made at this anchor, as the
+        // plain search leaves it in its stack, even when that placement was undone at once.
+        PackedEntry entry = 0;
     };
 
-    // Scans for the frame's anchor from `from`; false when no empty cell is left.
-    bool reach(Frame& f, int from) {
-        f.anchor = occupancy_.firstEmpty(from, scanLimit_);
-        if (f.anchor >= scanLimit_) return false;
+    int depthOf(const Frame* f) const { return static_cast<int>(f - frames_.data()); }
+    PackedEntry entry(int depth) const { return frames_[static_cast<std::size_t>(depth - 1)].entry; }
+
+    // Takes the frame's window from the occupancy and what fits in it.
+    void enter(Frame& f) {
         f.window = occupancy_.window(f.anchor);
         f.untried = tables_.fitting(f.window) & f.free;
+        describe(f);
+    }
+    // The frame's summaries of its window.
+    static void describe(Frame& f) {
         f.ahead = CellsAhead(f.window);
         f.holeCells = HoleCellsCovered(f.window);
-        return true;
     }
 
     int lowestFreePiece(int depth) const;
@@ -153,9 +156,6 @@ private:
     const int scanLimit_;
     Occupancy occupancy_;
     std::array<Frame, PieceCount + 1> frames_{};
-    // The stack, entry 1..35, every slot as last written (a rejected placement too).
-    std::array<PackedEntry, PieceCount + 1> entries_{};
-    std::array<PackedEntry, MaxSetOrientations> tags_{};  // Pack(0, piece, orient) per number
     // What Veld's cells show beyond the board: stack entries 1..drawnDepth_ as they were
     // when last published.
     std::array<PackedEntry, PieceCount + 1> drawn_{};
@@ -166,7 +166,7 @@ private:
 
 int Solver::FastSearch::lowestFreePiece(int depth) const {
     std::uint64_t used = 0;
-    for (int i = 1; i <= depth; ++i) used |= std::uint64_t{1} << (entries_[static_cast<std::size_t>(i)] >> 16 & 0xFF);
+    for (int i = 1; i <= depth; ++i) used |= std::uint64_t{1} << (entry(i) >> 16 & 0xFF);
     int piece = 1;
     while (piece <= PieceCount && (used >> piece & 1)) ++piece;
     return piece;
@@ -179,29 +179,28 @@ void Solver::FastSearch::publish(int depth, int curCell, int curPiece, int curOr
     s.CurOrient = curOrient;
     s.Depth = depth;
     s.PieceUsed.fill(false);
-    for (std::size_t i = 1; i < entries_.size(); ++i) {
-        s.PlacedCell[i] = static_cast<std::int32_t>(entries_[i] & 0xFFFF);
-        s.PlacedPiece[i] = static_cast<std::int32_t>(entries_[i] >> 16 & 0xFF);
-        s.PlacedOrient[i] = static_cast<std::int32_t>(entries_[i] >> 24);
-        if (static_cast<int>(i) <= depth) s.PieceUsed[static_cast<std::size_t>(s.PlacedPiece[i])] = true;
+    for (int i = 1; i <= PieceCount; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        s.PlacedCell[at] = static_cast<std::int32_t>(entry(i) & 0xFFFF);
+        s.PlacedPiece[at] = static_cast<std::int32_t>(entry(i) >> 16 & 0xFF);
+        s.PlacedOrient[at] = static_cast<std::int32_t>(entry(i) >> 24);
+        if (i <= depth) s.PieceUsed[static_cast<std::size_t>(s.PlacedPiece[at])] = true;
     }
     solver_.MoveCount_ = moves_;
 
     // The grid: keep the entries that still lie as drawn, lift the rest, lay the new ones.
-    auto paint = [this](PackedEntry entry, std::int32_t code) {
-        const Orientation& o = solver_.pieces_.PieceOffsets[entry >> 16 & 0xFF][entry >> 24];
-        const auto anchor = static_cast<int>(entry & 0xFFFF);
+    auto paint = [this](PackedEntry placement, std::int32_t code) {
+        const Orientation& o = solver_.pieces_.PieceOffsets[placement >> 16 & 0xFF][placement >> 24];
+        const auto anchor = static_cast<int>(placement & 0xFFFF);
         for (const std::int32_t offset : o) solver_.veld_.setCell(anchor + offset, code);
     };
     int kept = 0;
-    while (kept < drawnDepth_ && kept < depth &&
-           drawn_[static_cast<std::size_t>(kept + 1)] == entries_[static_cast<std::size_t>(kept + 1)])
+    while (kept < drawnDepth_ && kept < depth && drawn_[static_cast<std::size_t>(kept + 1)] == entry(kept + 1))
         ++kept;
     for (int i = drawnDepth_; i > kept; --i) paint(drawn_[static_cast<std::size_t>(i)], Empty);
     for (int i = kept + 1; i <= depth; ++i) {
-        const PackedEntry entry = entries_[static_cast<std::size_t>(i)];
-        paint(entry, static_cast<std::int32_t>(entry >> 16 & 0xFF));
-        drawn_[static_cast<std::size_t>(i)] = entry;
+        paint(entry(i), static_cast<std::int32_t>(entry(i) >> 16 & 0xFF));
+        drawn_[static_cast<std::size_t>(i)] = entry(i);
     }
     drawnDepth_ = depth;
 }
@@ -231,24 +230,29 @@ void Solver::FastSearch::run() {
 }
 
 __attribute__((target_clones("arch=x86-64-v3", "default"))) Solver::FastSearch::Position Solver::FastSearch::search() {
-    // Kept in registers here; moves_ and nextEvent_ are their copies for the cold paths.
-    std::int64_t moves = moves_;
-    std::int64_t nextEvent = nextEvent_;
+    // Moves still to make before the next refresh or the move limit; moves_ is brought up
+    // to date from it whenever something outside the loop may look.
+    std::int64_t toEvent = nextEvent_ - moves_;
     struct CopyBack {
-        std::int64_t& to;
-        const std::int64_t& from;
-        ~CopyBack() { to = from; }
-    } copyBack{moves_, moves};
-    int depth = 0;
-    Frame* f = &frames_[0];
+        FastSearch& search;
+        const std::int64_t& toEvent;
+        ~CopyBack() { search.moves_ = search.nextEvent_ - toEvent; }
+    } copyBack{*this, toEvent};
+    const std::atomic<bool>& stop = solver_.StopRequested_;
+    auto stopped = [&stop] { return stop.load(std::memory_order_relaxed); };
+
+    Frame* const bottom = frames_.data();
+    Frame* f = bottom;
     {
         // The first anchor, going on from where the run's position says the last try left off.
         const SearchState& s = solver_.state_;
         f->free = tables_.all();
-        if (!reach(*f, s.CurCell)) {
+        f->anchor = occupancy_.firstEmpty(s.CurCell, scanLimit_);
+        if (f->anchor >= scanLimit_) {
             reportSolution(0, f->anchor);
             return {0, f->anchor, s.CurPiece, s.CurOrient};
         }
+        enter(*f);
         const int start = tables_.nextNumber(s.CurPiece, s.CurOrient);
         for (int g = 0; g < start; ++g) f->untried.erase(g);
     }
@@ -257,70 +261,70 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) Solver::FastSearch::
         const int g = f->untried.first();
         if (g == MaxSetOrientations) {
             // Nothing more fits at this anchor: lift the piece below, or the search is over.
-            if (depth == 0) return {0, f->anchor, PieceCount + 1, 0};
-            --depth;
-            f = &frames_[static_cast<std::size_t>(depth)];
+            if (f == bottom) return {0, f->anchor, PieceCount + 1, 0};
+            --f;
             const NumberedOrientation& lifted = tables_.orientation(f->placed);
             occupancy_.toggle(lifted.cells, f->anchor);
-            if (solver_.stopRequested()) return {depth, f->anchor, lifted.piece, lifted.orient};
+            if (stopped()) return {depthOf(f), f->anchor, lifted.piece, lifted.orient};
             continue;
         }
 
         // Place the next fitting orientation, count it and let the hole check judge it.
         f->untried.eraseFirst(g);
         const NumberedOrientation& o = tables_.orientation(g);
-        entries_[static_cast<std::size_t>(depth + 1)] = static_cast<PackedEntry>(f->anchor) | tags_[static_cast<std::size_t>(g)];
-        ++moves;
+        f->entry = static_cast<PackedEntry>(f->anchor) | o.entry;
         const bool stands = holes_.accepts(~(f->holeCells | o.holeCells) & (HolePatternCount - 1));
-        if (moves == nextEvent) {
-            moves_ = moves;
-            moveEvent(depth + 1, f->anchor);
-            nextEvent = nextEvent_;
+        if (--toEvent == 0) {
+            moves_ = nextEvent_;
+            moveEvent(depthOf(f) + 1, f->anchor);
+            toEvent = nextEvent_ - moves_;
         }
 
         // Look ahead, as if the piece stayed: the next anchor, its window and what fits
         // there, read without storing the piece. Done for rejected placements too, so that
         // one branch tells whether the search goes deeper.
         Frame* const next = f + 1;
-        const Window placed = f->window | o.cells;
         const int delta = NextEmpty(f->ahead | o.ahead);
         next->anchor = f->anchor + delta;
-        next->window = ShiftedWindow(placed, delta);
+        next->window = ShiftedWindow(f->window | o.cells, delta);
         next->free = AndNot(f->free, tables_.ofPiece(o.piece));
         next->untried = tables_.fitting(next->window) & next->free;
         // Beyond the look-ahead: no empty cell within 60, or none before the scan limit.
-        const bool farAhead = delta == 0 || next->anchor >= scanLimit_;
+        const bool farAhead = (delta == 0) | (next->anchor >= scanLimit_);
         if (stands && (farAhead || !next->untried.empty())) {
             // The piece stays and the search goes on from it.
             occupancy_.toggle(o.cells, f->anchor);
             f->placed = g;
-            ++depth;
-            if (solver_.stopRequested()) return {depth, f->anchor, lowestFreePiece(depth), 0};
+            if (stopped()) return {depthOf(next), f->anchor, lowestFreePiece(depthOf(next)), 0};
             const int from = f->anchor;
             f = next;
-            f->window.parts[3] = occupancy_.bitsFrom(f->anchor + Window::Left + 6 * RowStride);
-            f->ahead = CellsAhead(f->window);
-            f->holeCells = HoleCellsCovered(f->window);
-            if (farAhead && !reach(*f, from)) {
-                // Covered: report, then lift the piece just placed and go on.
-                moves_ = moves;
-                reportSolution(depth, f->anchor);
-                nextEvent = nextEvent_;
-                --depth;
-                f = &frames_[static_cast<std::size_t>(depth)];
-                occupancy_.toggle(o.cells, f->anchor);
-                if (solver_.stopRequested()) return {depth, f->anchor, o.piece, o.orient};
+            if (!farAhead) {
+                f->window.parts[3] = occupancy_.bitsFrom(f->anchor + Window::Left + 6 * RowStride);
+                describe(*f);
+                continue;
             }
+            f->anchor = occupancy_.firstEmpty(from, scanLimit_);
+            if (f->anchor < scanLimit_) {
+                enter(*f);
+                continue;
+            }
+            // Covered: report, then lift the piece just placed and go on.
+            moves_ = nextEvent_ - toEvent;
+            reportSolution(depthOf(f), f->anchor);
+            toEvent = nextEvent_ - moves_;
+            --f;
+            occupancy_.toggle(o.cells, f->anchor);
+            if (stopped()) return {depthOf(f), f->anchor, o.piece, o.orient};
             continue;
         }
         // Either the hole check rejected the piece (one step), or it stands but nothing fits
         // at the next anchor (two steps: the placement, then its lifting). The search goes on
         // with the next orientation here; only a stop request tells the cases apart.
-        if (solver_.stopRequested()) {
-            if (stands) return {depth + 1, f->anchor, lowestFreePiece(depth + 1), 0};
-            return {depth, f->anchor, o.piece, o.orient};
+        if (stopped()) {
+            if (stands) return {depthOf(next), f->anchor, lowestFreePiece(depthOf(next)), 0};
+            return {depthOf(f), f->anchor, o.piece, o.orient};
         }
-        if (stands & solver_.stopRequested()) return {depth, f->anchor, o.piece, o.orient};
+        if (stands & stopped()) return {depthOf(f), f->anchor, o.piece, o.orient};
     }
 }
 

@@ -21,6 +21,7 @@ bool SearchTables::build(const PieceCatalogue& pieces) {
             NumberedOrientation& o = orientations_[static_cast<std::size_t>(count_)];
             o.piece = p;
             o.orient = k;
+            o.entry = static_cast<std::uint32_t>(p) << 16 | static_cast<std::uint32_t>(k) << 24;
             o.cells = Window{};
             for (const std::int32_t offset : pieces.PieceOffsets[pi][static_cast<std::size_t>(k)]) {
                 int row = 0;

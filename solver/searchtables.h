@@ -54,6 +54,7 @@ struct NumberedOrientation {
     std::uint32_t holeCells = 0;  // the same, HoleCellsCovered
     std::int32_t piece = 0;
     std::int32_t orient = 0;
+    std::uint32_t entry = 0;      // piece << 16 | orient << 24: a stack entry without its anchor
 };
 
 // Everything the search derives from the piece catalogue, built at the start of each run
