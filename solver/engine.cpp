@@ -93,7 +93,8 @@ public:
     FastSearch(Solver& solver, SearchHost& host)
         : solver_(solver), host_(host), tables_(*solver.tables_), holes_(TheHoleTable()),
           scanLimit_(solver.ScanLimit_) {
-        occupancy_.load(solver.veld_);
+        board_.load(solver.veld_);
+        occupancy_ = board_;
         const SearchState& s = solver.state_;
         for (std::size_t i = 1; i <= PieceCount; ++i)
             frames_[i - 1].entry = Pack(s.PlacedCell[i], s.PlacedPiece[i], s.PlacedOrient[i]);
@@ -144,6 +145,15 @@ private:
         f.holeCells = HoleCellsCovered(f.window);
     }
 
+    // Lays the pieces of the frames below `f` and orientation `g` at f's anchor into
+    // occupancy_.
+    void occupyUpTo(const Frame* f, int g) {
+        occupancy_ = board_;
+        for (const Frame* below = frames_.data(); below != f; ++below)
+            occupancy_.toggle(tables_.orientation(below->placed).cells, below->anchor);
+        occupancy_.toggle(tables_.orientation(g).cells, f->anchor);
+    }
+
     int lowestFreePiece(int depth) const;
     void publish(int depth, int curCell, int curPiece, int curOrient);
     void moveEvent(int depth, int anchor);
@@ -154,6 +164,12 @@ private:
     const SearchTables& tables_;
     const HoleTable& holes_;
     const int scanLimit_;
+    // The board as the run found it. Stack pieces are not laid in it during the search: a
+    // frame's window is cut from the one below it, with the piece placed there added, and
+    // only cells more than 175 on from an anchor are read from the grid, where no piece on
+    // the stack reaches.
+    Occupancy board_;
+    // The board with the stack laid, built afresh for the rare anchor beyond the look-ahead.
     Occupancy occupancy_;
     std::array<Frame, PieceCount + 1> frames_{};
     // What Veld's cells show beyond the board: stack entries 1..drawnDepth_ as they were
@@ -260,12 +276,13 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) Solver::FastSearch::
     for (;;) {
         const int g = f->untried.first();
         if (g == MaxSetOrientations) {
-            // Nothing more fits at this anchor: lift the piece below, or the search is over.
+            // Nothing more fits at this anchor: back to the piece below, or the search is over.
             if (f == bottom) return {0, f->anchor, PieceCount + 1, 0};
             --f;
-            const NumberedOrientation& lifted = tables_.orientation(f->placed);
-            occupancy_.toggle(lifted.cells, f->anchor);
-            if (stopped()) return {depthOf(f), f->anchor, lifted.piece, lifted.orient};
+            if (stopped()) {
+                const NumberedOrientation& lifted = tables_.orientation(f->placed);
+                return {depthOf(f), f->anchor, lifted.piece, lifted.orient};
+            }
             continue;
         }
 
@@ -273,6 +290,7 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) Solver::FastSearch::
         f->untried.eraseFirst(g);
         const NumberedOrientation& o = tables_.orientation(g);
         f->entry = static_cast<PackedEntry>(f->anchor) | o.entry;
+        f->placed = g;
         const bool stands = holes_.accepts(~(f->holeCells | o.holeCells) & (HolePatternCount - 1));
         if (--toEvent == 0) {
             moves_ = nextEvent_;
@@ -281,45 +299,46 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) Solver::FastSearch::
         }
 
         // Look ahead, as if the piece stayed: the next anchor, its window and what fits
-        // there, read without storing the piece. Done for rejected placements too, so that
-        // one branch tells whether the search goes deeper.
+        // there. Done for rejected placements too, so that whether the search goes deeper
+        // needs no branch.
         Frame* const next = f + 1;
         const int delta = NextEmpty(f->ahead | o.ahead);
         next->anchor = f->anchor + delta;
         next->window = ShiftedWindow(f->window | o.cells, delta);
         next->free = AndNot(f->free, tables_.ofPiece(o.piece));
         next->untried = tables_.fitting(next->window) & next->free;
+
         // Beyond the look-ahead: no empty cell within 60, or none before the scan limit.
-        const bool farAhead = (delta == 0) | (next->anchor >= scanLimit_);
-        if (stands && (farAhead || !next->untried.empty())) {
-            // The piece stays and the search goes on from it.
-            occupancy_.toggle(o.cells, f->anchor);
-            f->placed = g;
+        if (stands & ((delta == 0) | (next->anchor >= scanLimit_))) {
+            // The piece stays; the next anchor has to be found on the whole grid.
             if (stopped()) return {depthOf(next), f->anchor, lowestFreePiece(depthOf(next)), 0};
-            const int from = f->anchor;
-            f = next;
-            if (!farAhead) {
-                f->window.parts[3] = occupancy_.bitsFrom(f->anchor + Window::Left + 6 * RowStride);
-                describe(*f);
-                continue;
-            }
-            f->anchor = occupancy_.firstEmpty(from, scanLimit_);
-            if (f->anchor < scanLimit_) {
+            occupyUpTo(f, g);
+            next->anchor = occupancy_.firstEmpty(f->anchor, scanLimit_);
+            if (next->anchor < scanLimit_) {
+                f = next;
                 enter(*f);
                 continue;
             }
             // Covered: report, then lift the piece just placed and go on.
             moves_ = nextEvent_ - toEvent;
-            reportSolution(depthOf(f), f->anchor);
+            reportSolution(depthOf(next), next->anchor);
             toEvent = nextEvent_ - moves_;
-            --f;
-            occupancy_.toggle(o.cells, f->anchor);
             if (stopped()) return {depthOf(f), f->anchor, o.piece, o.orient};
             continue;
         }
-        // Either the hole check rejected the piece (one step), or it stands but nothing fits
-        // at the next anchor (two steps: the placement, then its lifting). The search goes on
-        // with the next orientation here; only a stop request tells the cases apart.
+
+        // The piece stays when the hole check passed it and something fits at the next
+        // anchor; then the next frame, complete already, becomes the current one. Taken
+        // without a branch, which would guess wrong too often. A rejected piece is one step;
+        // a piece that stays is one step, or two when nothing fits after it (the placement,
+        // then its lifting). Only a stop request tells these apart.
+        if (stands && !next->untried.empty()) {
+            if (stopped()) return {depthOf(next), f->anchor, lowestFreePiece(depthOf(next)), 0};
+            f = next;
+            f->window.parts[3] = board_.bitsFrom(f->anchor + Window::Left + 6 * RowStride);
+            describe(*f);
+            continue;
+        }
         if (stopped()) {
             if (stands) return {depthOf(next), f->anchor, lowestFreePiece(depthOf(next)), 0};
             return {depthOf(f), f->anchor, o.piece, o.orient};
