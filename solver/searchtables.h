@@ -18,34 +18,45 @@ constexpr int MaxSetOrientations = 256;
 
 class OrientationSet {
 public:
-    bool contains(int g) const { return (bits_[g >> 6] >> (g & 63)) & 1; }
-    void insert(int g) { bits_[g >> 6] |= std::uint64_t{1} << (g & 63); }
-    void erase(int g) { bits_[g >> 6] &= ~(std::uint64_t{1} << (g & 63)); }
+    bool contains(int g) const { return (word(g) >> (g & 63)) & 1; }
+    void insert(int g) { word(g) |= std::uint64_t{1} << (g & 63); }
+    void erase(int g) { word(g) &= ~(std::uint64_t{1} << (g & 63)); }
     // The lowest member, MaxSetOrientations when there is none.
     int first() const {
-        int g = 192 + std::countr_zero(std::uint64_t{bits_[3]});
-        g = bits_[2] != 0 ? 128 + std::countr_zero(std::uint64_t{bits_[2]}) : g;
-        g = bits_[1] != 0 ? 64 + std::countr_zero(std::uint64_t{bits_[1]}) : g;
-        return bits_[0] != 0 ? std::countr_zero(std::uint64_t{bits_[0]}) : g;
+        int g = 192 + std::countr_zero(std::uint64_t{high_[1]});
+        g = high_[0] != 0 ? 128 + std::countr_zero(std::uint64_t{high_[0]}) : g;
+        g = low_[1] != 0 ? 64 + std::countr_zero(std::uint64_t{low_[1]}) : g;
+        return low_[0] != 0 ? std::countr_zero(std::uint64_t{low_[0]}) : g;
     }
-    bool empty() const { return (bits_[0] | bits_[1] | bits_[2] | bits_[3]) == 0; }
+    bool empty() const {
+        const Half any = low_ | high_;
+        return (any[0] | any[1]) == 0;
+    }
     // Removes the lowest member, `g` = first().
-    void eraseFirst(int g) { bits_[g >> 6] &= bits_[g >> 6] - 1; }
+    void eraseFirst(int g) { word(g) &= word(g) - 1; }
 
     friend OrientationSet operator&(const OrientationSet& a, const OrientationSet& b) {
-        return OrientationSet(a.bits_ & b.bits_);
+        OrientationSet set;
+        set.low_ = a.low_ & b.low_;
+        set.high_ = a.high_ & b.high_;
+        return set;
     }
     friend OrientationSet AndNot(const OrientationSet& a, const OrientationSet& b) {
-        return OrientationSet(a.bits_ & ~b.bits_);
+        OrientationSet set;
+        set.low_ = a.low_ & ~b.low_;
+        set.high_ = a.high_ & ~b.high_;
+        return set;
     }
 
-    OrientationSet() = default;
-
 private:
-    // A vector of four words, so that the compiler ANDs whole sets with SIMD instructions.
-    using Bits = std::uint64_t __attribute__((vector_size(MaxSetOrientations / 8)));
-    explicit OrientationSet(Bits bits) : bits_(bits) {}
-    Bits bits_{};
+    // Two vectors of two words, so that the compiler works on whole sets with SIMD
+    // instructions. Not one vector of four: the search is compiled for more than one
+    // instruction set, and such a set would be passed between them differently.
+    using Half = std::uint64_t __attribute__((vector_size(16)));
+    std::uint64_t& word(int g) { return g < 128 ? low_[g >> 6] : high_[(g >> 6) - 2]; }
+    std::uint64_t word(int g) const { return g < 128 ? low_[g >> 6] : high_[(g >> 6) - 2]; }
+    alignas(32) Half low_{};
+    Half high_{};
 };
 
 struct NumberedOrientation {
