@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "model/pieces.h"
 #include "model/veld.h"
@@ -18,45 +19,51 @@ constexpr int MaxSetOrientations = 256;
 
 class OrientationSet {
 public:
-    bool contains(int g) const { return (word(g) >> (g & 63)) & 1; }
-    void insert(int g) { word(g) |= std::uint64_t{1} << (g & 63); }
-    void erase(int g) { word(g) &= ~(std::uint64_t{1} << (g & 63)); }
+    bool contains(int g) const { return (words_[Word(g)] >> (g & 63)) & 1; }
+    void insert(int g) { words_[Word(g)] |= std::uint64_t{1} << (g & 63); }
+    void erase(int g) { words_[Word(g)] &= ~(std::uint64_t{1} << (g & 63)); }
     // The lowest member, MaxSetOrientations when there is none.
     int first() const {
-        int g = 192 + std::countr_zero(std::uint64_t{high_[1]});
-        g = high_[0] != 0 ? 128 + std::countr_zero(std::uint64_t{high_[0]}) : g;
-        g = low_[1] != 0 ? 64 + std::countr_zero(std::uint64_t{low_[1]}) : g;
-        return low_[0] != 0 ? std::countr_zero(std::uint64_t{low_[0]}) : g;
+        int g = 192 + std::countr_zero(words_[3]);
+        g = words_[2] != 0 ? 128 + std::countr_zero(words_[2]) : g;
+        g = words_[1] != 0 ? 64 + std::countr_zero(words_[1]) : g;
+        return words_[0] != 0 ? std::countr_zero(words_[0]) : g;
     }
-    bool empty() const {
-        const Half any = low_ | high_;
-        return (any[0] | any[1]) == 0;
-    }
+    bool empty() const { return (words_[0] | words_[1] | words_[2] | words_[3]) == 0; }
     // Removes the lowest member, `g` = first().
-    void eraseFirst(int g) { word(g) &= word(g) - 1; }
+    void eraseFirst(int g) { words_[Word(g)] &= words_[Word(g)] - 1; }
 
     friend OrientationSet operator&(const OrientationSet& a, const OrientationSet& b) {
-        OrientationSet set;
-        set.low_ = a.low_ & b.low_;
-        set.high_ = a.high_ & b.high_;
-        return set;
+        return Combined<false>(a, b);
     }
     friend OrientationSet AndNot(const OrientationSet& a, const OrientationSet& b) {
-        OrientationSet set;
-        set.low_ = a.low_ & ~b.low_;
-        set.high_ = a.high_ & ~b.high_;
-        return set;
+        return Combined<true>(a, b);
     }
 
 private:
-    // Two vectors of two words, so that the compiler works on whole sets with SIMD
-    // instructions. Not one vector of four: the search is compiled for more than one
-    // instruction set, and such a set would be passed between them differently.
-    using Half = std::uint64_t __attribute__((vector_size(16)));
-    std::uint64_t& word(int g) { return g < 128 ? low_[g >> 6] : high_[(g >> 6) - 2]; }
-    std::uint64_t word(int g) const { return g < 128 ? low_[g >> 6] : high_[(g >> 6) - 2]; }
-    alignas(32) Half low_{};
-    Half high_{};
+    static constexpr std::size_t Words = MaxSetOrientations / 64;
+    static std::size_t Word(int g) { return static_cast<std::size_t>(g >> 6); }
+
+    // The set operations work on the whole set as one vector, which the compiler maps to
+    // the widest registers the instruction set has. The set itself is stored as plain
+    // words and no vector is passed to or returned from a function: the search is compiled
+    // for more than one instruction set, and a vector would be passed between the variants
+    // differently.
+    using Bits = std::uint64_t __attribute__((vector_size(MaxSetOrientations / 8)));
+    // a & b, or a & ~b.
+    template <bool WithoutB>
+    [[gnu::always_inline]] static OrientationSet Combined(const OrientationSet& a, const OrientationSet& b) {
+        Bits x;
+        Bits y;
+        std::memcpy(&x, a.words_.data(), sizeof x);
+        std::memcpy(&y, b.words_.data(), sizeof y);
+        x &= WithoutB ? ~y : y;
+        OrientationSet set;
+        std::memcpy(set.words_.data(), &x, sizeof x);
+        return set;
+    }
+
+    alignas(32) std::array<std::uint64_t, Words> words_{};
 };
 
 struct NumberedOrientation {
