@@ -299,14 +299,17 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) Solver::FastSearch::
         }
 
         // Look ahead, as if the piece stayed: the next anchor, its window and what fits
-        // there. Done for rejected placements too, so that whether the search goes deeper
-        // needs no branch.
+        // there, cut from this frame's window with the piece added. Done for rejected
+        // placements too, so that one branch tells whether the search goes deeper.
         Frame* const next = f + 1;
+        const Window placed = f->window | o.cells;
         const int delta = NextEmpty(f->ahead | o.ahead);
         next->anchor = f->anchor + delta;
-        next->window = ShiftedWindow(f->window | o.cells, delta);
+        next->window.parts[0] = ShiftedPart(placed, delta, 0);
+        next->window.parts[1] = ShiftedPart(placed, delta, 1);
         next->free = AndNot(f->free, tables_.ofPiece(o.piece));
-        next->untried = tables_.fitting(next->window) & next->free;
+        // Rows 4 and 5, which few orientations reach, wait until the search goes there.
+        const OrientationSet nearFit = tables_.fittingNear(next->window) & next->free;
 
         // Beyond the look-ahead: no empty cell within 60, or none before the scan limit.
         if (stands & ((delta == 0) | (next->anchor >= scanLimit_))) {
@@ -327,18 +330,22 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) Solver::FastSearch::
             continue;
         }
 
-        // The piece stays when the hole check passed it and something fits at the next
-        // anchor; then the next frame, complete already, becomes the current one. Taken
-        // without a branch, which would guess wrong too often. A rejected piece is one step;
-        // a piece that stays is one step, or two when nothing fits after it (the placement,
-        // then its lifting). Only a stop request tells these apart.
-        if (stands && !next->untried.empty()) {
+        // The piece stays when the hole check passed it and something may fit at the next
+        // anchor: the search goes on from there. Should rows 4 and 5 leave nothing after
+        // all, the next step finds nothing to try and comes back, as the step after a piece
+        // that stays with nothing fitting after it does.
+        if (stands && !nearFit.empty()) {
             if (stopped()) return {depthOf(next), f->anchor, lowestFreePiece(depthOf(next)), 0};
             f = next;
+            f->window.parts[2] = ShiftedPart(placed, delta, 2);
             f->window.parts[3] = board_.bitsFrom(f->anchor + Window::Left + 6 * RowStride);
+            f->untried = nearFit & tables_.fittingFar(f->window);
             describe(*f);
             continue;
         }
+        // Either the hole check rejected the piece (one step), or it stays but nothing fits
+        // at the next anchor (two steps: the placement, then its lifting). The search goes on
+        // with the next orientation here; only a stop request tells the cases apart.
         if (stopped()) {
             if (stands) return {depthOf(next), f->anchor, lowestFreePiece(depthOf(next)), 0};
             return {depthOf(f), f->anchor, o.piece, o.orient};

@@ -94,11 +94,13 @@ public:
 
     // The orientations whose six cells are all empty in the window of an anchor. One lookup
     // per window row, each in a table indexed by that row's reachable cells.
-    OrientationSet fitting(const Window& window) const {
-        OrientationSet fit = rowSets(0, window);
-        for (int r = 1; r < Window::Rows; ++r) fit = fit & rowSets(r, window);
-        return fit;
+    OrientationSet fitting(const Window& window) const { return fittingNear(window) & fittingFar(window); }
+    // The same for the cells in rows 0..3 only (parts 0 and 1 of the window), and in rows
+    // 4 and 5 only (part 2), which few orientations reach.
+    OrientationSet fittingNear(const Window& window) const {
+        return (rowSets(0, window) & rowSets(1, window)) & (rowSets(2, window) & rowSets(3, window));
     }
+    OrientationSet fittingFar(const Window& window) const { return rowSets(4, window) & rowSets(5, window); }
 
 private:
     // First entry of each row's table in rowSets_.

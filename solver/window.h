@@ -65,12 +65,11 @@ inline int NextEmpty(std::uint64_t ahead) {
     return delta <= 2 * RowStride ? delta : 0;
 }
 
-// The window of the anchor `delta` (1..60) cells on, cut from this one, except its part 3,
-// which reaches past what this window holds.
-inline Window ShiftedWindow(const Window& window, int delta) {
+// Part k (0..2) of the window of the anchor `delta` (1..60) cells on, cut from this
+// window's parts k and k + 1. Part 3 reaches past what this window holds.
+inline std::uint64_t ShiftedPart(const Window& window, int delta, int k) {
     const auto& p = window.parts;
-    const int tail = 2 * RowStride - delta;
-    return {{p[0] >> delta | p[1] << tail, p[1] >> delta | p[2] << tail, p[2] >> delta | p[3] << tail, 0}};
+    return p[static_cast<std::size_t>(k)] >> delta | p[static_cast<std::size_t>(k + 1)] << (2 * RowStride - delta);
 }
 
 // The cells a six-cell piece can cover besides its anchor, the first of its cells in

@@ -73,7 +73,10 @@ TEST(Window, CutFromTheWindowBeforeItEqualsTheWindowReadThere) {
     occupancy.load(veld);
     for (int anchor = 1; anchor < MaxVeldHeight * RowStride; anchor += 7)
         for (int delta = 1; delta <= 2 * RowStride; ++delta) {
-            const Window cut = ShiftedWindow(occupancy.window(anchor), delta);
+            const Window window = occupancy.window(anchor);
+            Window cut;
+            for (int k = 0; k < Window::Parts - 1; ++k)
+                cut.parts[static_cast<std::size_t>(k)] = ShiftedPart(window, delta, k);
             SCOPED_TRACE("anchor " + std::to_string(anchor) + ", delta " + std::to_string(delta));
             ExpectWindowHolds(cut, veld, anchor + delta, Window::Parts - 1);
             if (::testing::Test::HasFatalFailure()) return;
@@ -175,7 +178,9 @@ TEST(SearchTables, FittingIsEveryOrientationWhoseCellsAreAllEmpty) {
         occupancy.load(veld);
         for (int anchor = 0; anchor < MaxVeldHeight * RowStride; ++anchor) {
             if (Covered(veld, anchor)) continue;  // an anchor is always an empty cell
-            const OrientationSet fit = tables.fitting(occupancy.window(anchor));
+            const Window window = occupancy.window(anchor);
+            const OrientationSet fit = tables.fitting(window);
+            const OrientationSet near = tables.fittingNear(window);
             for (int g = 0; g < tables.size(); ++g) {
                 const NumberedOrientation& o = tables.orientation(g);
                 bool fits = true;
@@ -184,6 +189,8 @@ TEST(SearchTables, FittingIsEveryOrientationWhoseCellsAreAllEmpty) {
                     fits = fits && !Covered(veld, anchor + offset);
                 ASSERT_EQ(fit.contains(g), fits) << "anchor " << anchor << ", piece " << o.piece << " orientation "
                                                  << o.orient;
+                // Rows 0..3 alone can only let more through.
+                ASSERT_TRUE(near.contains(g) || !fits);
             }
         }
     }
