@@ -109,15 +109,17 @@ void TestBoardRenderer::picturePixels() {
 }
 
 void TestBoardRenderer::outlineEndPointNotDrawn() {
-    // Two columns of different pieces over a row of one piece: the vertical outline runs
-    // from y = 0 to y = 20 and stops short of y = 21, the first row of the lower squares.
-    const Veld v = BoardOfCodes({{1, 2}, {3, 3}});
+    // Piece 3 under piece 1, piece 2 filling the right column: the outline on top of
+    // piece 3 runs from x = 0 to x = 20 along y = 20 and stops short of x = 21, the first
+    // column of piece 2's upper square, drawn before it. (A left outline's end point falls
+    // on the next row's square, which is painted afterwards, or on the frame.)
+    const Veld v = BoardOfCodes({{1, 2}, {3, 2}});
     const QImage image = Drawn(v, Qt::white);
-    for (int y = 1; y <= 20; ++y) QCOMPARE(image.pixelColor(20, y), QColor(Qt::black));
-    QCOMPARE(image.pixelColor(20, 21), NamedColour(3));
-    // The horizontal outline under both upper squares reaches x = 40 (the frame is at 41).
-    for (int x = 1; x <= 40; ++x) QCOMPARE(image.pixelColor(x, 20), QColor(Qt::black));
-    QCOMPARE(image.pixelColor(19, 21), NamedColour(3));
+    for (int x = 1; x <= 20; ++x) QCOMPARE(image.pixelColor(x, 20), QColor(Qt::black));
+    QCOMPARE(image.pixelColor(21, 20), NamedColour(2));
+    QCOMPARE(image.pixelColor(22, 20), NamedColour(2));
+    // The left outline of piece 2 runs down the whole of x = 20.
+    for (int y = 1; y <= 40; ++y) QCOMPARE(image.pixelColor(20, y), QColor(Qt::black));
 }
 
 void TestBoardRenderer::hatchLeavesBackgroundBetweenItsLines() {
