@@ -106,13 +106,16 @@ private:
         last_ = w;
         lastShowing_ = counter_.showings;
         ticksOnSame_ = 0;
-        record(w);
         // The answer runs from its own zero timer, so that a box it opens in turn (a
-        // nested modal loop) is seen and answered by this timer as well.
+        // nested modal loop) is seen and answered by this timer as well. A box that has
+        // closed in the meantime (seen between the closing of a nested box and its own)
+        // is neither recorded nor answered.
         pending_ = true;
         QTimer::singleShot(0, [this, target = QPointer<QWidget>(w)] {
             pending_ = false;
-            if (target && target->isVisible()) answer(target);
+            if (!target || !target->isVisible() || QApplication::activeModalWidget() != target) return;
+            record(target);
+            answer(target);
         });
     }
 

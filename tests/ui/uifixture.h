@@ -49,41 +49,52 @@ inline void SetBoard(TfrmTessal& window, const std::string& text) {
 // The board solved by the core alone, each covering kept and, when asked, logged the way
 // the command-line tool logs it.
 struct ReferenceRun {
-    std::vector<tessal::Veld> solutions;
+    std::vector<tessal::Veld> solutions;  // the grid at each covering
+    std::vector<tessal::Veld> refreshes;  // the grid at each refresh
     std::int64_t moves = 0;
+    tessal::Veld final;                   // the grid when the run has ended
 };
 
 class RecordingHost : public tessal::SearchHost {
 public:
     explicit RecordingHost(tessal::SolutionLog* log) : log_(log) {}
-    std::vector<tessal::Veld> solutions;
+    ReferenceRun run;
     void reportSolution(tessal::Solver& solver) override {
-        solutions.push_back(solver.veld());
+        run.solutions.push_back(solver.veld());
         if (log_)
             log_->writeSolution(tessal::SolutionLabel(solver.solutionCount()),
                                 tessal::BoardTranscript(solver.veld(), solver.elapsedSeconds(), solver.moveCount()));
     }
+    void refresh(tessal::Solver& solver) override { run.refreshes.push_back(solver.veld()); }
 
 private:
     tessal::SolutionLog* log_;
 };
 
-inline ReferenceRun RunReference(const std::string& boardText, const std::string& logPath = {},
-                                 std::int64_t moveLimit = 0) {
+struct ReferenceOptions {
+    std::string logPath;             // empty: no log
+    std::int64_t moveLimit = 0;      // 0: none
+    std::int64_t refreshInterval = tessal::DefaultRefreshInterval;
+};
+
+inline ReferenceRun RunReference(tessal::Veld veld, const ReferenceOptions& options = {}) {
     tessal::Catalogue catalogue = tessal::MakeCatalogue();
-    tessal::Veld veld = BoardFromText(boardText);
     tessal::AnalyseBoard(veld, catalogue.pieces);
     tessal::SolutionLog log;
-    if (!logPath.empty() && !log.open(logPath)) qFatal("cannot create the reference log");
+    if (!options.logPath.empty() && !log.open(options.logPath)) qFatal("cannot create the reference log");
     RecordingHost host(log.isOpen() ? &log : nullptr);
     tessal::Solver solver(veld, catalogue.pieces);
-    if (moveLimit > 0) solver.setMoveLimit(moveLimit);
+    if (options.moveLimit > 0) solver.setMoveLimit(options.moveLimit);
+    solver.setRefreshInterval(options.refreshInterval);
     solver.Solve(host);
     log.close();
-    ReferenceRun run;
-    run.solutions = host.solutions;
-    run.moves = solver.moveCount();
-    return run;
+    host.run.moves = solver.moveCount();
+    host.run.final = veld;
+    return host.run;
+}
+
+inline ReferenceRun RunReference(const std::string& boardText, const ReferenceOptions& options = {}) {
+    return RunReference(BoardFromText(boardText), options);
 }
 
 // The log with the seconds of every timing line blanked: the only bytes in which two runs
