@@ -38,9 +38,9 @@ TfrmHoera::TfrmHoera(TfrmTessal& owner)
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setGeometry(105, 64, 65, 33);
 
-    // Neither button answers Enter unless it has the focus.
-    cmdOk->setAutoDefault(false);
-    cmdCancel->setAutoDefault(false);
+    // Neither button is the default: Enter presses whichever has the focus.
+    cmdOk->setDefault(false);
+    cmdCancel->setDefault(false);
     setTabOrder(cmdOk, chbNonStop);
     setTabOrder(chbNonStop, cmdCancel);
 

@@ -183,9 +183,25 @@ void TfrmTessal::loadPuzzel(int entry) {
 void TfrmTessal::analyseBoard() {
     const tessal::BoardAnalysis analysis = tessal::AnalyseBoard(veld_, catalogue_.pieces);
     ParityOk_ = analysis.ParityOk;
-    lblSyms->setText(QString::fromStdString(analysis.label));
-    lblSyms->adjustSize();
+    showSymmetryText(QString::fromStdString(analysis.label));
     for (const std::string& line : analysis.diagnosticLines) ShowMessage(this, QString::fromStdString(line));
+}
+
+void TfrmTessal::showSymmetryText(const QString& text) {
+    // Sized to its text, but never running in under the check boxes to its right: a text
+    // too long for one line there takes two, growing upwards, clear of the buttons below.
+    constexpr int Top = 40;
+    lblSyms->setText(text);
+    lblSyms->setWordWrap(false);
+    const QSize oneLine = lblSyms->sizeHint();
+    const int room = chbNonStop->x() - 4 - lblSyms->x();
+    if (oneLine.width() <= room) {
+        lblSyms->setGeometry(lblSyms->x(), Top, oneLine.width(), oneLine.height());
+        return;
+    }
+    lblSyms->setWordWrap(true);
+    const int height = lblSyms->heightForWidth(room);
+    lblSyms->setGeometry(lblSyms->x(), std::min(Top, cmdEditVeld->y() - 2 - height), room, height);
 }
 
 void TfrmTessal::PrepareBoardView() {

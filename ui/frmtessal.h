@@ -91,6 +91,7 @@ private:
     void createControls();
     void loadPuzzel(int entry);
     void analyseBoard();
+    void showSymmetryText(const QString& text);
     void applyWindowSize();
     void clearPicture(tessal::ui::BoardPicture* picture);
 

@@ -136,6 +136,11 @@ void TestMainWindow::choosingAPuzzle() {
 
     QCOMPARE(w.windowTitle(), caption);
     QCOMPARE(w.lblSyms->text(), syms);
+    // However long, the text stays clear of the check boxes beside it and the buttons below.
+    QVERIFY(w.lblSyms->geometry().right() < w.chbNonStop->x());
+    QVERIFY(w.lblSyms->geometry().bottom() < w.cmdEditVeld->y());
+    QVERIFY(w.lblSyms->geometry().top() > w.Label1->geometry().top());
+    QVERIFY(w.lblSyms->heightForWidth(w.lblSyms->width()) <= w.lblSyms->height() || !w.lblSyms->wordWrap());
     QCOMPARE(w.imgVeld->geometry(), QRect(QPoint(32, 116), picture));
     QCOMPARE(w.imgCopy->geometry(), QRect(QPoint(32 + picture.width() + 40, 116), picture));
     const QSize outer(std::max(440, 2 * picture.width() + 112), picture.height() + 156);
