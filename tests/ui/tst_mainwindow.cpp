@@ -99,6 +99,13 @@ void TestMainWindow::startUpState() {
     // The start-up rectangle, 20 by 30, was drawn first and fixed the bitmaps' size.
     QCOMPARE(w.imgVeld->bitmap().size(), QSize(402, 602));
     QCOMPARE(w.imgCopy->bitmap().size(), QSize(402, 602));
+    // Tab moves through the controls in their designed order.
+    const QList<QWidget*> tabOrder = {w.cmbPuzzels, w.chbNonStop, w.cmdEditVeld, w.cmdStop,
+                                      w.cmdStart,   w.chbSaveIt,  w.cmdClipImage, w.cbxStepMode};
+    QList<QWidget*> visited;
+    for (QWidget* next = w.cmbPuzzels->nextInFocusChain(); next != w.cmbPuzzels; next = next->nextInFocusChain())
+        if (tabOrder.contains(next) && !visited.contains(next)) visited << next;
+    QCOMPARE(visited, tabOrder.mid(1));
     // Every control the program names can be found by that name.
     for (const char* name : {"imgVeld", "cmbPuzzels", "Label1", "imgCopy", "lblOplNr", "chbNonStop", "lblSyms",
                              "dlgSave", "chbSaveIt", "lblAuthor", "cmdEditVeld", "cmdStop", "cmdStart",

@@ -385,6 +385,7 @@ void TestRun::stopDuringARefresh() {
     const tessal::Veld board = w.veld();
     const ReferenceRun reference = RunReference(board, {{}, 50, 50});
     w.solver().setRefreshInterval(50);
+    w.solver().setMoveLimit(200'000);  // a run that is not stopped fails instead of hanging
     QTimer stopper;
     QObject::connect(&stopper, &QTimer::timeout, [&] {
         if (w.cmdStop->isEnabled()) w.cmdStop->click();
@@ -409,6 +410,7 @@ void TestRun::closingDuringARun() {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.solver().setRefreshInterval(1000);
+    w.solver().setMoveLimit(200'000);  // a run that is not stopped fails instead of hanging
     w.chbSaveIt->setChecked(true);
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
