@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "model/puzzels.h"
+#include "ui/editveld.h"
 #include "ui/frmhoera.h"
 #include "ui/frmtessal.h"
 
@@ -17,12 +18,8 @@ int main(int argc, char** argv) {
     TfrmHoera frmHoera(frmTessal);
     frmTessal.setHoera(&frmHoera);
 
-    // ---- board editor -------------------------------------------------------------
-    // The third form, the board editor, is created here once it exists:
-    //     TfrmEdit frmEdit(frmTessal.veld(), &frmTessal);
-    //     frmTessal.setEditor(&frmEdit);
-    // Until then Edit... only lays the board out again.
-    // --------------------------------------------------------------------------------
+    TfrmEdit frmEdit(frmTessal.veld(), &frmTessal);
+    frmTessal.setEditor(&frmEdit);
 
     frmTessal.show();
     return application.exec();
