@@ -46,7 +46,7 @@ struct RunOptions {
     // Caps the size of any file the process writes; pipes are not files, so the captured
     // outputs are not affected.
     rlim_t fileSizeLimit = RLIM_INFINITY;
-    const char* stdoutFile = nullptr;  // instead of capturing stdout
+    const char* stdoutFile = nullptr; // instead of capturing stdout
 };
 
 // Runs tessal-cli with stdin from /dev/null and both outputs captured.
@@ -60,14 +60,16 @@ CliRun RunCli(const std::vector<std::string>& args, const RunOptions& options = 
     std::vector<std::string> argStore{TESSAL_CLI};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (std::string& a : argStore) argv.push_back(a.data());
+    for (std::string& a : argStore)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
 
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(outPipe[1], STDOUT_FILENO);
         dup2(errPipe[1], STDERR_FILENO);
-        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
+        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+            close(fd);
         const int devNull = open("/dev/null", O_RDONLY);
         if (devNull >= 0) dup2(devNull, STDIN_FILENO);
         if (options.stdoutFile) {
@@ -98,7 +100,8 @@ CliRun RunCli(const std::vector<std::string>& args, const RunOptions& options = 
     int open = 2;
     bool killed = false;
     while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             kill(pid, SIGKILL);
             killed = true;
@@ -189,7 +192,8 @@ void ExpectLines(const Lines& actual, const Expected& expected, const char* what
             EXPECT_EQ(TimingMoves(actual[i]), std::optional<std::int64_t>(expected[i].timingMoves))
                 << "line " << i + 1 << ": '" << actual[i] << "'";
         } else if (actual[i] != expected[i].text) {
-            ADD_FAILURE() << "line " << i + 1 << ": '" << actual[i] << "', expected '" << expected[i].text << "'";
+            ADD_FAILURE() << "line " << i + 1 << ": '" << actual[i] << "', expected '"
+                          << expected[i].text << "'";
             return;
         }
     }
@@ -199,7 +203,8 @@ Expected SolutionLines(const testing::ReferenceResult& ref) {
     Expected lines;
     for (std::size_t n = 0; n < ref.solutions.size(); ++n) {
         lines.push_back({"Solution " + std::to_string(n + 1) + ":"});
-        for (const std::string& row : ref.solutions[n].rows) lines.push_back({row});
+        for (const std::string& row : ref.solutions[n].rows)
+            lines.push_back({row});
         lines.push_back({"", ref.solutions[n].moves});
         lines.push_back({""});
     }
@@ -208,7 +213,8 @@ Expected SolutionLines(const testing::ReferenceResult& ref) {
 
 Expected StdoutLines(const Lines& head, const testing::ReferenceResult& ref, bool quiet) {
     Expected lines;
-    for (const std::string& h : head) lines.push_back({h});
+    for (const std::string& h : head)
+        lines.push_back({h});
     if (!quiet) {
         const Expected solutions = SolutionLines(ref);
         lines.insert(lines.end(), solutions.begin(), solutions.end());
@@ -216,7 +222,8 @@ Expected StdoutLines(const Lines& head, const testing::ReferenceResult& ref, boo
     lines.push_back({ref.stopped ? "Stopped" : "Ready"});
     lines.push_back({"moves: " + std::to_string(ref.moves)});
     lines.push_back({"solutions: " + std::to_string(ref.solutions.size())});
-    for (const std::string& row : ref.finalRows) lines.push_back({row});
+    for (const std::string& row : ref.finalRows)
+        lines.push_back({row});
     return lines;
 }
 
@@ -227,9 +234,11 @@ Lines RowsOfBoardText(const std::string& text) {
     Lines rows = SplitLines(text, "\n");
     for (std::string& r : rows)
         if (!r.empty() && r.back() == '\r') r.pop_back();
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    while (!rows.empty() && rows.back().empty())
+        rows.pop_back();
     std::size_t width = 0;
-    for (const std::string& r : rows) width = std::max(width, r.size());
+    for (const std::string& r : rows)
+        width = std::max(width, r.size());
     for (std::string& r : rows) {
         r.resize(width, '#');
         for (char& ch : r)
@@ -248,19 +257,22 @@ PieceCatalogue PiecesFor(const Lines& rows) {
     veld.ResetVeld();
     for (int r = 0; r < veld.VeldHeight; ++r)
         for (int c = 0; c < veld.VeldWidth; ++c)
-            if (rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] == '.') veld.setCell(CellIndex(r, c), Empty);
+            if (rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] == '.')
+                veld.setCell(CellIndex(r, c), Empty);
     AnalyseBoard(veld, pieces);
     return pieces;
 }
 
-testing::ReferenceResult Reference(const Lines& rows, std::int64_t maxSolutions = 0, std::int64_t maxMoves = 0) {
+testing::ReferenceResult Reference(const Lines& rows, std::int64_t maxSolutions = 0,
+                                   std::int64_t maxMoves = 0) {
     const PieceCatalogue pieces = PiecesFor(rows);
     return testing::ReferenceRun(rows, pieces, maxSolutions, maxMoves).run();
 }
 
 std::string Repeat(const std::string& line, int times) {
     std::string text;
-    for (int i = 0; i < times; ++i) text += line + "\n";
+    for (int i = 0; i < times; ++i)
+        text += line + "\n";
     return text;
 }
 
@@ -290,13 +302,14 @@ protected:
 
 struct BadInput {
     const char* name;
-    std::vector<std::string> args;  // "{board}" becomes the board file, "{dir}" the temp dir
-    std::string boardText;          // written to the board file
-    std::vector<std::string> says;  // fragments the message must hold, placeholders too
+    std::vector<std::string> args; // "{board}" becomes the board file, "{dir}" the temp dir
+    std::string boardText;         // written to the board file
+    std::vector<std::string> says; // fragments the message must hold, placeholders too
 };
 
 TEST_F(CliTest, BadInputIsRefusedBeforeAnyRun) {
     std::string tall = Repeat(".", 33);
+    // clang-format off
     const BadInput cases[] = {
         {"unknown option", {"--frobnicate"}, "", {"--frobnicate"}},
         {"unknown short option", {"-q"}, "", {"-q"}},
@@ -328,21 +341,27 @@ TEST_F(CliTest, BadInputIsRefusedBeforeAnyRun) {
         {"only empty lines", {"--board", "{board}"}, "\n\n\n", {"{board}", "empty"}},
         {"--puzzle and --board", {"--puzzle", "2", "--board", "{board}"}, "......\n", {"--puzzle", "--board"}},
         {"--board and --puzzle", {"--board", "{board}", "--puzzle", "2"}, "......\n", {"--puzzle", "--board"}},
-    };
+    }; // clang-format on
+
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string board = boardFile(c.boardText);
         auto fill = [&](std::string s) {
-            for (auto [key, value] : {std::pair<std::string, std::string>{"{board}", board}, {"{dir}", dir.string()}})
-                for (std::size_t at; (at = s.find(key)) != std::string::npos;) s.replace(at, key.size(), value);
+            for (auto [key, value] :
+                 {std::pair<std::string, std::string>{"{board}", board}, {"{dir}", dir.string()}})
+                for (std::size_t at; (at = s.find(key)) != std::string::npos;)
+                    s.replace(at, key.size(), value);
             return s;
         };
         std::vector<std::string> args;
-        for (const std::string& a : c.args) args.push_back(fill(a));
+        for (const std::string& a : c.args)
+            args.push_back(fill(a));
         const CliRun run = RunCli(args);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.out, "") << "nothing may run";
-        for (const std::string& s : c.says) EXPECT_NE(run.err.find(fill(s)), std::string::npos) << "'" << fill(s) << "' in: " << run.err;
+        for (const std::string& s : c.says)
+            EXPECT_NE(run.err.find(fill(s)), std::string::npos)
+                << "'" << fill(s) << "' in: " << run.err;
     }
 }
 
@@ -350,9 +369,9 @@ TEST_F(CliTest, BadInputIsRefusedBeforeAnyRun) {
 
 struct Scenario {
     const char* name;
-    std::string boardText;  // empty: a built-in puzzle, from `args`
+    std::string boardText; // empty: a built-in puzzle, from `args`
     std::vector<std::string> args;
-    Lines head;  // the lines before the solutions: diagnostics and the analysis label
+    Lines head; // the lines before the solutions: diagnostics and the analysis label
     std::int64_t maxSolutions = 0, maxMoves = 0;
 };
 
@@ -364,7 +383,8 @@ protected:
         const testing::ReferenceResult ref = Reference(rows, s.maxSolutions, s.maxMoves);
         std::vector<std::string> args = s.args;
         if (!s.boardText.empty()) args.insert(args.begin(), {"--board", boardFile(s.boardText)});
-        if (s.maxSolutions > 0) args.insert(args.end(), {"--max-solutions", std::to_string(s.maxSolutions)});
+        if (s.maxSolutions > 0)
+            args.insert(args.end(), {"--max-solutions", std::to_string(s.maxSolutions)});
         if (s.maxMoves > 0) args.insert(args.end(), {"--max-moves", std::to_string(s.maxMoves)});
         const std::string log = (dir / "log.txt").string();
         args.insert(args.end(), {"--log", log});
@@ -380,12 +400,15 @@ protected:
 
         const std::string logged = ReadFile(log);
         ExpectLines(SplitLines(logged, "\r\n"), SolutionLines(ref), "log");
-        EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), std::count(logged.begin(), logged.end(), '\r'));
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'),
+                  std::count(logged.begin(), logged.end(), '\r'));
         if (!quiet) {
             // The log is the printed solutions, byte for byte, with CRLF line ends.
             std::size_t headSize = 0;
-            for (const std::string& h : s.head) headSize += h.size() + 1;
-            const std::string summary = std::string("\n") + (ref.stopped ? "Stopped" : "Ready") + "\nmoves: ";
+            for (const std::string& h : s.head)
+                headSize += h.size() + 1;
+            const std::string summary =
+                std::string("\n") + (ref.stopped ? "Stopped" : "Ready") + "\nmoves: ";
             const std::size_t end = run.out.find(summary, headSize - 1);
             ASSERT_NE(end, std::string::npos);
             EXPECT_EQ(logged, ToCrlf(run.out.substr(headSize, end + 1 - headSize)));
@@ -398,11 +421,19 @@ TEST_F(CliOutputTest, OneRowOfSixSquares) {
     EXPECT_EQ(run.exitCode, 0);
     const Lines lines = SplitLines(run.out, "\n");
     ExpectLines(lines,
-                {{std::string(Rectangular) + " - seems impossible!"}, {"Solution 1:"}, {"yyyyyy"}, {"", 1}, {""},
-                 {"Ready"}, {"moves: 1"}, {"solutions: 1"}, {"******"}},
+                {{std::string(Rectangular) + " - seems impossible!"},
+                 {"Solution 1:"},
+                 {"yyyyyy"},
+                 {"", 1},
+                 {""},
+                 {"Ready"},
+                 {"moves: 1"},
+                 {"solutions: 1"},
+                 {"******"}},
                 "stdout");
     const CliRun quiet = RunCli({"--board", boardFile("......\n"), "--quiet"});
-    EXPECT_EQ(quiet.out, std::string(Rectangular) + " - seems impossible!\nReady\nmoves: 1\nsolutions: 1\n******\n");
+    EXPECT_EQ(quiet.out, std::string(Rectangular) +
+                             " - seems impossible!\nReady\nmoves: 1\nsolutions: 1\n******\n");
 }
 
 // Worked out by hand: seven squares in a row take piece 35 lying flat (the first move) and
@@ -410,18 +441,27 @@ TEST_F(CliOutputTest, OneRowOfSixSquares) {
 TEST_F(CliOutputTest, SevenSquaresAndNoSquare) {
     const CliRun seven = RunCli({"--board", boardFile(".......\n")});
     EXPECT_EQ(seven.exitCode, 0);
-    EXPECT_EQ(seven.out, std::string(Rectangular) + " - seems impossible!\nReady\nmoves: 1\nsolutions: 0\n*******\n");
+    EXPECT_EQ(seven.out, std::string(Rectangular) +
+                             " - seems impossible!\nReady\nmoves: 1\nsolutions: 0\n*******\n");
 
     const CliRun none = RunCli({"--board", boardFile("#\n")});
     EXPECT_EQ(none.exitCode, 0);
     ExpectLines(SplitLines(none.out, "\n"),
-                {{"Fully symmetrical (e.g. square) - seems possible"}, {"Solution 1:"}, {" "}, {"", 0}, {""}, {"Ready"},
-                 {"moves: 0"}, {"solutions: 1"}, {" "}},
+                {{"Fully symmetrical (e.g. square) - seems possible"},
+                 {"Solution 1:"},
+                 {" "},
+                 {"", 0},
+                 {""},
+                 {"Ready"},
+                 {"moves: 0"},
+                 {"solutions: 1"},
+                 {" "}},
                 "stdout");
 }
 
 TEST_F(CliOutputTest, SmallBoards) {
     const std::string rect = std::string(Rectangular) + " - seems ";
+    // clang-format off
     const Scenario scenarios[] = {
         {"4 by 3", Repeat("....", 3), {}, {rect + "possible"}},
         {"4 by 3, three solutions", Repeat("....", 3), {}, {rect + "possible"}, 3},
@@ -440,8 +480,10 @@ TEST_F(CliOutputTest, SmallBoards) {
         {"unknown symmetry", "..#\n..#\n", {},
          {"UpDown=Ja", "LeftRight=Nee", "RotHalf=Nee", "RotKwart=Ja", "DiagForward=Nee", "DiagBackward=Ja",
           " - seems possible"}},
-    };
-    for (const Scenario& s : scenarios) check(s, RowsOfBoardText(s.boardText));
+    }; // clang-format on
+
+    for (const Scenario& s : scenarios)
+        check(s, RowsOfBoardText(s.boardText));
 }
 
 TEST_F(CliOutputTest, ReadyOrStoppedAtTheEdgesOfTheLimits) {
@@ -460,7 +502,8 @@ TEST_F(CliOutputTest, ReadyOrStoppedAtTheEdgesOfTheLimits) {
         {"a move the hole rules undo", board, {"--quiet"}, head, 0, full.firstRejectedMove},
         {"the move before it", board, {"--quiet"}, head, 0, full.firstRejectedMove - 1},
     };
-    for (const Scenario& s : scenarios) check(s, rows);
+    for (const Scenario& s : scenarios)
+        check(s, rows);
 }
 
 TEST_F(CliOutputTest, BuiltInPuzzles) {
@@ -476,7 +519,8 @@ TEST_F(CliOutputTest, BuiltInPuzzles) {
     for (int e = 0; e <= 5; ++e) {
         Veld veld;
         LoadPuzzel(veld, catalogue.puzzels.PuzzelDefs[static_cast<std::size_t>(e)]);
-        const Scenario s{"puzzle", "", {"--puzzle", std::to_string(e), "--quiet"}, {labels[e]}, 0, 1500 + 7 * e};
+        const Scenario s{"puzzle",    "", {"--puzzle", std::to_string(e), "--quiet"},
+                         {labels[e]}, 0,  1500 + 7 * e};
         SCOPED_TRACE(::testing::Message() << "--puzzle " << e);
         check(s, RowsOfBoardText(BoardToText(veld)));
     }
@@ -533,7 +577,8 @@ TEST_F(CliTest, LogKeepsWhatWasWrittenBeforeAFailure) {
     const Expected all = SolutionLines(ref);
     std::size_t complete = 0, entries = 0, linesOfComplete = 0;
     for (std::size_t n = 0, line = 0; n < ref.solutions.size(); ++n) {
-        const std::size_t size = std::string("Solution 1:\r\n").size() + ref.solutions[n].rows.size() * (4 + 2) +
+        const std::size_t size = std::string("Solution 1:\r\n").size() +
+                                 ref.solutions[n].rows.size() * (4 + 2) +
                                  std::string("  0.00 sec,  moves.\r\n").size() +
                                  std::to_string(ref.solutions[n].moves).size() + 2;
         line += 3 + ref.solutions[n].rows.size();
@@ -543,11 +588,13 @@ TEST_F(CliTest, LogKeepsWhatWasWrittenBeforeAFailure) {
     ASSERT_GE(entries, 2u);
     const std::string logged = ReadFile(log);
     EXPECT_EQ(logged.size(), limit);
-    ExpectLines(SplitLines(logged.substr(0, complete), "\r\n"), Expected(all.begin(), all.begin() + static_cast<long>(linesOfComplete)),
+    ExpectLines(SplitLines(logged.substr(0, complete), "\r\n"),
+                Expected(all.begin(), all.begin() + static_cast<long>(linesOfComplete)),
                 "complete entries");
     // Then as much of the next entry as fits.
     std::string next = "Solution " + std::to_string(entries + 1) + ":\r\n";
-    for (const std::string& row : ref.solutions[entries].rows) next += row + "\r\n";
+    for (const std::string& row : ref.solutions[entries].rows)
+        next += row + "\r\n";
     const std::string tail = logged.substr(std::min(complete, logged.size()));
     const std::size_t common = std::min(tail.size(), next.size());
     EXPECT_EQ(tail.substr(0, common), next.substr(0, common));
@@ -561,5 +608,5 @@ TEST_F(CliTest, LogKeepsWhatWasWrittenBeforeAFailure) {
     EXPECT_EQ(printed.substr(0, complete), logged.substr(0, complete));
 }
 
-}  // namespace
-}  // namespace tessal
+} // namespace
+} // namespace tessal

@@ -15,30 +15,31 @@
 namespace tessal::testing {
 
 struct ReferenceSolution {
-    std::int64_t moves = 0;         // placements made when it was found
-    std::vector<std::string> rows;  // the covering as transcript rows
+    std::int64_t moves = 0;        // placements made when it was found
+    std::vector<std::string> rows; // the covering as transcript rows
 };
 
 struct ReferenceResult {
     std::vector<ReferenceSolution> solutions;
     bool stopped = false;
     std::int64_t moves = 0;
-    std::vector<std::string> finalRows;  // the grid as the run leaves it
-    std::int64_t firstRejectedMove = 0;  // number of the first placement the hole rules undid
+    std::vector<std::string> finalRows; // the grid as the run leaves it
+    std::int64_t firstRejectedMove = 0; // number of the first placement the hole rules undid
 };
 
 class ReferenceRun {
 public:
     // `rows`: '.' a square, anything else a wall, all of one width. A limit of 0 means none.
-    ReferenceRun(const std::vector<std::string>& rows, const PieceCatalogue& pieces, std::int64_t maxSolutions = 0,
-                 std::int64_t maxMoves = 0)
+    ReferenceRun(const std::vector<std::string>& rows, const PieceCatalogue& pieces,
+                 std::int64_t maxSolutions = 0, std::int64_t maxMoves = 0)
         : pieces_(pieces), maxSolutions_(maxSolutions), maxMoves_(maxMoves) {
         height_ = static_cast<int>(rows.size());
         width_ = rows.empty() ? 0 : static_cast<int>(rows.front().size());
         grid_.assign(1000, -1);
         for (int r = 0; r < height_; ++r)
             for (int c = 0; c < width_; ++c)
-                if (rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] == '.') grid_[static_cast<std::size_t>(index(r, c))] = 0;
+                if (rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] == '.')
+                    grid_[static_cast<std::size_t>(index(r, c))] = 0;
     }
 
     ReferenceResult run() {
@@ -58,11 +59,13 @@ private:
     int at(int i) const { return i >= 0 && i < 1000 ? grid_[static_cast<std::size_t>(i)] : -1; }
     bool empty(int i) const { return at(i) == 0; }
     const Orientation& offsets(int piece, int orient) const {
-        return pieces_.PieceOffsets[static_cast<std::size_t>(piece)][static_cast<std::size_t>(orient)];
+        return pieces_
+            .PieceOffsets[static_cast<std::size_t>(piece)][static_cast<std::size_t>(orient)];
     }
 
     void lay(const Placement& p, int code) {
-        for (int d : offsets(p.piece, p.orient)) grid_[static_cast<std::size_t>(p.anchor + d)] = code;
+        for (int d : offsets(p.piece, p.orient))
+            grid_[static_cast<std::size_t>(p.anchor + d)] = code;
     }
 
     // The seven rules, each an empty cell whose other neighbours are all covered.
@@ -86,7 +89,9 @@ private:
             std::string row;
             for (int c = 0; c < width_; ++c) {
                 const int code = at(index(r, c));
-                row += code == -1 ? ' ' : code == 0 ? '*' : chars[static_cast<std::size_t>(code - 1)];
+                row += code == -1  ? ' '
+                       : code == 0 ? '*'
+                                   : chars[static_cast<std::size_t>(code - 1)];
             }
             rows.push_back(row);
         }
@@ -96,10 +101,12 @@ private:
     // False once the run has stopped; the grid then stays as the stop left it.
     bool search(int from) {
         int a = from;
-        while (a < height_ * 30 && !empty(a)) ++a;
+        while (a < height_ * 30 && !empty(a))
+            ++a;
         if (a >= height_ * 30) {
             result_.solutions.push_back({result_.moves, snapshot()});
-            if (maxSolutions_ > 0 && static_cast<std::int64_t>(result_.solutions.size()) >= maxSolutions_) {
+            if (maxSolutions_ > 0 &&
+                static_cast<std::int64_t>(result_.solutions.size()) >= maxSolutions_) {
                 // The stop is noticed after the step that lifts the last piece again.
                 if (!placed_.empty()) lay(placed_.back(), 0);
                 result_.stopped = true;
@@ -110,9 +117,11 @@ private:
         }
         for (int piece = 1; piece <= 35; ++piece) {
             if (used_[static_cast<std::size_t>(piece)]) continue;
-            for (int orient = 1; orient <= pieces_.OrientationCount[static_cast<std::size_t>(piece)]; ++orient) {
+            for (int orient = 1;
+                 orient <= pieces_.OrientationCount[static_cast<std::size_t>(piece)]; ++orient) {
                 bool fits = true;
-                for (int d : offsets(piece, orient)) fits = fits && empty(a + d);
+                for (int d : offsets(piece, orient))
+                    fits = fits && empty(a + d);
                 if (!fits) continue;
                 const Placement p{a, piece, orient};
                 lay(p, piece);
@@ -120,7 +129,8 @@ private:
                 placed_.push_back(p);
                 ++result_.moves;
                 const bool stands = holeRulesAccept(a);
-                if (!stands && result_.firstRejectedMove == 0) result_.firstRejectedMove = result_.moves;
+                if (!stands && result_.firstRejectedMove == 0)
+                    result_.firstRejectedMove = result_.moves;
                 if (maxMoves_ > 0 && result_.moves == maxMoves_) {
                     if (!stands) lay(p, 0);
                     result_.stopped = true;
@@ -145,4 +155,4 @@ private:
     ReferenceResult result_;
 };
 
-}  // namespace tessal::testing
+} // namespace tessal::testing

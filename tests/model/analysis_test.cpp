@@ -27,12 +27,14 @@ Veld Board(const Rows& rows) {
     veld.ResetVeld();
     for (int r = 0; r < veld.VeldHeight; ++r)
         for (int c = 0; c < veld.VeldWidth; ++c)
-            if (rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] == '.') veld.setCell(CellIndex(r, c), Empty);
+            if (rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] == '.')
+                veld.setCell(CellIndex(r, c), Empty);
     return veld;
 }
 
 Veld Rectangle(int width, int height) {
-    return Board(Rows(static_cast<std::size_t>(height), std::string(static_cast<std::size_t>(width), '.')));
+    return Board(
+        Rows(static_cast<std::size_t>(height), std::string(static_cast<std::size_t>(width), '.')));
 }
 
 Veld CatalogueEntry(int e) {
@@ -43,8 +45,11 @@ Veld CatalogueEntry(int e) {
 
 std::string FlagNames(const SymmetryFlags& f) {
     std::string s;
-    for (auto [name, on] : {std::pair{"UpDown", f.UpDown}, {"LeftRight", f.LeftRight}, {"RotHalf", f.RotHalf},
-                            {"RotKwart", f.RotKwart}, {"DiagForward", f.DiagForward},
+    for (auto [name, on] : {std::pair{"UpDown", f.UpDown},
+                            {"LeftRight", f.LeftRight},
+                            {"RotHalf", f.RotHalf},
+                            {"RotKwart", f.RotKwart},
+                            {"DiagForward", f.DiagForward},
                             {"DiagBackward", f.DiagBackward}})
         if (on) {
             if (!s.empty()) s += ' ';
@@ -66,7 +71,7 @@ void ExpectPieceTwentyThree(const PieceCatalogue& pieces, const std::vector<int>
 struct KnownBoard {
     const char* name;
     std::function<Veld()> board;
-    SymmetryFlags flags;  // UpDown, LeftRight, RotHalf, RotKwart, DiagForward, DiagBackward
+    SymmetryFlags flags; // UpDown, LeftRight, RotHalf, RotKwart, DiagForward, DiagBackward
     int counted;
     int row;
     const char* classText;
@@ -76,6 +81,7 @@ struct KnownBoard {
 
 const char* const RectangleText = "Horizontally en vertically symm. (e.g. rectangle)";
 
+// clang-format off
 const KnownBoard KnownBoards[] = {
     {"start-up rectangle", [] { return CatalogueEntry(0); }, {true, true, true, false, false, false}, 300, 3,
      RectangleText, "possible", {1, 2}},
@@ -100,6 +106,7 @@ const KnownBoard KnownBoards[] = {
     {"no playable cell, 0 by 0", [] { return Rectangle(0, 0); }, {true, true, true, true, true, true}, 0, 2,
      "Fully symmetrical (e.g. square)", "possible", {1}},
 };
+// clang-format on
 
 TEST(BoardAnalysis, KnownBoards) {
     for (const KnownBoard& k : KnownBoards) {
@@ -130,14 +137,29 @@ Rows Image(const Rows& rows, Map m) {
             // The cell that lands on (i, j): apply the inverse map about the centre.
             int si = i, sj = j;
             switch (m) {
-            case Map::Identity: break;
-            case Map::MirrorTopBottom: si = n - 1 - i; break;
-            case Map::MirrorLeftRight: sj = n - 1 - j; break;
-            case Map::HalfTurn: si = n - 1 - i, sj = n - 1 - j; break;
-            case Map::TurnClockwise: si = n - 1 - j, sj = i; break;
-            case Map::TurnCounterClockwise: si = j, sj = n - 1 - i; break;
-            case Map::MirrorMainDiagonal: si = j, sj = i; break;
-            case Map::MirrorAntiDiagonal: si = n - 1 - j, sj = n - 1 - i; break;
+            case Map::Identity:
+                break;
+            case Map::MirrorTopBottom:
+                si = n - 1 - i;
+                break;
+            case Map::MirrorLeftRight:
+                sj = n - 1 - j;
+                break;
+            case Map::HalfTurn:
+                si = n - 1 - i, sj = n - 1 - j;
+                break;
+            case Map::TurnClockwise:
+                si = n - 1 - j, sj = i;
+                break;
+            case Map::TurnCounterClockwise:
+                si = j, sj = n - 1 - i;
+                break;
+            case Map::MirrorMainDiagonal:
+                si = j, sj = i;
+                break;
+            case Map::MirrorAntiDiagonal:
+                si = n - 1 - j, sj = n - 1 - i;
+                break;
             }
             out[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
                 rows[static_cast<std::size_t>(si)][static_cast<std::size_t>(sj)];
@@ -161,6 +183,7 @@ struct Pattern {
 };
 
 // Walls placed as orbits of one cell under each group, so the board has exactly that group.
+// clang-format off
 const Pattern Patterns[] = {
     {"none", {".#..", "....", "....", "...."}, 1, {1, 2, 3, 4, 5, 6, 7, 8}, "Fully asymmetrical"},
     {"half turn", {".#..", "....", "....", "..#."}, 6, {1, 2, 3, 4}, "Point-symmetrical only"},
@@ -173,8 +196,11 @@ const Pattern Patterns[] = {
     {"both diagonals", {".#..", "#...", "...#", "..#."}, 4, {1, 3}, "symmetrical over both diagonals"},
     {"all eight", {".##.", "#..#", "#..#", ".##."}, 2, {1}, "Fully symmetrical (e.g. square)"},
 };
+// clang-format on
 
-bool Has(const std::vector<Map>& group, Map m) { return std::find(group.begin(), group.end(), m) != group.end(); }
+bool Has(const std::vector<Map>& group, Map m) {
+    return std::find(group.begin(), group.end(), m) != group.end();
+}
 
 TEST(BoardAnalysis, TenSymmetryGroups) {
     std::set<std::string> flagPatterns;
@@ -204,13 +230,16 @@ TEST(BoardAnalysis, TenSymmetryGroups) {
         // group may remain, so every covering is found once up to the board's symmetry.
         std::set<Shape> kept;
         for (int k = 1; k <= pieces.OrientationCount[FlexiblePiece]; ++k)
-            kept.insert(testing::CellsOf(pieces.PieceOffsets[FlexiblePiece][static_cast<std::size_t>(k)]));
+            kept.insert(
+                testing::CellsOf(pieces.PieceOffsets[FlexiblePiece][static_cast<std::size_t>(k)]));
         for (int f = 1; f <= 8; ++f) {
             const Shape shape = testing::CellsOf(FlexibleFullSet[static_cast<std::size_t>(f)]);
             int keptInGroup = 0;
             std::set<Shape> orbit;
-            for (Map m : group) orbit.insert(testing::Mapped(shape, m));
-            for (const Shape& s : orbit) keptInGroup += static_cast<int>(kept.count(s));
+            for (Map m : group)
+                orbit.insert(testing::Mapped(shape, m));
+            for (const Shape& s : orbit)
+                keptInGroup += static_cast<int>(kept.count(s));
             EXPECT_EQ(keptInGroup, 1) << "group of F" << f;
         }
     }
@@ -252,13 +281,14 @@ TEST(BoardAnalysis, UnknownCombinationGivesTheSixLinesAndKeepsTheCount) {
         const BoardAnalysis a = AnalyseBoard(veld, pieces);
         EXPECT_EQ(a.tableRow, 10);
         EXPECT_EQ(FlagNames(a.flags), "UpDown RotKwart DiagBackward");
-        EXPECT_EQ(a.diagnosticLines, (std::vector<std::string>{"UpDown=Ja", "LeftRight=Nee", "RotHalf=Nee",
-                                                               "RotKwart=Ja", "DiagForward=Nee",
-                                                               "DiagBackward=Ja"}));
+        EXPECT_EQ(a.diagnosticLines,
+                  (std::vector<std::string>{"UpDown=Ja", "LeftRight=Nee", "RotHalf=Nee",
+                                            "RotKwart=Ja", "DiagForward=Nee", "DiagBackward=Ja"}));
         EXPECT_EQ(a.classText, "");
         EXPECT_EQ(a.label, " - seems possible");
         EXPECT_EQ(pieces.OrientationCount[FlexiblePiece], 0);
-        for (std::size_t k = 1; k <= 8; ++k) EXPECT_EQ(pieces.PieceOffsets[FlexiblePiece][k], FlexibleFullSet[k]);
+        for (std::size_t k = 1; k <= 8; ++k)
+            EXPECT_EQ(pieces.PieceOffsets[FlexiblePiece][k], FlexibleFullSet[k]);
     }
     {
         SCOPED_TRACE("after a rectangle");
@@ -273,7 +303,8 @@ TEST(BoardAnalysis, UnknownCombinationGivesTheSixLinesAndKeepsTheCount) {
         EXPECT_EQ(a.diagnosticLines.size(), 6u);
         EXPECT_EQ(pieces.OrientationCount[FlexiblePiece], 2);
         // The full set is written all the same, so the two slots in use are F1 and F2.
-        for (std::size_t k = 1; k <= 8; ++k) EXPECT_EQ(pieces.PieceOffsets[FlexiblePiece][k], FlexibleFullSet[k]);
+        for (std::size_t k = 1; k <= 8; ++k)
+            EXPECT_EQ(pieces.PieceOffsets[FlexiblePiece][k], FlexibleFullSet[k]);
     }
 }
 
@@ -285,5 +316,5 @@ TEST(BoardAnalysis, YesNo) {
     EXPECT_EQ(text, "Nee");
 }
 
-}  // namespace
-}  // namespace tessal
+} // namespace
+} // namespace tessal

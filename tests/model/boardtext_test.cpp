@@ -38,7 +38,8 @@ TEST(BoardText, RoundTripOfTheBuiltInPuzzles) {
 
 TEST(BoardText, LargestBoardIsAccepted) {
     std::string text;
-    for (int r = 0; r < 32; ++r) text += std::string(29, '.') + "\n";
+    for (int r = 0; r < 32; ++r)
+        text += std::string(29, '.') + "\n";
     Veld veld;
     ASSERT_FALSE(ParseBoardText(text, veld).has_value());
     EXPECT_EQ(veld.VeldWidth, 29);
@@ -54,7 +55,8 @@ TEST(BoardText, ErrorsSayWhereAndLeaveTheGridAlone) {
         const char* says;
     };
     std::string tall;
-    for (int r = 0; r < 33; ++r) tall += ".\n";
+    for (int r = 0; r < 33; ++r)
+        tall += ".\n";
     const Case cases[] = {
         {"letter", "...\n..x\n", 2, 3, "'x'"},
         {"tab", "\t.\n", 1, 1, "byte 9"},
@@ -78,5 +80,5 @@ TEST(BoardText, ErrorsSayWhereAndLeaveTheGridAlone) {
     }
 }
 
-}  // namespace
-}  // namespace tessal
+} // namespace
+} // namespace tessal

@@ -23,9 +23,10 @@ using testing::Shape;
 // always split four to two on a chessboard.
 struct PieceFacts {
     const char* picture;
-    int symmetries;  // maps of the square that carry the shape onto itself, identity included
+    int symmetries; // maps of the square that carry the shape onto itself, identity included
     bool unbalanced;
 };
+// clang-format off
 const PieceFacts Facts[PieceCount + 1] = {
     {"", 0, false},
     /*  1 */ {".X./.X./XXX/.X.", 2, true},
@@ -64,6 +65,7 @@ const PieceFacts Facts[PieceCount + 1] = {
     /* 34 */ {"..X/.XX/XX./X..", 2, false},
     /* 35 */ {"X/X/X/X/X/X", 4, false},
 };
+// clang-format on
 
 class PieceCatalogueTest : public ::testing::Test {
 protected:
@@ -77,7 +79,8 @@ protected:
     std::vector<Orientation> orientations(int p) const {
         if (p == FlexiblePiece) return {FlexibleFullSet.begin() + 1, FlexibleFullSet.end()};
         std::vector<Orientation> list;
-        for (int k = 1; k <= count(p); ++k) list.push_back(orientation(p, k));
+        for (int k = 1; k <= count(p); ++k)
+            list.push_back(orientation(p, k));
         return list;
     }
 
@@ -91,7 +94,8 @@ TEST_F(PieceCatalogueTest, EveryOrientationIsSixAscendingOffsetsOfOneConnectedSh
             SCOPED_TRACE(::testing::Message() << "piece " << p << " orientation " << k + 1);
             const Orientation& o = list[k];
             EXPECT_EQ(o[0], 0);
-            for (std::size_t i = 1; i < o.size(); ++i) EXPECT_GT(o[i], o[i - 1]);
+            for (std::size_t i = 1; i < o.size(); ++i)
+                EXPECT_GT(o[i], o[i - 1]);
             const Shape cells = CellsOf(o);
             for (auto [r, c] : cells) {
                 EXPECT_GE(r, 0);
@@ -124,7 +128,8 @@ std::vector<std::vector<int>> OrderedOrientations(const Shape& first) {
     addTurns(first);
     addTurns(Mapped(first, Map::MirrorLeftRight));
     std::vector<std::vector<int>> offsets;
-    for (const Shape& s : seen) offsets.push_back(testing::OffsetsOf(s));
+    for (const Shape& s : seen)
+        offsets.push_back(testing::OffsetsOf(s));
     return offsets;
 }
 
@@ -134,15 +139,18 @@ TEST_F(PieceCatalogueTest, OrientationsAreAllDistinctImagesInTheTurnThenMirrorOr
         SCOPED_TRACE(::testing::Message() << "piece " << p);
         const Shape first = CellsOf(orientation(p, 1));
         std::set<Shape> images;
-        for (Map m : testing::AllMaps) images.insert(Mapped(first, m));
+        for (Map m : testing::AllMaps)
+            images.insert(Mapped(first, m));
         EXPECT_EQ(static_cast<int>(images.size()), 8 / Facts[p].symmetries);
         EXPECT_EQ(count(p), 8 / Facts[p].symmetries);
 
         std::vector<std::vector<int>> table;
-        for (const Orientation& o : orientations(p)) table.push_back(testing::OffsetsOf(o));
+        for (const Orientation& o : orientations(p))
+            table.push_back(testing::OffsetsOf(o));
         EXPECT_EQ(table, OrderedOrientations(first));
         std::set<Shape> listed;
-        for (const Orientation& o : orientations(p)) listed.insert(CellsOf(o));
+        for (const Orientation& o : orientations(p))
+            listed.insert(CellsOf(o));
         EXPECT_EQ(listed, images);
     }
 }
@@ -167,7 +175,8 @@ TEST_F(PieceCatalogueTest, ColourBalance) {
         unbalanced += Facts[p].unbalanced;
         for (const Orientation& o : orientations(p)) {
             int odd = 0;
-            for (auto [r, c] : CellsOf(o)) odd += ((r + c) % 2 + 2) % 2;
+            for (auto [r, c] : CellsOf(o))
+                odd += ((r + c) % 2 + 2) % 2;
             if (Facts[p].unbalanced)
                 EXPECT_TRUE(odd == 2 || odd == 4) << "piece " << p << ": " << odd;
             else
@@ -224,7 +233,8 @@ TEST_F(PieceCatalogueTest, FlexibleFullSetIsTheNamedImagesOfF1) {
 
     pieces.WriteFlexibleFullSet();
     for (int k = 1; k <= 8; ++k)
-        EXPECT_EQ(orientation(FlexiblePiece, k), FlexibleFullSet[static_cast<std::size_t>(k)]) << "F" << k;
+        EXPECT_EQ(orientation(FlexiblePiece, k), FlexibleFullSet[static_cast<std::size_t>(k)])
+            << "F" << k;
     EXPECT_EQ(count(FlexiblePiece), 0) << "writing the set leaves the count to the analysis";
 }
 
@@ -235,5 +245,5 @@ TEST(PieceCatalogue, SetOrientationStoresALeadingZero) {
     EXPECT_EQ(pieces.OrientationCount[4], 0);
 }
 
-}  // namespace
-}  // namespace tessal
+} // namespace
+} // namespace tessal

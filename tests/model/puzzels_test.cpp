@@ -13,7 +13,9 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-Rows Repeat(const std::string& row, int times) { return Rows(static_cast<std::size_t>(times), row); }
+Rows Repeat(const std::string& row, int times) {
+    return Rows(static_cast<std::size_t>(times), row);
+}
 
 Rows operator+(Rows a, const Rows& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -23,7 +25,8 @@ Rows operator+(Rows a, const Rows& b) {
 // Rows of the given width with the squares from column `first` to column `last` open.
 std::string OpenSpan(int width, int first, int last) {
     std::string row(static_cast<std::size_t>(width), '#');
-    for (int c = first; c <= last; ++c) row[static_cast<std::size_t>(c)] = '.';
+    for (int c = first; c <= last; ++c)
+        row[static_cast<std::size_t>(c)] = '.';
     return row;
 }
 
@@ -33,20 +36,24 @@ Rows ExpectedBoard(int kind) {
     case 1:
         return Repeat("...........#", 9) + Rows{"............"} + Repeat("...........#", 9);
     case 2:
-        return Repeat("...............", 6) + Repeat(".....#####.....", 3) + Repeat("...............", 6);
+        return Repeat("...............", 6) + Repeat(".....#####.....", 3) +
+               Repeat("...............", 6);
     case 3:
         return Rows{"##.#######.##"} + Repeat(".............", 16);
     case 4: {
         Rows rows;
-        for (int r = 0; r <= 12; ++r) rows.push_back(OpenSpan(14, 0, r));
+        for (int r = 0; r <= 12; ++r)
+            rows.push_back(OpenSpan(14, 0, r));
         rows.push_back(OpenSpan(14, 0, 13));
         rows.push_back(OpenSpan(14, 0, 13));
-        for (int r = 15; r <= 27; ++r) rows.push_back(OpenSpan(14, r - 14, 13));
+        for (int r = 15; r <= 27; ++r)
+            rows.push_back(OpenSpan(14, r - 14, 13));
         return rows;
     }
     case 5: {
         Rows rows;
-        for (int r = 0; r <= 19; ++r) rows.push_back(OpenSpan(20, r, 19));
+        for (int r = 0; r <= 19; ++r)
+            rows.push_back(OpenSpan(20, r, 19));
         return rows;
     }
     }
@@ -77,8 +84,10 @@ TEST(PuzzelCatalogue, TableAfterStartUp) {
         {14, 28, 4, "parallellogram"},
         {20, 20, 5, "triangle"},
     };
-    for (std::size_t e = 0; e < 6; ++e) EXPECT_EQ(p.PuzzelDefs[e], expected[e]) << "entry " << e;
-    for (std::size_t e = 6; e < MaxPuzzels; ++e) EXPECT_EQ(p.PuzzelDefs[e], TPuzzelDef{}) << "entry " << e;
+    for (std::size_t e = 0; e < 6; ++e)
+        EXPECT_EQ(p.PuzzelDefs[e], expected[e]) << "entry " << e;
+    for (std::size_t e = 6; e < MaxPuzzels; ++e)
+        EXPECT_EQ(p.PuzzelDefs[e], TPuzzelDef{}) << "entry " << e;
     // The start-up routine fills the pieces too (all but piece 23).
     EXPECT_EQ(catalogue.pieces.OrientationCount[1], 4);
     EXPECT_EQ(catalogue.pieces.OrientationCount[35], 2);
@@ -88,7 +97,8 @@ TEST(PuzzelCatalogue, TableAfterStartUp) {
 TEST(PuzzelCatalogue, AddPuzzelIgnoresCallsBeyondFiftyOneEntries) {
     PuzzelCatalogue p;
     EXPECT_EQ(p.PuzzelCount, -1);
-    for (int e = 0; e <= 50; ++e) p.AddPuzzel(e % 29 + 1, 2, "entry " + std::to_string(e), e % 6);
+    for (int e = 0; e <= 50; ++e)
+        p.AddPuzzel(e % 29 + 1, 2, "entry " + std::to_string(e), e % 6);
     ASSERT_EQ(p.PuzzelCount, 50);
     const auto before = p.PuzzelDefs;
     p.AddPuzzel(3, 3, "one too many", 1);
@@ -115,7 +125,8 @@ TEST(PuzzelCatalogue, EntryThreeHasTwoDotsAboveItsRectangle) {
     LoadPuzzel(veld, MakeCatalogue().puzzels.PuzzelDefs[3]);
     EXPECT_EQ(veld.VeldWidth, 13);
     EXPECT_EQ(veld.VeldHeight, 17);
-    for (int c = 0; c < 13; ++c) EXPECT_EQ(veld.cellAt(0, c), c == 2 || c == 10 ? Empty : Wall) << c;
+    for (int c = 0; c < 13; ++c)
+        EXPECT_EQ(veld.cellAt(0, c), c == 2 || c == 10 ? Empty : Wall) << c;
 }
 
 TEST(PuzzelCatalogue, UnknownKindsGiveTheBareRectangle) {
@@ -150,5 +161,5 @@ TEST(PuzzelCatalogue, ReloadingAfterASearchGivesTheEmptyBoard) {
     }
 }
 
-}  // namespace
-}  // namespace tessal
+} // namespace
+} // namespace tessal

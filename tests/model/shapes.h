@@ -13,8 +13,8 @@
 
 namespace tessal::testing {
 
-using Cell = std::pair<int, int>;  // row (down), column (right)
-using Shape = std::vector<Cell>;   // cells in reading order
+using Cell = std::pair<int, int>; // row (down), column (right)
+using Shape = std::vector<Cell>;  // cells in reading order
 
 // A grid offset back to the cell it points at, relative to the anchor. Columns of a piece
 // stay within -4..+5 of the anchor, so the rounding is unambiguous.
@@ -25,7 +25,8 @@ inline Cell DecodeOffset(int d) {
 
 inline Shape CellsOf(const Orientation& o) {
     Shape cells;
-    for (int d : o) cells.push_back(DecodeOffset(d));
+    for (int d : o)
+        cells.push_back(DecodeOffset(d));
     return cells;
 }
 
@@ -33,17 +34,21 @@ inline Shape CellsOf(const Orientation& o) {
 inline Shape Normalise(Shape cells) {
     std::sort(cells.begin(), cells.end());
     const Cell first = cells.front();
-    for (Cell& c : cells) c = {c.first - first.first, c.second - first.second};
+    for (Cell& c : cells)
+        c = {c.first - first.first, c.second - first.second};
     return cells;
 }
 
 inline std::vector<int> OffsetsOf(const Shape& normalised) {
     std::vector<int> offsets;
-    for (const Cell& c : normalised) offsets.push_back(30 * c.first + c.second);
+    for (const Cell& c : normalised)
+        offsets.push_back(30 * c.first + c.second);
     return offsets;
 }
 
-inline std::vector<int> OffsetsOf(const Orientation& o) { return std::vector<int>(o.begin(), o.end()); }
+inline std::vector<int> OffsetsOf(const Orientation& o) {
+    return std::vector<int>(o.begin(), o.end());
+}
 
 // A picture such as "X../XXX": rows separated by '/', X a cell.
 inline Shape FromPicture(const std::string& picture) {
@@ -69,38 +74,48 @@ enum class Map {
     TurnCounterClockwise,
     MirrorLeftRight,
     MirrorTopBottom,
-    MirrorMainDiagonal,  // top left to bottom right
-    MirrorAntiDiagonal,  // bottom left to top right
+    MirrorMainDiagonal, // top left to bottom right
+    MirrorAntiDiagonal, // bottom left to top right
 };
-constexpr std::array<Map, 8> AllMaps = {Map::Identity,        Map::TurnClockwise,     Map::HalfTurn,
-                                        Map::TurnCounterClockwise, Map::MirrorLeftRight, Map::MirrorTopBottom,
-                                        Map::MirrorMainDiagonal, Map::MirrorAntiDiagonal};
+constexpr std::array<Map, 8> AllMaps = {
+    Map::Identity,        Map::TurnClockwise,   Map::HalfTurn,           Map::TurnCounterClockwise,
+    Map::MirrorLeftRight, Map::MirrorTopBottom, Map::MirrorMainDiagonal, Map::MirrorAntiDiagonal};
 
 inline Cell Apply(Map m, Cell c) {
     const auto [r, k] = c;
     switch (m) {
-    case Map::Identity: return {r, k};
-    case Map::TurnClockwise: return {k, -r};
-    case Map::HalfTurn: return {-r, -k};
-    case Map::TurnCounterClockwise: return {-k, r};
-    case Map::MirrorLeftRight: return {r, -k};
-    case Map::MirrorTopBottom: return {-r, k};
-    case Map::MirrorMainDiagonal: return {k, r};
-    case Map::MirrorAntiDiagonal: return {-k, -r};
+    case Map::Identity:
+        return {r, k};
+    case Map::TurnClockwise:
+        return {k, -r};
+    case Map::HalfTurn:
+        return {-r, -k};
+    case Map::TurnCounterClockwise:
+        return {-k, r};
+    case Map::MirrorLeftRight:
+        return {r, -k};
+    case Map::MirrorTopBottom:
+        return {-r, k};
+    case Map::MirrorMainDiagonal:
+        return {k, r};
+    case Map::MirrorAntiDiagonal:
+        return {-k, -r};
     }
     return c;
 }
 
 inline Shape Mapped(const Shape& shape, Map m) {
     Shape out;
-    for (const Cell& c : shape) out.push_back(Apply(m, c));
+    for (const Cell& c : shape)
+        out.push_back(Apply(m, c));
     return Normalise(out);
 }
 
 // The same free shape whatever the orientation: the least of its eight images.
 inline Shape Canonical(const Shape& shape) {
     Shape best = Mapped(shape, Map::Identity);
-    for (Map m : AllMaps) best = std::min(best, Mapped(shape, m));
+    for (Map m : AllMaps)
+        best = std::min(best, Mapped(shape, m));
     return best;
 }
 
@@ -131,4 +146,4 @@ inline std::string Picture(const Shape& shape) {
     return text;
 }
 
-}  // namespace tessal::testing
+} // namespace tessal::testing

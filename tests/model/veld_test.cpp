@@ -22,9 +22,12 @@ void ExpectOutsideIsWall(const Veld& veld, const std::string& what) {
             ASSERT_EQ(veld.cells[static_cast<std::size_t>(i)], Wall) << "index " << i;
         }
     }
-    for (int k = 0; k <= 990; k += 30) ASSERT_EQ(veld.cell(k), Wall) << "separator " << k;
-    for (int i = veld.VeldHeight * 30; i < VeldCells; ++i) ASSERT_EQ(veld.cell(i), Wall) << "index " << i;
-    for (std::size_t i = VeldCells; i < veld.cells.size(); ++i) ASSERT_EQ(veld.cells[i], Wall) << "padding " << i;
+    for (int k = 0; k <= 990; k += 30)
+        ASSERT_EQ(veld.cell(k), Wall) << "separator " << k;
+    for (int i = veld.VeldHeight * 30; i < VeldCells; ++i)
+        ASSERT_EQ(veld.cell(i), Wall) << "index " << i;
+    for (std::size_t i = VeldCells; i < veld.cells.size(); ++i)
+        ASSERT_EQ(veld.cells[i], Wall) << "padding " << i;
 }
 
 Veld OpenRectangle(int width, int height) {
@@ -58,10 +61,10 @@ TEST(VeldRead, CellAtOutsideTheRectangleIsWallWhateverTheGridHolds) {
     Veld veld = OpenRectangle(3, 2);
     // Break the invariant on purpose: reads by row and column must not form an index
     // outside the rectangle, so none of these may show through.
-    veld.setCell(CellIndex(0, 3), 5);    // column past the width
-    veld.setCell(30, 6);                 // separator: column -1 of row 1, column 29 of row 0
-    veld.setCell(CellIndex(2, 0), 8);    // row past the height
-    veld.setCell(CellIndex(1, 2), 9);    // inside, for contrast
+    veld.setCell(CellIndex(0, 3), 5); // column past the width
+    veld.setCell(30, 6);              // separator: column -1 of row 1, column 29 of row 0
+    veld.setCell(CellIndex(2, 0), 8); // row past the height
+    veld.setCell(CellIndex(1, 2), 9); // inside, for contrast
     EXPECT_EQ(veld.cellAt(0, 3), Wall);
     EXPECT_EQ(veld.cellAt(1, -1), Wall);
     EXPECT_EQ(veld.cellAt(0, 29), Wall);
@@ -108,9 +111,11 @@ TEST(VeldLayout, PlacementsFitExactlyWhenInsideTheRectangle) {
     const Veld veld = OpenRectangle(29, 32);
     int fits = 0, wraps = 0;
     for (int p = 1; p <= PieceCount; ++p) {
-        const int count = p == FlexiblePiece ? MaxOrientations : pieces.OrientationCount[static_cast<std::size_t>(p)];
+        const int count = p == FlexiblePiece ? MaxOrientations
+                                             : pieces.OrientationCount[static_cast<std::size_t>(p)];
         for (int k = 1; k <= count; ++k) {
-            const Orientation& o = pieces.PieceOffsets[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)];
+            const Orientation& o =
+                pieces.PieceOffsets[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)];
             for (int ar = 0; ar < 32; ++ar)
                 for (int ac = 0; ac < 29; ++ac) {
                     const int anchor = CellIndex(ar, ac);
@@ -120,8 +125,8 @@ TEST(VeldLayout, PlacementsFitExactlyWhenInsideTheRectangle) {
                         const auto [r, c] = testing::DecodeOffset(d);
                         inside = inside && ar + r < 32 && ac + c >= 0 && ac + c < 29;
                     }
-                    ASSERT_EQ(allEmpty, inside) << "piece " << p << " orientation " << k << " at row " << ar
-                                                << ", column " << ac;
+                    ASSERT_EQ(allEmpty, inside) << "piece " << p << " orientation " << k
+                                                << " at row " << ar << ", column " << ac;
                     fits += allEmpty;
                     // Cells that would wrap: in range as indexes but outside as positions.
                     wraps += !inside && anchor + o[5] < VeldCells;
@@ -157,7 +162,8 @@ TEST(VeldOperations, OpenVeldWithNoRowsOrNoColumnsOpensNothing) {
         SCOPED_TRACE(::testing::Message() << c.width << " by " << c.height);
         Veld veld = OpenRectangle(c.width, c.height);
         EXPECT_EQ(veld.playableCount(), 0);
-        for (std::size_t i = 0; i < veld.cells.size(); ++i) ASSERT_EQ(veld.cells[i], Wall) << i;
+        for (std::size_t i = 0; i < veld.cells.size(); ++i)
+            ASSERT_EQ(veld.cells[i], Wall) << i;
     }
 }
 
@@ -176,7 +182,8 @@ TEST(VeldOperations, ResetVeldKeepsTheDimensions) {
     EXPECT_EQ(veld.VeldWidth, 13);
     EXPECT_EQ(veld.VeldHeight, 17);
     EXPECT_EQ(veld.playableCount(), 0);
-    for (std::size_t i = 0; i < veld.cells.size(); ++i) ASSERT_EQ(veld.cells[i], Wall) << i;
+    for (std::size_t i = 0; i < veld.cells.size(); ++i)
+        ASSERT_EQ(veld.cells[i], Wall) << i;
 }
 
 // Every way of writing a new board leaves the outside at -1, even when the previous board
@@ -206,5 +213,5 @@ TEST(VeldOperations, InvariantHoldsAfterEveryNewBoard) {
     EXPECT_EQ(veld.playableCount(), 3);
 }
 
-}  // namespace
-}  // namespace tessal
+} // namespace
+} // namespace tessal

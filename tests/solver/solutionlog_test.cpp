@@ -49,7 +49,8 @@ class LoggingHost : public SearchHost {
 public:
     explicit LoggingHost(SolutionLog& log) : log_(log) {}
     void reportSolution(Solver& solver) override {
-        log_.writeSolution(SolutionLabel(solver.solutionCount()), BoardTranscript(solver.veld(), 0.0, solver.moveCount()));
+        log_.writeSolution(SolutionLabel(solver.solutionCount()),
+                           BoardTranscript(solver.veld(), 0.0, solver.moveCount()));
     }
 
 private:
@@ -127,7 +128,8 @@ TEST_F(SolutionLogTest, WriteFailureNamesTheFileAndTheReason) {
 
     SolutionLog second;
     ASSERT_TRUE(second.open("/dev/full"));
-    EXPECT_THROW(second.writeSolution("Solution 1", "yyyyyy\r\n  0.00 sec, 1 moves.\r\n"), LogError);
+    EXPECT_THROW(second.writeSolution("Solution 1", "yyyyyy\r\n  0.00 sec, 1 moves.\r\n"),
+                 LogError);
 }
 
 // The file may not grow past `limit` bytes: every covering logged before the one that no
@@ -173,7 +175,8 @@ TEST_F(SolutionLogTest, WhatWasWrittenBeforeAFailureStays) {
     close(reasonPipe[1]);
     std::string reason;
     char buffer[256];
-    for (ssize_t n; (n = read(reasonPipe[0], buffer, sizeof buffer)) > 0;) reason.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(reasonPipe[0], buffer, sizeof buffer)) > 0;)
+        reason.append(buffer, static_cast<std::size_t>(n));
     close(reasonPipe[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -183,5 +186,5 @@ TEST_F(SolutionLogTest, WhatWasWrittenBeforeAFailureStays) {
     EXPECT_EQ(ReadFile(path), all.substr(0, limit));
 }
 
-}  // namespace
-}  // namespace tessal
+} // namespace
+} // namespace tessal

@@ -16,7 +16,8 @@ TEST(Transcript, CharacterOfEveryCode) {
     EXPECT_EQ(TranscriptChar(-1), ' ');
     EXPECT_EQ(TranscriptChar(0), '*');
     // Codes that never occur on a sound grid still come out as a printable character.
-    for (int code : {-2, -100, 36, 37, 1000, INT32_MIN, INT32_MAX}) EXPECT_EQ(TranscriptChar(code), '*') << code;
+    for (int code : {-2, -100, 36, 37, 1000, INT32_MIN, INT32_MAX})
+        EXPECT_EQ(TranscriptChar(code), '*') << code;
     EXPECT_EQ(TranscriptChar(1), '0');
     EXPECT_EQ(TranscriptChar(10), '9');
     EXPECT_EQ(TranscriptChar(11), 'a');
@@ -63,12 +64,13 @@ TEST(Transcript, TimingLine) {
         {0.004, 0, "  0.00 sec, 0 moves.\r\n"},
         {5.0, 7, "  5.00 sec, 7 moves.\r\n"},
         {99.999, 2, "100.00 sec, 2 moves.\r\n"},
-        {1234.56, 3, "1234.56 sec, 3 moves.\r\n"},  // wider than the field and not cut
+        {1234.56, 3, "1234.56 sec, 3 moves.\r\n"}, // wider than the field and not cut
         {123456.78, 3, "123456.78 sec, 3 moves.\r\n"},
         {12.5, 2147483648LL, " 12.50 sec, 2147483648 moves.\r\n"},
         {1.0, INT64_MAX, "  1.00 sec, 9223372036854775807 moves.\r\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(TimingLine(c.seconds, c.moves), c.line) << c.seconds;
+    for (const Case& c : cases)
+        EXPECT_EQ(TimingLine(c.seconds, c.moves), c.line) << c.seconds;
     EXPECT_EQ(TimingLine(0.25, 12345, "\n"), "  0.25 sec, 12345 moves.\n");
 }
 
@@ -78,7 +80,8 @@ TEST(Transcript, BoardTranscriptIsRowsThenTiming) {
     veld.VeldHeight = 1;
     veld.ResetVeld();
     veld.OpenVeld();
-    for (int c = 0; c < 6; ++c) veld.setCell(CellIndex(0, c), 35);
+    for (int c = 0; c < 6; ++c)
+        veld.setCell(CellIndex(0, c), 35);
     EXPECT_EQ(BoardTranscript(veld, 0.0, 1), "yyyyyy\r\n  0.00 sec, 1 moves.\r\n");
 }
 
@@ -89,5 +92,5 @@ TEST(Transcript, SolutionLabel) {
     EXPECT_EQ(SolutionLabel(125776), "Solution 125776");
 }
 
-}  // namespace
-}  // namespace tessal
+} // namespace
+} // namespace tessal
