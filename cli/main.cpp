@@ -1,9 +1,10 @@
 // tessal-cli: the headless front end. The same engine, analysis and log writer as the
 // desktop program, for batch runs, long searches on a server and scripting.
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -30,18 +31,38 @@ int BadInput(const std::string& message) {
     return ExitBadInput;
 }
 
+// The largest board is 32 lines of 29 characters; anything far beyond that is not a board,
+// and a device such as /dev/zero must not be read for ever.
+constexpr std::size_t MaxBoardFileSize = 1 << 20;
+
+// Reads the whole file into `text`; the reason when that fails. Opening succeeds on a
+// directory, so the reads are checked too.
+std::optional<std::string> ReadBoardFile(const std::string& path, std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return std::string(std::strerror(errno));
+    char buffer[4096];
+    std::size_t n;
+    errno = 0;
+    while (text.size() <= MaxBoardFileSize && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, n);
+    const int error = std::ferror(file) ? (errno ? errno : EIO) : 0;
+    std::fclose(file);
+    if (error) return std::string(std::strerror(error));
+    if (text.size() > MaxBoardFileSize)
+        return "larger than " + std::to_string(MaxBoardFileSize) + " bytes, too large for a board";
+    return std::nullopt;
+}
+
 // Loads the board named on the command line; an error message when that fails.
 std::optional<std::string> LoadBoard(const cli::Options& options, const Catalogue& catalogue, Veld& veld) {
     if (options.boardFile.empty()) {
         LoadPuzzel(veld, catalogue.puzzels.PuzzelDefs[static_cast<std::size_t>(options.puzzle)]);
         return std::nullopt;
     }
-    std::ifstream in(options.boardFile, std::ios::binary);
-    if (!in) return options.boardFile + ": cannot read the board file";
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return options.boardFile + ": cannot read the board file";
-    if (auto error = ParseBoardText(text.str(), veld)) {
+    std::string text;
+    if (auto reason = ReadBoardFile(options.boardFile, text))
+        return options.boardFile + ": cannot read the board file: " + *reason;
+    if (auto error = ParseBoardText(text, veld)) {
         std::string where = options.boardFile;
         if (error->line > 0) where += ":" + std::to_string(error->line);
         if (error->column > 0) where += ":" + std::to_string(error->column);
@@ -103,6 +124,11 @@ int main(int argc, char** argv) {
     std::printf("moves: %" PRId64 "\n", solver.moveCount());
     std::printf("solutions: %d\n", solver.solutionCount());
     std::fputs(BoardRows(veld, "\n").c_str(), stdout);
-    if (std::fflush(stdout) != 0 && status == 0) status = ExitLogFailure;
+    // Output that never arrived (a full disk, a closed pipe) must not pass for success.
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "tessal-cli: cannot write standard output: %s\n", std::strerror(errno ? errno : EIO));
+        if (status == 0) status = ExitLogFailure;
+    }
     return status;
 }
