@@ -1,20 +1,25 @@
 // tessal-cli: the headless front end. The same engine, analysis and log writer as the
 // desktop program, for batch runs, long searches on a server and scripting.
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <thread>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <signal.h>
 #include <unistd.h>
 #include <vector>
 
-#include "cli/clihost.h"
+#include "cli/clilistener.h"
 #include "cli/options.h"
 #include "model/analysis.h"
 #include "model/boardtext.h"
 #include "model/puzzels.h"
-#include "solver/engine.h"
+#include "solver/checkpoint.h"
+#include "solver/longrun.h"
 #include "solver/solutionlog.h"
 #include "solver/transcript.h"
 
@@ -71,6 +76,28 @@ std::optional<std::string> LoadBoard(const cli::Options& options, const Catalogu
     return std::nullopt;
 }
 
+volatile std::sig_atomic_t SignalSeen = 0;
+
+extern "C" void OnStopSignal(int signal) {
+    SignalSeen = signal;
+    cli::Interrupted.store(true, std::memory_order_relaxed);
+}
+
+// The first SIGINT or SIGTERM asks the run to stop cleanly; the handler then resets itself,
+// so a second one ends the program at once.
+void InstallStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void ReportLogError(const LogError& error) {
+    std::fprintf(stderr, "tessal-cli: cannot write log file %s: %s\n", error.path().c_str(), error.reason().c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,51 +111,86 @@ int main(int argc, char** argv) {
 
     Catalogue catalogue = MakeCatalogue();
     Veld veld;
-    if (auto error = LoadBoard(options, catalogue, veld)) return BadInput(*error);
-
-    SolutionLog log;
-    if (!options.logFile.empty() && !log.open(options.logFile)) {
-        std::fprintf(stderr, "tessal-cli: cannot create log file %s: %s\n", options.logFile.c_str(),
-                     log.errorText().c_str());
-        return ExitLogFailure;
+    Checkpoint run;  // board, log and limits of this run, and where it resumes
+    const bool resuming = !options.resumeFile.empty();
+    if (resuming) {
+        if (auto error = ReadCheckpointFile(options.resumeFile, run)) return BadInput(*error);
+        veld = run.board;
+    } else {
+        if (auto error = LoadBoard(options, catalogue, veld)) return BadInput(*error);
+        run.logPath = options.logFile;
+        run.maxSolutions = options.maxSolutions;
+        run.maxMoves = options.maxMoves;
     }
 
     const BoardAnalysis analysis = AnalyseBoard(veld, catalogue.pieces);
+    run.board = veld;
+    if (resuming)
+        if (auto error = CheckCheckpointPositions(run, catalogue.pieces))
+            return BadInput(options.resumeFile + ": " + *error);
+
+    SolutionLog log;
+    if (resuming && !run.logPath.empty()) {
+        if (auto error = log.resume(run.logPath, run.logLength, run.logHash))
+            return BadInput(run.logPath + ": the log does not match checkpoint " + options.resumeFile + ": " + *error);
+    } else if (!run.logPath.empty() && !log.open(run.logPath)) {
+        std::fprintf(stderr, "tessal-cli: cannot create log file %s: %s\n", run.logPath.c_str(), log.errorText().c_str());
+        return ExitLogFailure;
+    }
+
     for (const std::string& line : analysis.diagnosticLines) std::printf("%s\n", line.c_str());
     std::printf("%s\n", analysis.label.c_str());
     std::fflush(stdout);
 
-    cli::CliHost host(stdout, isatty(STDERR_FILENO) ? stderr : nullptr, log.isOpen() ? &log : nullptr,
-                      options.quiet, options.maxSolutions);
-    Solver solver(veld, catalogue.pieces);
-    if (options.maxMoves > 0) solver.setMoveLimit(options.maxMoves);
+    cli::CliListener::Setup setup;
+    setup.out = stdout;
+    setup.status = isatty(STDERR_FILENO) ? stderr : nullptr;
+    setup.log = log.isOpen() ? &log : nullptr;
+    setup.quiet = options.quiet;
+    setup.elapsedBefore = resuming ? run.elapsedSeconds : 0.0;
+    setup.checkpointFile = !options.checkpointFile.empty() ? options.checkpointFile : options.resumeFile;
+    setup.checkpointSeconds = options.checkpointSeconds;
+    setup.checkpointTemplate = run;
+    setup.checkpointTemplate.position = RunPosition{};
+    cli::CliListener listener(setup);
+
+    LongRunOptions runOptions;
+    runOptions.jobs = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    runOptions.splitDepth = options.splitDepth;
+    runOptions.maxSolutions = run.maxSolutions;
+    runOptions.maxMoves = run.maxMoves;
+    runOptions.refreshInterval = options.refreshInterval;
+
+    InstallStopSignals();
+    LongRun longRun(veld, catalogue.pieces, runOptions);
+    const LongRunResult result = longRun.run(listener, resuming ? &run.position : nullptr);
+    listener.finishStatus(result.moveCount, result.solutionCount);
 
     int status = 0;
-    try {
-        solver.Solve(host);
-    } catch (const LogError& error) {
-        std::fprintf(stderr, "tessal-cli: cannot write log file %s: %s\n", error.path().c_str(),
-                     error.reason().c_str());
+    if (listener.logError()) {
+        ReportLogError(*listener.logError());
         status = ExitLogFailure;
     }
+    // A run stopped by a signal or a failed log write can go on later from where it stood.
+    if (result.stopped && listener.interrupted()) listener.checkpoint(result.position);
+    if (listener.checkpointError() && status == 0) status = ExitLogFailure;
     try {
         log.close();
     } catch (const LogError& error) {
-        if (status == 0)
-            std::fprintf(stderr, "tessal-cli: cannot write log file %s: %s\n", error.path().c_str(),
-                         error.reason().c_str());
+        if (status == 0) ReportLogError(error);
         status = ExitLogFailure;
     }
 
-    std::printf("%s\n", host.stopped() ? "Stopped" : "Ready");
-    std::printf("moves: %" PRId64 "\n", solver.moveCount());
-    std::printf("solutions: %d\n", solver.solutionCount());
-    std::fputs(BoardRows(veld, "\n").c_str(), stdout);
+    std::printf("%s\n", result.stopped ? "Stopped" : "Ready");
+    std::printf("moves: %" PRId64 "\n", result.moveCount);
+    std::printf("solutions: %d\n", result.solutionCount);
+    std::fputs(BoardRows(result.grid, "\n").c_str(), stdout);
     // Output that never arrived (a full disk, a closed pipe) must not pass for success.
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "tessal-cli: cannot write standard output: %s\n", std::strerror(errno ? errno : EIO));
         if (status == 0) status = ExitLogFailure;
     }
+    if (status == 0 && SignalSeen != 0) status = 128 + SignalSeen;
     return status;
 }

@@ -2,12 +2,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "model/pieces.h"
 #include "model/veld.h"
-#include "solver/engine.h"
+#include "solver/longrun.h"
 
 namespace tessal {
 
@@ -17,20 +16,18 @@ std::uint64_t Fnv1a64(const void* data, std::size_t size,
                       std::uint64_t hash = 0xcbf29ce484222325ULL);
 
 // Everything needed to continue a long run exactly where it was: the board, the options
-// that shape the output, and the search's position at the end of a step.
+// that shape the output, and where the search stands.
 struct Checkpoint {
     static constexpr int FormatVersion = 1;
 
-    Veld board;               // the board as loaded, all squares empty
-    std::string logPath;      // empty: the run has no log
-    std::uint64_t logLength = 0;  // bytes of complete solutions in the log
+    Veld board;                   // the board as loaded, all squares empty
+    std::string logPath;          // empty: the run has no log
+    std::uint64_t logLength = 0;  // bytes of the complete solutions in the log
     std::uint64_t logHash = 0;    // Fnv1a64 of those bytes
     std::int64_t maxSolutions = 0;  // 0: no limit
     std::int64_t maxMoves = 0;      // 0: no limit
-    std::int64_t moveCount = 0;
-    std::int32_t solutionCount = 0;
-    double elapsedSeconds = 0;  // time the run had taken when the checkpoint was written
-    SearchState state;
+    double elapsedSeconds = 0;      // time the run had taken when the checkpoint was written
+    RunPosition position;
 };
 
 std::string SerializeCheckpoint(const Checkpoint& checkpoint);
@@ -42,9 +39,9 @@ std::optional<std::string> ParseCheckpoint(const std::string& text, Checkpoint& 
 void WriteCheckpointFile(const std::string& path, const Checkpoint& checkpoint);
 std::optional<std::string> ReadCheckpointFile(const std::string& path, Checkpoint& checkpoint);
 
-// Checks that the position fits the board with these pieces (piece 23 analysed), and lays
-// the pieces of its stack into `veld`, which must hold the empty board.
-std::optional<std::string> ApplyCheckpointPosition(const Checkpoint& checkpoint,
-                                                   const PieceCatalogue& pieces, Veld& veld);
+// Checks that every position in the checkpoint fits its board with these pieces (piece 23
+// analysed for the board).
+std::optional<std::string> CheckCheckpointPositions(const Checkpoint& checkpoint,
+                                                    const PieceCatalogue& pieces);
 
 }  // namespace tessal

@@ -1,5 +1,7 @@
 #include "solver/engine.h"
 
+#include <algorithm>
+
 #include "solver/holecheck.h"
 
 namespace tessal {
@@ -37,6 +39,20 @@ bool Solver::HoleCheck() const {
 
 void Solver::Solve(SearchHost& host) {
     BeginSearch(host);
+    runFrom(host);
+}
+
+void Solver::Resume(SearchHost& host, const SearchState& state, std::int64_t moveCount,
+                    std::int32_t solutionCount) {
+    BeginSearch(host);
+    state_ = state;
+    MoveCount_ = moveCount;
+    SolutionCount_ = solutionCount;
+    runFrom(host);
+}
+
+void Solver::runFrom(SearchHost& host) {
+    exhausted_ = false;
     try {
         runLoop(host);
     } catch (...) {
@@ -99,12 +115,17 @@ void Solver::runLoop(SearchHost& host) {
             // Rejected placements count too, and the refresh shows them before they go.
             if (MoveCount_ % refreshInterval_ == 0) host.refresh(*this);
             if (MoveCount_ == moveLimit_) requestStop();
+            if (found && splitCut_ > 0 && s.Depth >= splitCut_) {
+                host.subtreeReached(*this);
+                found = false;
+            }
         }
 
         if (!found) {
             // 5. Backtrack: lift the last piece and go on with its next orientation.
-            if (s.Depth < 1) {
+            if (s.Depth <= floorDepth_) {
                 done = true;
+                exhausted_ = true;
             } else {
                 const auto d = static_cast<std::size_t>(s.Depth);
                 s.CurOrient = s.PlacedOrient[d];
@@ -114,6 +135,7 @@ void Solver::runLoop(SearchHost& host) {
                 s.PieceUsed[static_cast<std::size_t>(s.CurPiece)] = false;
                 const Orientation& o = offsetsOf(s.CurPiece, s.CurOrient);
                 for (int k = 0; k < PieceCells; ++k) cells[s.CurCell + o[static_cast<std::size_t>(k)]] = Empty;
+                if (splitDepth_ > 0) splitCut_ = std::max(splitDepth_, std::min(splitCut_, s.Depth + 1));
             }
         }
 
