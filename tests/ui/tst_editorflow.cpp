@@ -197,6 +197,7 @@ private slots:
     void largestBoardShownWhole();
     void stoppedRunThenEditCancelled_data();
     void stoppedRunThenEditCancelled();
+    void windowRedrawnAfterEveryBoxOfARun();
 
 private:
     // Edit... with `inEditor` run inside the open editor; the answerer answers the rest.
@@ -448,6 +449,47 @@ void TestEditorFlow::stoppedRunThenEditCancelled() {
         QCOMPARE(w.lblSyms->text(), AnalysisText(board));
         CheckLaidOut(w, board, board);
     }
+    QCOMPARE(answerer.hung, 0);
+}
+
+void TestEditorFlow::windowRedrawnAfterEveryBoxOfARun() {
+    // A run on a small board never lets window messages run, so where a box covered the
+    // main window a window system without a compositor shows the box's remains until the
+    // run ends, unless the window redraws itself the moment the box has gone.
+    TfrmTessal& w = *program_->frmTessal;
+    ModalAnswerer answerer;
+    DrawAndConfirm(answerer, Rectangle(11, 13, 6, 5));
+    QVERIFY(!w.ParityOk());
+
+    struct PaintRecorder : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } recorder;
+    w.installEventFilter(&recorder);
+    // What of the window was left unpainted between the closing of a box and the opening
+    // of the next. The picture boxes paint opaquely from the window's buffer, which holds
+    // them whole; everything around them is the window's own paint.
+    auto unpainted = [&] {
+        return QRegion(w.rect()) - recorder.painted - w.imgVeld->geometry() - w.imgCopy->geometry();
+    };
+    QList<QRegion> leftOver;
+    answerer.seen.clear();
+    answerer.answer = [&](QWidget* box) {
+        leftOver << unpainted();
+        auto* hoera = qobject_cast<TfrmHoera*>(box);
+        if (hoera && hoera->lblOplNr->text() == "Solution 3")
+            hoera->cmdCancel->click();
+        else
+            ModalAnswerer::DefaultAnswer(box);
+        recorder.painted = QRegion();
+    };
+    w.cmdStart->click();
+    QCOMPARE(answerer.texts(), QStringList({ParityQuestion, "Solution 1", "Solution 2", "Solution 3"}));
+    // After the question (before the first solution) and after each Next.
+    for (int k = 1; k <= 3; ++k) QCOMPARE(leftOver[k], QRegion());
     QCOMPARE(answerer.hung, 0);
 }
 
