@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QtTest>
 
@@ -198,6 +199,7 @@ private slots:
     void stoppedRunThenEditCancelled_data();
     void stoppedRunThenEditCancelled();
     void windowRedrawnAfterEveryBoxOfARun();
+    void editorOpensAtOnePlace();
 
 private:
     // Edit... with `inEditor` run inside the open editor; the answerer answers the rest.
@@ -490,6 +492,40 @@ void TestEditorFlow::windowRedrawnAfterEveryBoxOfARun() {
     QCOMPARE(answerer.texts(), QStringList({ParityQuestion, "Solution 1", "Solution 2", "Solution 3"}));
     // After the question (before the first solution) and after each Next.
     for (int k = 1; k <= 3; ++k) QCOMPARE(leftOver[k], QRegion());
+    QCOMPARE(answerer.hung, 0);
+}
+
+void TestEditorFlow::editorOpensAtOnePlace() {
+    // The main window changes its size with every board; the editor keeps to its own
+    // place on the screen instead of following the main window's centre.
+    TfrmTessal& w = *program_->frmTessal;
+    ModalAnswerer answerer;
+    QList<QPoint> places;
+    const auto cancel = [&](TfrmEdit& editor) {
+        places << editor.frameGeometry().topLeft();
+        QTest::mouseClick(editor.cmdCancel, Qt::LeftButton);
+    };
+    Edit(answerer, cancel);
+    DrawAndConfirm(answerer, Rectangle(0, 0, 2, 1));
+    QCOMPARE(w.frameGeometry().width(), 440);
+    ChoosePuzzle(w, 4);
+    Edit(answerer, cancel);
+    QCOMPARE(places.size(), 2);
+    QCOMPARE(places[1], places[0]);
+
+    // At 216, 123 where the screen has room for its 762 by 767 pixels; on a smaller screen
+    // no further from there than keeps it on the screen.
+    const QRect room = program_->frmEdit->screen()->availableGeometry();
+    const QRect designed(216, 123, 762, 767);
+    const QPoint at = places[0];
+    if (room.contains(designed)) {
+        QCOMPARE(at, designed.topLeft());
+    } else {
+        const int fitLeft = room.right() + 1 - designed.width();
+        const int fitTop = room.bottom() + 1 - designed.height();
+        QCOMPARE(at.x(), fitLeft >= room.left() ? std::min(216, fitLeft) : room.left());
+        QCOMPARE(at.y(), fitTop >= room.top() ? std::min(123, fitTop) : room.top());
+    }
     QCOMPARE(answerer.hung, 0);
 }
 
