@@ -30,18 +30,19 @@ namespace {
 
 constexpr int GridCols = 29;
 constexpr int GridRows = 32;
-constexpr int Pitch = 22;  // a 20-pixel cell and its 2-pixel grid line
+constexpr int Pitch = 22; // a 20-pixel cell and its 2-pixel grid line
 
 const QString Question = QStringLiteral("Surface should be 210 squares!. Are you sure?");
-const QString ParityQuestion = QStringLiteral("Are you sure? - this puzzle might not have any solutions (odds & evens)");
+const QString ParityQuestion =
+    QStringLiteral("Are you sure? - this puzzle might not have any solutions (odds & evens)");
 
-using Cell = std::pair<int, int>;  // (column, row) of the editor's grid
+using Cell = std::pair<int, int>; // (column, row) of the editor's grid
 using Drawing = std::set<Cell>;
 
 // The main window with the solution dialog and the editor, made and wired in the order
 // of the program body.
 struct Program : Forms {
-    TfrmEdit* frmEdit = nullptr;  // a child of the main window, which deletes it
+    TfrmEdit* frmEdit = nullptr; // a child of the main window, which deletes it
     Program() {
         frmEdit = new TfrmEdit(frmTessal->veld(), frmTessal.get());
         frmTessal->setEditor(frmEdit);
@@ -74,18 +75,22 @@ Veld TrimmedBoard(const Drawing& drawing) {
     }
     veld.VeldWidth = maxC - minC + 1;
     veld.VeldHeight = maxR - minR + 1;
-    for (const auto& [c, r] : drawing) veld.cells[static_cast<std::size_t>((r - minR) * 30 + (c - minC) + 1)] = 0;
+    for (const auto& [c, r] : drawing)
+        veld.cells[static_cast<std::size_t>((r - minR) * 30 + (c - minC) + 1)] = 0;
     return veld;
 }
 
 Drawing Rectangle(int left, int top, int width, int height) {
     Drawing drawing;
     for (int r = top; r < top + height; ++r)
-        for (int c = left; c < left + width; ++c) drawing.insert({c, r});
+        for (int c = left; c < left + width; ++c)
+            drawing.insert({c, r});
     return drawing;
 }
 
-Drawing WholeGrid() { return Rectangle(0, 0, GridCols, GridRows); }
+Drawing WholeGrid() {
+    return Rectangle(0, 0, GridCols, GridRows);
+}
 
 Drawing DrawingOf(const TfrmEdit& editor) {
     Drawing drawing;
@@ -96,7 +101,8 @@ Drawing DrawingOf(const TfrmEdit& editor) {
 }
 
 void ClickCell(TfrmEdit& editor, int col, int row) {
-    const QPoint centre = editor.DrgEditVeld->contentsRect().topLeft() + QPoint(col * Pitch + 10, row * Pitch + 10);
+    const QPoint centre =
+        editor.DrgEditVeld->contentsRect().topLeft() + QPoint(col * Pitch + 10, row * Pitch + 10);
     QTest::mouseClick(editor.DrgEditVeld, Qt::LeftButton, Qt::NoModifier, centre);
 }
 
@@ -109,14 +115,17 @@ void Redraw(TfrmEdit& editor, const Drawing& from, const Drawing& to) {
 
 // A board's picture as a freshly laid-out picture box shows it.
 QImage PictureOf(const Veld& veld) {
-    QImage image(PictureWidth(veld.VeldWidth), PictureHeight(veld.VeldHeight), QImage::Format_RGB32);
+    QImage image(PictureWidth(veld.VeldWidth), PictureHeight(veld.VeldHeight),
+                 QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     DrawBoard(painter, veld, 0, 0);
     return image;
 }
 
-QImage ShownPicture(BoardPicture* box) { return box->picture(box->size()); }
+QImage ShownPicture(BoardPicture* box) {
+    return box->picture(box->size());
+}
 
 QString AnalysisText(Veld veld) {
     tessal::Catalogue catalogue = tessal::MakeCatalogue();
@@ -175,7 +184,7 @@ void Spoil(TfrmTessal& w, bool label = true) {
     w.imgCopy->bitmap(QSize(1, 1)).fill(Qt::red);
 }
 
-}  // namespace
+} // namespace
 
 class TestEditorFlow : public QObject {
     Q_OBJECT
@@ -261,7 +270,8 @@ void TestEditorFlow::editorClosedEveryWay() {
         return std::pair(a.second, a.first) < std::pair(b.second, b.first);
     });
     int lastRow = 0;
-    for (const auto& [c, r] : drawing) lastRow = std::max(lastRow, r);
+    for (const auto& [c, r] : drawing)
+        lastRow = std::max(lastRow, r);
     drawing.insert({firstSquare.first - 1, firstSquare.second});
     std::erase_if(drawing, [&](Cell cell) { return cell.second == lastRow; });
     const bool asks = drawing.size() != 210;
@@ -351,7 +361,8 @@ void TestEditorFlow::boardWithoutSquares() {
     QCOMPARE(shot.copy(QRect(w.imgVeld->pos(), QSize(2, 2))), frameOnly);
     QCOMPARE(shot.copy(QRect(w.imgCopy->pos(), QSize(2, 2))), frameOnly);
     w.cmdClipImage->click();
-    QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), frameOnly);
+    QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+             frameOnly);
 
     // Start: a board with no empty square is covered at once by no piece at all.
     answerer.seen.clear();
@@ -396,7 +407,8 @@ void TestEditorFlow::largestBoardShownWhole() {
     QCOMPARE(shot.copy(QRect(w.imgCopy->pos(), QSize(582, 642))), PictureOf(expected));
     QCOMPARE(shot.copy(QRect(w.imgVeld->pos(), QSize(582, 642))), PictureOf(expected));
     w.cmdClipImage->click();
-    const QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    const QImage copied =
+        QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(copied.size(), QSize(582, 642));
     QCOMPARE(copied, PictureOf(expected));
     QCOMPARE(answerer.hung, 0);
@@ -466,7 +478,8 @@ void TestEditorFlow::windowRedrawnAfterEveryBoxOfARun() {
     struct PaintRecorder : QObject {
         QRegion painted;
         bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent*>(event)->region();
             return false;
         }
     } recorder;
@@ -489,9 +502,11 @@ void TestEditorFlow::windowRedrawnAfterEveryBoxOfARun() {
         recorder.painted = QRegion();
     };
     w.cmdStart->click();
-    QCOMPARE(answerer.texts(), QStringList({ParityQuestion, "Solution 1", "Solution 2", "Solution 3"}));
+    QCOMPARE(answerer.texts(),
+             QStringList({ParityQuestion, "Solution 1", "Solution 2", "Solution 3"}));
     // After the question (before the first solution) and after each Next.
-    for (int k = 1; k <= 3; ++k) QCOMPARE(leftOver[k], QRegion());
+    for (int k = 1; k <= 3; ++k)
+        QCOMPARE(leftOver[k], QRegion());
     QCOMPARE(answerer.hung, 0);
 }
 
