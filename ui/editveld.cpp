@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QShowEvent>
 
 #include <algorithm>
@@ -202,6 +203,7 @@ TfrmEdit::TfrmEdit(tessal::Veld& veld, QWidget* parent) : QDialog(parent), veld_
     setWindowTitle(QStringLiteral("Edit puzzle"));
     // The client area of the designed 762 by 767 window: the grid fills its height.
     resize(754, 736);
+    placeOnScreen();
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
@@ -236,6 +238,17 @@ TfrmEdit::TfrmEdit(tessal::Veld& veld, QWidget* parent) : QDialog(parent), veld_
     connect(cmdCancel, &QPushButton::clicked, this, &TfrmEdit::cmdCancelClick);
 
     FormCreate();
+}
+
+void TfrmEdit::placeOnScreen() {
+    // Always the same place, whatever size the main window has taken for its board: a
+    // dialog centred on that window would wander with every board. Where the screen is
+    // too small for the designed place, as little nearer its top-left corner as keeps the
+    // dialog on it.
+    const QRect room = screen()->availableGeometry();
+    const int left = std::min(DesignedPos.x(), room.right() + 1 - DesignedOuter.width());
+    const int top = std::min(DesignedPos.y(), room.bottom() + 1 - DesignedOuter.height());
+    move(std::max(left, room.left()), std::max(top, room.top()));
 }
 
 bool TfrmEdit::editCell(int col, int row) const {

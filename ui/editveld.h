@@ -2,7 +2,9 @@
 
 #include <QDialog>
 #include <QFrame>
+#include <QPoint>
 #include <QRect>
+#include <QSize>
 
 #include <array>
 #include <cstdint>
@@ -76,6 +78,9 @@ public:
     static constexpr int EditColCount = tessal::MaxVeldWidth;  // 29
     static constexpr int EditRowCount = tessal::MaxVeldHeight; // 32
     static constexpr int PieceSetArea = 210;                   // 35 pieces of 6 squares
+    // Where the dialog opens on the screen and its outer size, frame included.
+    static constexpr QPoint DesignedPos{216, 123};
+    static constexpr QSize DesignedOuter{762, 767};
 
     explicit TfrmEdit(tessal::Veld& veld, QWidget* parent = nullptr);
 
@@ -102,6 +107,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeOnScreen();
+
     tessal::Veld& veld_;
     // Addressed [column][row]; on means the square belongs to the drawn board.
     std::array<std::array<bool, EditRowCount>, EditColCount> EditCells{};

@@ -40,6 +40,15 @@ void GuiSearchHost::setRunning(bool running) {
 void GuiSearchHost::runBegins(Solver&) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setRunning(true);
+    redrawMainWindow();
+}
+
+void GuiSearchHost::redrawMainWindow() {
+    // The search lets window messages run only at a refresh, which a small board never
+    // reaches; where a box has just covered the window (the colouring question, the save
+    // dialog, the solution dialog) a window system without a compositor would show the
+    // box's remains until then. Redrawn at once, the window is whole again.
+    main_.repaint();
 }
 
 void GuiSearchHost::reportSolution(Solver& solver) { ReportSolution(solver); }
@@ -65,6 +74,7 @@ void GuiSearchHost::ReportSolution(Solver& solver) {
     if (!main_.chbNonStop->isChecked() && main_.frmHoera) {
         main_.frmHoera->lblOplNr->setText(caption);
         main_.frmHoera->exec();
+        redrawMainWindow();
     }
 }
 

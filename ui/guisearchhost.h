@@ -36,6 +36,7 @@ public:
 private:
     void ReportSolution(Solver& solver);
     void setRunning(bool running);
+    void redrawMainWindow();
     void showStatus(const Solver& solver);
 
     TfrmTessal& main_;
