@@ -66,7 +66,8 @@ private:
     alignas(32) std::array<std::uint64_t, Words> words_{};
 };
 
-struct NumberedOrientation {
+// 64 bytes, so that finding one from its number is a shift.
+struct alignas(64) NumberedOrientation {
     Window cells;                 // the six cells in the window of the anchor
     std::uint64_t ahead = 0;      // the same, CellsAhead
     std::uint32_t holeCells = 0;  // the same, HoleCellsCovered
