@@ -33,6 +33,7 @@
 #include "solver/holecheck.h"
 #include "solver/occupancy.h"
 #include "solver/searchtables.h"
+#include "solver/searchvariant.h"
 
 namespace tessal {
 
@@ -58,6 +59,19 @@ void Solver::BeginSearch(SearchHost& host) {
     MoveCount_ = 0;
     SolutionCount_ = 0;
     StartTime_ = std::chrono::steady_clock::now();
+}
+
+namespace {
+
+std::atomic<SearchVariant> ChosenSearchVariant{SearchVariant::Widest};
+
+}  // namespace
+
+void SetSearchVariant(SearchVariant variant) { ChosenSearchVariant.store(variant, std::memory_order_relaxed); }
+
+bool WideSearchVariantInUse() {
+    static const bool processorHasIt = __builtin_cpu_supports("x86-64-v3") != 0;
+    return processorHasIt && ChosenSearchVariant.load(std::memory_order_relaxed) == SearchVariant::Widest;
 }
 
 namespace {
@@ -114,7 +128,11 @@ private:
         int curPiece;
         int curOrient;
     };
-    Position search();
+    // The loop, in the variants of searchvariant.h; the same source for both.
+    Position search() { return WideSearchVariantInUse() ? searchWide() : searchBaseline(); }
+    Position searchWide();
+    Position searchBaseline();
+    Position searchLoop();
 
     // One depth of the search: the anchor it fills and what is left to try there.
     struct Frame {
@@ -245,7 +263,14 @@ void Solver::FastSearch::run() {
     publish(end.depth, end.curCell, end.curPiece, end.curOrient);
 }
 
-__attribute__((target_clones("arch=x86-64-v3", "default"))) Solver::FastSearch::Position Solver::FastSearch::search() {
+__attribute__((target("arch=x86-64-v3"))) Solver::FastSearch::Position Solver::FastSearch::searchWide() {
+    return searchLoop();
+}
+
+Solver::FastSearch::Position Solver::FastSearch::searchBaseline() { return searchLoop(); }
+
+// Inlined into both variants, so that each is compiled from it for its instruction set.
+[[gnu::always_inline]] inline Solver::FastSearch::Position Solver::FastSearch::searchLoop() {
     // Moves still to make before the next refresh or the move limit; moves_ is brought up
     // to date from it whenever something outside the loop may look.
     std::int64_t toEvent = nextEvent_ - moves_;
