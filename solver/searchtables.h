@@ -80,8 +80,9 @@ struct alignas(64) NumberedOrientation {
 // because piece 23's orientations depend on the board.
 class SearchTables {
 public:
-    // False when some orientation has a cell out of reach of its anchor, or the catalogue
-    // has more orientations than a set holds; the engine then tests cell by cell.
+    // False when some orientation has a cell out of reach of its anchor or leaves the anchor
+    // itself uncovered, or the catalogue has more orientations than a set holds; the engine
+    // then tests cell by cell.
     bool build(const PieceCatalogue& pieces);
 
     int size() const { return count_; }
