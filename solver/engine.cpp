@@ -1,30 +1,37 @@
 // The search engine.
 //
-// What the search does is fixed to the single placement: anchor on the first empty cell,
-// free pieces in ascending number, their orientations in ascending number, the first that
-// fits is placed and counted, the hole check may undo it at once, backtrack when nothing
-// fits. runPlain does exactly that, cell by cell. FastSearch makes the same placements in
-// the same order, with the same counts, stops and callbacks, from another representation:
+// What the search does is fixed placement by placement: anchor on the first empty cell,
+// free pieces in ascending number and their orientations in ascending number, the first
+// that fits is placed and counted, the hole check may undo it at once, backtrack when
+// nothing fits. runPlain does exactly that, cell by cell, and serves catalogues the fast
+// search cannot hold. FastSearch makes the same placements in the same order, with the same
+// counts, callbacks and stops, from another representation:
 //
-// - Occupancy: one bit per grid index, set when the cell is covered. The 60 cells that
-//   any orientation can reach from an anchor (rows 0..5, columns -4..+5) are read into one
-//   64-bit window, and an orientation's six cells are a 60-bit mask in it.
-// - Orientations are numbered in try order (piece ascending, then orientation ascending),
-//   so the pairs the plain search would try at an anchor, in that order, are the ascending
-//   members of a 256-bit set. Per window row a table gives the orientations whose cells in
-//   that row are empty; ANDing the six lookups with the orientations of the free pieces
-//   gives exactly the pairs that fit at this anchor, and taking the lowest member each time
-//   walks them in the plain search's order.
-// - A Frame per depth keeps the anchor, its window and what is left to try there. When
-//   the search backtracks to an anchor, everything placed since it was reached has been
-//   lifted, so the grid, and with it the window and the fitting set, is as it was then.
-// - The hole check reads its fifteen cells from the window with the new piece ORed in, so
-//   a placement that it rejects is counted without touching the occupancy. It is still
-//   written to the stack slot it took, since the plain search leaves it there.
-// - Veld's cells and state() are brought up to date from the stack (publish) whenever the
-//   host is called and when the run ends, which are the only moments anyone can see them.
-// - The refresh and the move limit share one comparison against the next move count at
-//   which either is due; the stop flag is read after every step, as in the plain search.
+// - Orientations are numbered in the order the plain search tries them (piece ascending,
+//   then orientation ascending), so what it would try at an anchor, in its order, is the
+//   ascending members of a 256-bit set (searchtables.h).
+// - The cells around an anchor that a piece or the hole check can reach are read as a
+//   Window of 64-bit parts (window.h), a set bit for every cell that is not 0. Per window
+//   row a table gives the orientations whose cells in that row are empty; ANDing the
+//   lookups with the orientations of the free pieces gives exactly those that pass the plain
+//   search's fit test there, and taking the lowest member each time walks them in its order.
+// - A Frame per depth keeps its anchor, window and what is left to try there. The grid at
+//   a depth is the board plus the pieces of the frames below, and the search returns to a
+//   frame only after lifting everything laid since: the frame's window stays true.
+// - For each placement the engine looks ahead as if the piece stayed: the next anchor is
+//   the first empty cell after it; its window is cut from the current one with the piece's
+//   cells added (cells more than 175 on, which no piece on the stack reaches, come from the
+//   board as the run found it); what fits there follows from the tables. So one branch
+//   decides whether the search goes deeper, and pieces are never laid into any grid while
+//   it runs. A placement that the hole check rejects is one step; one that stays with
+//   nothing fitting after it is two (the placement, then its lifting); both are counted
+//   and written to the stack slot they took, as the plain search leaves them there, and
+//   differ only in the position a stop request finds. An anchor more than 60 cells on is
+//   rare; for it the board with the stack laid is built (Occupancy) and scanned.
+// - Veld's cells and state() are brought up to date from the frames (publish) whenever the
+//   host is called and when the run ends, the only moments anyone can look at them.
+// - A refresh and the move limit share one countdown to the next move at which either is
+//   due; the stop flag is read after every step, as in the plain search.
 
 #include "solver/engine.h"
 
@@ -33,6 +40,7 @@
 #include "solver/holecheck.h"
 #include "solver/occupancy.h"
 #include "solver/searchtables.h"
+#include "solver/searchvariant.h"
 
 namespace tessal {
 
@@ -62,15 +70,30 @@ void Solver::BeginSearch(SearchHost& host) {
 
 namespace {
 
+std::atomic<SearchVariant> ChosenSearchVariant{SearchVariant::Widest};
+
+}  // namespace
+
+void SetSearchVariant(SearchVariant variant) { ChosenSearchVariant.store(variant, std::memory_order_relaxed); }
+
+bool WideSearchVariantInUse() {
+    static const bool processorHasIt = __builtin_cpu_supports("x86-64-v3") != 0;
+    return processorHasIt && ChosenSearchVariant.load(std::memory_order_relaxed) == SearchVariant::Widest;
+}
+
+namespace {
+
 // The move count at which the next refresh or the move limit is due. An interval of 0
-// would never come round (and cannot be divided by), so it means no refresh.
+// would never come round (and cannot be divided by), so it means no refresh; a negative
+// one has the multiples of its magnitude, as the remainder test below finds them.
 std::int64_t NextMoveEvent(std::int64_t moves, std::int64_t refreshInterval, std::int64_t moveLimit) {
     std::int64_t next = moveLimit > moves ? moveLimit : NoMoveLimit;
     if (refreshInterval != 0) {
-        // A multiple of a negative interval is a multiple of its magnitude.
-        const std::int64_t interval = refreshInterval < 0 ? -refreshInterval : refreshInterval;
-        std::int64_t refresh = 0;
-        if (!__builtin_mul_overflow(moves / interval + 1, interval, &refresh)) next = std::min(next, refresh);
+        const std::uint64_t interval = refreshInterval < 0 ? 0 - static_cast<std::uint64_t>(refreshInterval)
+                                                           : static_cast<std::uint64_t>(refreshInterval);
+        // At most moves + interval, which fits in 64 unsigned bits.
+        const std::uint64_t refresh = (static_cast<std::uint64_t>(moves) / interval + 1) * interval;
+        if (refresh < static_cast<std::uint64_t>(next)) next = static_cast<std::int64_t>(refresh);
     }
     return next;
 }
@@ -128,7 +151,11 @@ private:
         bool exhausted = false;  // nothing left to search, rather than stopped
     };
     static constexpr int NoCut = PieceCount + 2;  // deeper than any placement
-    Position search();
+    // The loop, in the variants of searchvariant.h; the same source for both.
+    Position search() { return WideSearchVariantInUse() ? searchWide() : searchBaseline(); }
+    Position searchWide();
+    Position searchBaseline();
+    Position searchLoop();
 
     // One depth of the search: the anchor it fills and what is left to try there.
     struct Frame {
@@ -269,7 +296,14 @@ void Solver::FastSearch::run() {
     solver_.splitCut_ = cut();
 }
 
-__attribute__((target_clones("arch=x86-64-v3", "default"))) Solver::FastSearch::Position Solver::FastSearch::search() {
+__attribute__((target("arch=x86-64-v3"))) Solver::FastSearch::Position Solver::FastSearch::searchWide() {
+    return searchLoop();
+}
+
+Solver::FastSearch::Position Solver::FastSearch::searchBaseline() { return searchLoop(); }
+
+// Inlined into both variants, so that each is compiled from it for its instruction set.
+[[gnu::always_inline]] inline Solver::FastSearch::Position Solver::FastSearch::searchLoop() {
     // Moves still to make before the next refresh or the move limit; moves_ is brought up
     // to date from it whenever something outside the loop may look.
     std::int64_t toEvent = nextEvent_ - moves_;

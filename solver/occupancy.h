@@ -10,11 +10,8 @@ namespace tessal {
 
 // Which cells of the grid are covered (hold anything but 0), one bit per index. It spans
 // the indexes the search can read: windows reach 4 cells before the first anchor and 235
-// past the last one (index 959 at most), and
-// everything outside 0..999 reads as covered, as the grid's read rule says.
-//
-// A Window read from it at an anchor stays exact for as long as the search is at that
-// anchor or deeper: everything laid after it is lifted again before the search returns.
+// past the last one (index 959 at most). Everything outside 0..999 reads as covered, as
+// the grid's read rule says.
 class Occupancy {
 public:
     static constexpr int Bias = 64;  // bit of index 0
@@ -27,8 +24,7 @@ public:
                 words_[static_cast<std::size_t>(bit >> 6)] |= std::uint64_t{1} << (bit & 63);
     }
 
-    // 64 cells from `index` on, bit 0 for `index`. Read as two aligned words, which the
-    // processor can take straight from the stores that toggle just made.
+    // 64 cells from `index` on, bit 0 for `index`.
     std::uint64_t bitsFrom(int index) const {
         const auto bit = static_cast<unsigned>(index + Bias);
         const unsigned __int128 pair =

@@ -66,7 +66,8 @@ private:
     alignas(32) std::array<std::uint64_t, Words> words_{};
 };
 
-struct NumberedOrientation {
+// 64 bytes, so that finding one from its number is a shift.
+struct alignas(64) NumberedOrientation {
     Window cells;                 // the six cells in the window of the anchor
     std::uint64_t ahead = 0;      // the same, CellsAhead
     std::uint32_t holeCells = 0;  // the same, HoleCellsCovered
@@ -79,8 +80,9 @@ struct NumberedOrientation {
 // because piece 23's orientations depend on the board.
 class SearchTables {
 public:
-    // False when some orientation has a cell out of reach of its anchor, or the catalogue
-    // has more orientations than a set holds; the engine then tests cell by cell.
+    // False when some orientation has a cell out of reach of its anchor or leaves the anchor
+    // itself uncovered, or the catalogue has more orientations than a set holds; the engine
+    // then tests cell by cell.
     bool build(const PieceCatalogue& pieces);
 
     int size() const { return count_; }

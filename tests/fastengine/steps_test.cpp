@@ -9,6 +9,7 @@
 #include <random>
 
 #include "model/puzzels.h"
+#include "solver/searchvariant.h"
 #include "tests/fastengine/support.h"
 
 namespace tessal::fastengine {
@@ -63,6 +64,19 @@ std::vector<Board> RiskyBoards() {
             {"6x6", Rectangle(6, 6)}};
 }
 
+// Every case runs with both compiled variants of the search loop; the processor may have
+// taken the wider one in every other test.
+class BothVariants : public ::testing::TestWithParam<SearchVariant> {
+protected:
+    void SetUp() override {
+        SetSearchVariant(GetParam());
+        if (GetParam() == SearchVariant::Baseline) {
+            ASSERT_FALSE(WideSearchVariantInUse());
+        }
+    }
+    void TearDown() override { SetSearchVariant(SearchVariant::Widest); }
+};
+
 // What kind of step a placement was: rejected by the hole check, or staying; a piece that
 // stays is followed either by a placement further on (something fitted at the next anchor)
 // or, after backtracking, by one at or before its own anchor.
@@ -102,7 +116,7 @@ void StopAtEveryMove(const Veld& analysed, const PieceCatalogue& pieces, std::in
     }
 }
 
-TEST(Stop, AfterEveryOneOfTheFirstPlacementsLeavesWhatTheReferenceLeaves) {
+TEST_P(BothVariants, StopAfterEveryOneOfTheFirstPlacementsLeavesWhatTheReferenceLeaves) {
     const std::int64_t placements = Budget(240);
     for (const Board& board : RiskyBoards()) {
         SCOPED_TRACE(board.name);
@@ -121,7 +135,7 @@ TEST(Stop, AfterEveryOneOfTheFirstPlacementsLeavesWhatTheReferenceLeaves) {
     }
 }
 
-TEST(Stop, LateInALongRunAtEveryKindOfStep) {
+TEST_P(BothVariants, StopLateInALongRunAtEveryKindOfStep) {
     PieceCatalogue pieces = MakeCatalogue().pieces;
     const Veld analysed = Analysed(BuiltInPuzzle(3), pieces);
     const std::int64_t first = Budget(300'000);
@@ -131,14 +145,14 @@ TEST(Stop, LateInALongRunAtEveryKindOfStep) {
         << "not every kind of step came up: " << seen[0] << " " << seen[1] << " " << seen[2];
 }
 
-TEST(Refresh, ShowsEveryPlacementOnBoardsAtTheEdges) {
+TEST_P(BothVariants, RefreshShowsEveryPlacementOnBoardsAtTheEdges) {
     for (const Board& board : RiskyBoards()) {
         SCOPED_TRACE(board.name);
         EXPECT_TRUE(EngineMatchesReference(board.veld, {37, Budget(30'000)}));
     }
 }
 
-TEST(Refresh, IntervalsTheReferenceDoesNotTake) {
+TEST_P(BothVariants, RefreshIntervalsTheReferenceDoesNotTake) {
     // A negative interval refreshes at the multiples of its magnitude, as the remainder
     // test does; 0 would divide by zero and refreshes never.
     PieceCatalogue pieces = MakeCatalogue().pieces;
@@ -151,7 +165,7 @@ TEST(Refresh, IntervalsTheReferenceDoesNotTake) {
     EXPECT_TRUE(SameRun(RunReference(analysed, pieces, {budget + 1, budget}), never, analysed));
 }
 
-TEST(FarAhead, RoomsFarApartAreSearchedToTheEnd) {
+TEST_P(BothVariants, FarAheadRoomsFarApartAreSearchedToTheEnd) {
     // Every covering of the rooms, each found across the gaps, and the grid empty again.
     PieceCatalogue pieces = MakeCatalogue().pieces;
     const Veld analysed = Analysed(RoomsFarApart(), pieces);
@@ -161,7 +175,7 @@ TEST(FarAhead, RoomsFarApartAreSearchedToTheEnd) {
     EXPECT_TRUE(SameRun(ref, RunEngine(analysed, pieces, {1000, 0}), analysed));
 }
 
-TEST(RandomBoards, FromAFixedSeedWithWallsAndHoles) {
+TEST_P(BothVariants, RandomBoardsFromAFixedSeedWithWallsAndHoles) {
     std::mt19937_64 random(1234567);
     const int boards = static_cast<int>(Budget(60));
     for (int i = 0; i < boards; ++i) {
@@ -174,7 +188,7 @@ TEST(RandomBoards, FromAFixedSeedWithWallsAndHoles) {
 // A catalogue the program never builds still has to be searched exactly: counts of 0 or
 // less, a piece with a cell out of the window's reach (the engine then searches cell by
 // cell), or more orientations than the engine's sets hold.
-TEST(Catalogues, OddOnesAreSearchedExactly) {
+TEST_P(BothVariants, CataloguesOddOnesAreSearchedExactly) {
     struct Case {
         std::string what;
         void (*change)(PieceCatalogue&);
@@ -211,7 +225,7 @@ TEST(Catalogues, OddOnesAreSearchedExactly) {
     }
 }
 
-TEST(Solver, ServesOneRunAfterAnother) {
+TEST_P(BothVariants, SolverServesOneRunAfterAnother) {
     // One solver, its grid and catalogue changed between runs as the program changes them:
     // each run must match a fresh reference run, piece 23's orientations included.
     Catalogue catalogue = MakeCatalogue();
@@ -229,6 +243,12 @@ TEST(Solver, ServesOneRunAfterAnother) {
         EXPECT_TRUE(SameRun(RunReference(start, catalogue.pieces, {211, budget}), record, start));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Search, BothVariants,
+                         ::testing::Values(SearchVariant::Widest, SearchVariant::Baseline),
+                         [](const ::testing::TestParamInfo<SearchVariant>& info) {
+                             return info.param == SearchVariant::Widest ? "Widest" : "Baseline";
+                         });
 
 }  // namespace
 }  // namespace tessal::fastengine
