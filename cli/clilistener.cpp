@@ -22,7 +22,7 @@ double CliListener::elapsedSeconds() const {
 }
 
 void CliListener::solution(std::int32_t number, std::int64_t moveCount, const std::string& rows) {
-    if (logError_) return;
+    if (logError_ || (!setup_.log && setup_.quiet)) return;
     const std::string label = SolutionLabel(number);
     const double elapsed = elapsedSeconds();
     if (setup_.log) {

@@ -26,6 +26,7 @@ struct PieceCatalogue {
     void InitPieces();
     // Slots 1..8 of piece 23 receive its full set F1..F8; the count is not touched.
     void WriteFlexibleFullSet();
+    bool operator==(const PieceCatalogue&) const = default;
 };
 
 // Piece 23's full set, F1..F8 (index 0 unused), in the order the board analysis relies on.

@@ -463,7 +463,13 @@ void Solver::Resume(SearchHost& host, const SearchState& state, std::int64_t mov
 void Solver::runFrom(SearchHost& host) {
     exhausted_ = false;
     try {
-        if (tables_->build(pieces_))
+        // The tables depend only on the catalogue, which changes between runs only when a
+        // board analysis rewrites piece 23; a run continued many times reuses them.
+        if (!tablesFor_ || !(*tablesFor_ == pieces_)) {
+            tablesFor_ = std::make_unique<PieceCatalogue>(pieces_);
+            tablesUsable_ = tables_->build(pieces_);
+        }
+        if (tablesUsable_)
             FastSearch(*this, host).run();
         else
             runPlain(host);

@@ -122,7 +122,9 @@ private:
     int splitCut_ = 0;
     int floorDepth_ = 0;
     bool exhausted_ = false;
-    std::unique_ptr<SearchTables> tables_;  // rebuilt from pieces_ at every run
+    std::unique_ptr<SearchTables> tables_;
+    std::unique_ptr<PieceCatalogue> tablesFor_;  // the catalogue tables_ was built from
+    bool tablesUsable_ = false;  // rebuilt from pieces_ at every run
 };
 
 }  // namespace tessal

@@ -71,7 +71,7 @@ public:
     Impl(const Veld& board, const PieceCatalogue& pieces, const LongRunOptions& options,
          LongRunListener& listener)
         : board_(board), pieces_(pieces), options_(options), listener_(listener),
-          prefixGrid_(board), prefix_(prefixGrid_, pieces) {
+          prefixGrid_(board), prefix_(prefixGrid_, pieces), aloneGrid_(board), aloneSolver_(aloneGrid_, pieces) {
         prefix_.setRefreshInterval(options.refreshInterval);
     }
 
@@ -82,7 +82,8 @@ private:
     void startPrefix(const RunPosition* from);
     void advancePrefix();
     void workerLoop(int worker);
-    void searchSubtree(PendingItem& item, const std::function<bool()>& pause, std::atomic<std::int64_t>& live);
+    void searchSubtree(PendingItem& item, Veld& grid, Solver& solver, const std::function<bool()>& pause,
+                       std::atomic<std::int64_t>& live);
     void prepareHead();
     bool mergeHead();
     void emitHeadSolutions(PendingItem& item);
@@ -104,6 +105,8 @@ private:
     Veld prefixGrid_;
     Solver prefix_;
     PausingHost prefixHost_;
+    Veld aloneGrid_;  // for subtrees searched on the caller's thread
+    Solver aloneSolver_;
     const PendingItem* preparedHead_ = nullptr;
 
     // Shared with the workers; pos_.pending and its items are guarded by mutex_.
@@ -210,9 +213,11 @@ void LongRun::Impl::advancePrefix() {
     }
 }
 
-void LongRun::Impl::searchSubtree(PendingItem& item, const std::function<bool()>& pause,
-                                  std::atomic<std::int64_t>& live) {
-    Veld grid = board_;
+// Searches one subtree on `grid` with `solver`, which a worker keeps from one subtree to the
+// next so that the engine's tables are built once.
+void LongRun::Impl::searchSubtree(PendingItem& item, Veld& grid, Solver& solver,
+                                  const std::function<bool()>& pause, std::atomic<std::int64_t>& live) {
+    grid = board_;
     SearchState start;
     std::int64_t moves = 0;
     std::int32_t found = 0;
@@ -221,11 +226,11 @@ void LongRun::Impl::searchSubtree(PendingItem& item, const std::function<bool()>
         std::lock_guard lock(mutex_);
         start = item.started ? item.current : item.root;
         moves = item.localMoves;
-        found = static_cast<std::int32_t>(item.solutions.size());
+        found = static_cast<std::int32_t>(item.emitted + item.solutions.size());
     }
     LayPosition(start, pieces_, grid);
-    Solver solver(grid, pieces_);
     solver.setRefreshInterval(options_.refreshInterval);
+    solver.setMoveLimit(NoMoveLimit);
     solver.setFloorDepth(item.root.Depth);
     bool stoppedAtTarget = false;
     std::atomic<std::int64_t> targetSolutions{0};  // a copy the worker reads without the lock
@@ -233,12 +238,12 @@ void LongRun::Impl::searchSubtree(PendingItem& item, const std::function<bool()>
 
     // The targets are set once the item reaches the head of the merge; from then on the
     // search stops exactly where the single-threaded run would.
-    auto applyTargets = [&](Solver& s) {
+    auto applyTargets = [&](Solver& s, std::int64_t movesNow) {
         if (limitSet || item.targetMoves <= 0) return;
-        if (s.moveCount() < item.targetMoves) {
+        if (movesNow < item.targetMoves) {
             s.setMoveLimit(item.targetMoves);
             limitSet = true;
-        } else if (s.moveCount() > item.targetMoves) {
+        } else if (movesNow > item.targetMoves) {
             item.overshot = true;
             host.pause(s);
         }
@@ -257,7 +262,7 @@ void LongRun::Impl::searchSubtree(PendingItem& item, const std::function<bool()>
         std::lock_guard lock(mutex_);
         handOver();
         item.liveMoves = s.moveCount();
-        const auto count = static_cast<std::int64_t>(item.solutions.size());
+        const auto count = static_cast<std::int64_t>(item.emitted + item.solutions.size());
         if (item.targetSolutions > 0 && count >= item.targetSolutions) {
             if (count > item.targetSolutions) item.overshot = true;
             stoppedAtTarget = true;
@@ -270,14 +275,14 @@ void LongRun::Impl::searchSubtree(PendingItem& item, const std::function<bool()>
         handOver();
         item.liveMoves = s.moveCount();
         targetSolutions.store(item.targetSolutions, std::memory_order_relaxed);
-        applyTargets(s);
+        applyTargets(s, s.moveCount());
         return item.overshot || pause();
     };
     {
         std::lock_guard lock(mutex_);
         targetSolutions.store(item.targetSolutions, std::memory_order_relaxed);
         if (item.targetMoves > 0 && moves >= item.targetMoves) item.overshot = moves > item.targetMoves;
-        applyTargets(solver);
+        applyTargets(solver, moves);  // the solver still holds the last subtree's count
     }
     if (!item.overshot) solver.Resume(host, start, moves, found);
 
@@ -305,6 +310,8 @@ void LongRun::Impl::searchSubtree(PendingItem& item, const std::function<bool()>
 void LongRun::Impl::workerLoop(int worker) {
     std::atomic<bool>& pause = *workerPause_[static_cast<std::size_t>(worker)];
     std::atomic<std::int64_t>& live = *workerMoves_[static_cast<std::size_t>(worker)];
+    Veld grid = board_;
+    Solver solver(grid, pieces_);
     std::unique_lock lock(mutex_);
     for (;;) {
         PendingItem* next = nullptr;
@@ -322,7 +329,7 @@ void LongRun::Impl::workerLoop(int worker) {
         next->busy = true;
         pause.store(false, std::memory_order_relaxed);
         lock.unlock();
-        searchSubtree(*next, [&pause] { return pause.load(std::memory_order_relaxed); }, live);
+        searchSubtree(*next, grid, solver, [&pause] { return pause.load(std::memory_order_relaxed); }, live);
         lock.lock();
     }
 }
@@ -400,16 +407,23 @@ void LongRun::Impl::prepareHead() {
     // already gone past one of them.
     const std::int64_t searched = std::max(head.localMoves, head.liveMoves);
     if ((head.targetMoves > 0 && searched >= head.targetMoves) ||
-        (head.targetSolutions > 0 && static_cast<std::int64_t>(head.solutions.size()) >= head.targetSolutions))
+        (head.targetSolutions > 0 &&
+         static_cast<std::int64_t>(head.emitted + head.solutions.size()) >= head.targetSolutions))
         head.overshot = !head.done;
 }
 
+// Reports the coverings the head has found so far. They leave the item as they are reported;
+// `emitted` keeps their number.
 void LongRun::Impl::emitHeadSolutions(PendingItem& item) {
     std::vector<LocalSolution> fresh;
     {
+        // Counted as reported as they leave the item, so a worker counting what its subtree
+        // has found sees them all the time.
         std::lock_guard lock(mutex_);
-        fresh.assign(item.solutions.begin() + static_cast<std::ptrdiff_t>(item.emitted), item.solutions.end());
+        fresh.swap(item.solutions);
+        item.emitted += fresh.size();
     }
+    std::size_t reported = 0;
     for (LocalSolution& next : fresh) {
         const std::int64_t moveCount = pos_.mergedSubtreeMoves + item.prefixMoves + next.moves;
         if ((options_.maxSolutions > 0 && pos_.solutionCount >= options_.maxSolutions) ||
@@ -417,11 +431,12 @@ void LongRun::Impl::emitHeadSolutions(PendingItem& item) {
             // Found past a limit before the limit was known here: the single-threaded run
             // never gets to report it.
             std::lock_guard lock(mutex_);
+            item.emitted -= fresh.size() - reported;
             if (!item.atTarget) item.overshot = true;
             return;
         }
         emit(moveCount, next.rows);
-        ++item.emitted;  // only the merge touches it
+        ++reported;
     }
 }
 
@@ -498,8 +513,8 @@ bool LongRun::Impl::mergeHead() {
     if (overshot || (done && !atTarget && hasLimits() &&
                      ((options_.maxMoves > 0 && options_.maxMoves <= offset + item.prefixMoves + item.localMoves) ||
                       (options_.maxSolutions > 0 &&
-                       pos_.solutionCount - static_cast<std::int64_t>(item.emitted) +
-                               static_cast<std::int64_t>(item.solutions.size()) >= options_.maxSolutions)))) {
+                       pos_.solutionCount + static_cast<std::int64_t>(item.solutions.size()) >=
+                           options_.maxSolutions)))) {
         // Searched past the limit before it was known where the limit falls.
         stopWorkers();
         redo(item, true);
@@ -592,7 +607,7 @@ LongRunResult LongRun::Impl::run(const RunPosition* from) {
                 // prefix, which is now the whole remaining search.
                 if (!pos_.pending.empty()) {
                     std::atomic<std::int64_t> live{0};
-                    searchSubtree(pos_.pending.front(),
+                    searchSubtree(pos_.pending.front(), aloneGrid_, aloneSolver_,
                                   [this] { return listener_.interrupted() || listener_.wantsCheckpoint(); }, live);
                 } else {
                     advancePrefix();

@@ -47,8 +47,8 @@ struct PendingItem {
     bool done = false;
     SearchState current;  // valid when started and not done, or when it stopped at a target
     std::int64_t localMoves = 0;
-    std::vector<LocalSolution> solutions;
-    std::size_t emitted = 0;  // solutions of this item already reported (it is at the head)
+    std::vector<LocalSolution> solutions;  // found and not reported yet
+    std::size_t emitted = 0;               // found and reported already (the item is at the head)
     // A covering of the prefix: its rows.
     std::string rows;
     // Never stored: how the search of this item is going right now.
