@@ -292,6 +292,9 @@ void LongRun::Impl::searchSubtree(PendingItem& item, const std::function<bool()>
         item.atTarget = true;
         item.done = true;
         item.current = solver.state();
+        // After a covering the grid no longer holds everything the stack does; the run ends
+        // showing the grid.
+        item.stopGrid = grid;
     } else if (host.paused && !solver.exhausted()) {
         item.started = true;
         item.current = solver.state();
@@ -454,20 +457,22 @@ bool LongRun::Impl::mergeHead() {
             redo(item, false);
             return true;
         }
-        emit(offset + item.prefixMoves, item.rows);
-        if (options_.maxSolutions > 0 && pos_.solutionCount >= options_.maxSolutions) {
+        if (options_.maxSolutions > 0 && pos_.solutionCount + 1 >= options_.maxSolutions) {
             if (alone_ && pos_.pending.size() == 1) {
                 // Alone, the prefix stopped right after this covering: there the run stops.
+                emit(offset + item.prefixMoves, item.rows);
                 limitReached_ = true;
                 finalMoves_ = offset + pos_.prefixMoves;
                 finalGrid_ = prefixGrid_;
             } else {
+                // The run ends on this covering, at a point only a search can reproduce: the
+                // redone stretch reports it (once) and stops where the single thread stops.
                 stopWorkers();
-                --pos_.solutionCount;  // redone below, and reported from there
                 redo(item, false);
             }
             return true;
         }
+        emit(offset + item.prefixMoves, item.rows);
         std::lock_guard lock(mutex_);
         pos_.pending.pop_front();
         return true;
@@ -510,8 +515,7 @@ bool LongRun::Impl::mergeHead() {
         stopWorkers();
         limitReached_ = true;
         finalMoves_ = offset + item.prefixMoves + item.localMoves;
-        finalGrid_ = board_;
-        LayPosition(item.current, pieces_, finalGrid_);
+        finalGrid_ = item.stopGrid;
         return true;
     }
     pos_.mergedSubtreeMoves += item.localMoves;
