@@ -383,8 +383,8 @@ protected:
         // to the move where the run stopped, and none after it.
         ASSERT_LE(shown.size(), ref.printed.blocks.size());
         EXPECT_EQ(Join(shown), Join(ref.printed.blocks, 0, shown.size()));
-        EXPECT_EQ(p.summary.substr(0, p.summary.find('\n', 15)),
-                  "Stopped\nmoves: " + std::to_string(p.moveCount) + "\nsolutions: " + std::to_string(shown.size()));
+        EXPECT_EQ(p.summary.substr(0, p.summary.size() - p.boardRows.size()),
+                  "Stopped\nmoves: " + std::to_string(p.moveCount) + "\nsolutions: " + std::to_string(shown.size()) + "\n");
         if (!shown.empty()) {
             EXPECT_LE(ref.printed.moves[shown.size() - 1], p.moveCount);
         }
