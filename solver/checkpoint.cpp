@@ -130,7 +130,7 @@ std::string SerializeCheckpoint(const Checkpoint& c) {
         const char* kind = item.isEnd ? "end" : item.isSubtree ? "subtree" : "solution";
         out << "item " << kind << ' ' << item.prefixMoves << ' ' << item.beforeMoves << ' ' << item.beforeCut
             << ' ' << (item.started ? 1 : 0) << ' ' << (item.done ? 1 : 0) << ' ' << item.localMoves << ' '
-            << item.solutions.size() << '\n';
+            << item.solutions.size() << ' ' << item.emitted << '\n';
         WriteState(out, "before", item.before);
         if (item.isSubtree) {
             WriteState(out, "root", item.root);
@@ -240,11 +240,12 @@ std::optional<std::string> ParseCheckpoint(const std::string& text, Checkpoint& 
         char kind[16] = {};
         long long prefixMoves = 0, beforeMoves = 0, localMoves = 0;
         int cut = 0, started = 0, done = 0;
-        std::size_t found = 0;
+        std::size_t found = 0, emitted = 0;
         if (!in.line(line) ||
-            std::sscanf(line.c_str(), "item %15s %lld %lld %d %d %d %lld %zu", kind, &prefixMoves, &beforeMoves,
-                        &cut, &started, &done, &localMoves, &found) != 8 ||
-            prefixMoves < beforeMoves || beforeMoves < 0 || localMoves < 0 || cut < 0)
+            std::sscanf(line.c_str(), "item %15s %lld %lld %d %d %d %lld %zu %zu", kind, &prefixMoves, &beforeMoves,
+                        &cut, &started, &done, &localMoves, &found, &emitted) != 9 ||
+            prefixMoves < beforeMoves || beforeMoves < 0 || localMoves < 0 || cut < 0 || emitted > found ||
+            (emitted > 0 && k > 0) || emitted > static_cast<std::size_t>(p.solutionCount))
             return damaged("item");
         const std::string k2 = kind;
         if (k2 != "subtree" && k2 != "solution" && k2 != "end") return damaged("item");
@@ -256,6 +257,7 @@ std::optional<std::string> ParseCheckpoint(const std::string& text, Checkpoint& 
         item.started = started == 1;
         item.done = done == 1;
         item.localMoves = localMoves;
+        item.emitted = emitted;
         if (!in.state("before", item.before)) return damaged("item position");
         if (item.isSubtree) {
             if (!in.state("root", item.root)) return damaged("subtree root");
