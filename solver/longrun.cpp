@@ -295,6 +295,7 @@ void LongRun::Impl::searchSubtree(PendingItem& item, const std::function<bool()>
         // After a covering the grid no longer holds everything the stack does; the run ends
         // showing the grid.
         item.stopGrid = grid;
+        item.stopAtFloor = solver.exhausted();
     } else if (host.paused && !solver.exhausted()) {
         item.started = true;
         item.current = solver.state();
@@ -505,12 +506,21 @@ bool LongRun::Impl::mergeHead() {
                       (options_.maxSolutions > 0 &&
                        pos_.solutionCount - static_cast<std::int64_t>(item.emitted) +
                                static_cast<std::int64_t>(item.solutions.size()) >= options_.maxSolutions)))) {
-        // Searched past the limit before it was known where the limit falls.
+        // Searched past the limit before it was known where the limit falls. Redone from
+        // before the root: the single-threaded step that reaches the limit may go on to
+        // lift the root and pieces above it.
         stopWorkers();
-        redo(item, true);
+        redo(item, false);
         return true;
     }
     if (!done) return false;
+    if (atTarget && item.stopAtFloor) {
+        // The subtree's search ended at its root where the single-threaded step goes on
+        // backtracking through the prefix's pieces: only a search shows where that ends.
+        stopWorkers();
+        redo(item, false);
+        return true;
+    }
     if (atTarget) {
         stopWorkers();
         limitReached_ = true;
