@@ -298,7 +298,7 @@ std::uint64_t Fnv1a(const std::string& bytes) {
     return hash;
 }
 
-[[maybe_unused]] std::string Resign(const std::string& checkpoint) {
+std::string Resign(const std::string& checkpoint) {
     const std::string body = checkpoint.substr(0, checkpoint.rfind("checksum "));
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fnv1a(body)));
@@ -498,6 +498,121 @@ TEST_F(InterruptAndResume, AgainAndAgain) {
 
 TEST_F(InterruptAndResume, Terminated) {
     follow({"SIGTERM", {Stop(2, After(0.2), SIGTERM), Stop(1, AfterSolution(900), SIGTERM), End(3)}});
+}
+
+
+// A checkpoint written every second survives the process being killed: resumed from a copy
+// taken while it ran, the run ends as an uninterrupted one, the log cut back to the
+// solutions the copy records.
+TEST_F(LongRunCliTest, PeriodicCheckpointAfterAKill) {
+    const Args args = {"--board", board(Rectangle(7, 6)), "--quiet", "--max-moves", FastBuild ? "4000000" : "1500000"};
+    Args plain = args;
+    plain.insert(plain.end(), {"--jobs", "1", "--log", path("ref.log")});
+    const Finished ref = RunToEnd(plain);
+    ASSERT_EQ(ref.exitCode, 0) << ref.err;
+
+    Args watched = args;
+    watched.insert(watched.end(), {"--jobs", "2", "--log", path("run.log"), "--checkpoint", path("run.checkpoint"),
+                                   "--checkpoint-interval", "1", "--refresh-interval", "4096"});
+    Child child(watched);
+    ASSERT_TRUE(child.readUntil([&](const std::string&) { return fs::exists(path("run.checkpoint")); }, 60s))
+        << "no checkpoint written while the run lasted";
+    fs::copy_file(path("run.checkpoint"), path("copy.checkpoint"));
+    child.readUntil(nullptr, 300ms);
+    child.signal(SIGKILL);
+    EXPECT_EQ(child.finish(), 128 + SIGKILL);
+    EXPECT_EQ(Parse(child.out()).status, "") << "it ended before it was killed";
+
+    Checkpoint copy;
+    const auto error = ReadCheckpointFile(path("copy.checkpoint"), copy);
+    ASSERT_FALSE(error.has_value()) << *error;
+    const std::string killedLog = ReadFile(path("run.log"));
+    ASSERT_GE(killedLog.size(), copy.logLength);
+    EXPECT_EQ(Fnv1a(killedLog.substr(0, copy.logLength)), copy.logHash);
+
+    const Finished resumed = RunToEnd({"--resume", path("copy.checkpoint"), "--jobs", "3", "--quiet"});
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+    EXPECT_EQ(resumed.err, "");
+    EXPECT_EQ(MaskSeconds(resumed.out), MaskSeconds(ref.out));
+    EXPECT_TRUE(MaskSeconds(ReadFile(path("run.log"))) == MaskSeconds(ReadFile(path("ref.log")))) << "the logs differ";
+}
+
+// ---- Checkpoints and logs that cannot be trusted -------------------------------------------
+
+class RefusedResume : public LongRunCliTest {
+protected:
+    void SetUp() override {
+        LongRunCliTest::SetUp();
+        // A real checkpoint: a run on two threads interrupted after its 200th solution.
+        Child child({"--board", board(Rectangle(6, 5)), "--jobs", "2", "--log", path("run.log"), "--checkpoint",
+                     path("run.checkpoint"), "--refresh-interval", "97"});
+        ASSERT_TRUE(child.readUntil([](const std::string& out) { return out.find("Solution 201:") != std::string::npos; }, 60s));
+        child.signal(SIGINT);
+        ASSERT_EQ(child.finish(), 130) << child.err();
+        checkpoint = ReadFile(path("run.checkpoint"));
+        log = ReadFile(path("run.log"));
+        ASSERT_NE(checkpoint.find("\nplaced "), std::string::npos);
+        ASSERT_GT(log.size(), 100u);
+    }
+
+    std::string checkpoint, log;
+};
+
+TEST_F(RefusedResume, EachWithAClearMessageAndNothingOverwritten) {
+    std::string otherVersion = checkpoint;
+    otherVersion.replace(0, otherVersion.find('\n'), "tessal-checkpoint 7");
+    std::string flipped = checkpoint;
+    flipped[flipped.size() / 2] ^= 0x01;
+    // A piece laid outside the board, signed again so that only the position is wrong.
+    std::string misplaced = checkpoint;
+    const std::size_t placed = misplaced.find("\nplaced ") + 8;
+    misplaced.replace(placed, misplaced.find(' ', placed) - placed, "9999");
+    misplaced = Resign(misplaced);
+    std::string editedLog = log;
+    editedLog[editedLog.size() / 3] = editedLog[editedLog.size() / 3] == '*' ? '#' : '*';
+
+    struct Case {
+        const char* name;
+        Args args;
+        std::string checkpointText, logText;  // what the files hold before the run
+        std::vector<std::string> says;
+    };
+    const std::string cp = path("run.checkpoint");
+    // clang-format off
+    const Case cases[] = {
+        {"with --board", {"--resume", cp, "--board", board("......\n", "other.txt")}, checkpoint, log, {"--resume", "--board"}},
+        {"with --puzzle", {"--resume", cp, "--puzzle", "2"}, checkpoint, log, {"--resume", "--puzzle"}},
+        {"with --log", {"--resume", cp, "--log", path("other.log")}, checkpoint, log, {"--resume", "--log"}},
+        {"with --max-moves", {"--resume", cp, "--max-moves", "5"}, checkpoint, log, {"--resume", "--max-moves"}},
+        {"with --max-solutions", {"--resume", cp, "--max-solutions", "5"}, checkpoint, log, {"--resume", "--max-solutions"}},
+        {"another version", {"--resume", cp}, otherVersion, log, {cp, "version 7"}},
+        {"another version, signed", {"--resume", cp}, Resign(otherVersion), log, {cp, "version 7"}},
+        {"a flipped byte", {"--resume", cp}, flipped, log, {cp, "checksum"}},
+        {"cut in half", {"--resume", cp}, checkpoint.substr(0, checkpoint.size() / 2), log, {cp, "truncated"}},
+        {"without its last line end", {"--resume", cp}, checkpoint.substr(0, checkpoint.size() - 1), log, {cp, "truncated"}},
+        {"empty", {"--resume", cp}, "", log, {cp}},
+        {"a position off its board", {"--resume", cp}, misplaced, log, {cp, "does not match its board"}},
+        {"missing", {"--resume", path("missing.checkpoint")}, checkpoint, log, {path("missing.checkpoint"), std::strerror(ENOENT)}},
+        {"an edited log", {"--resume", cp}, checkpoint, editedLog, {path("run.log"), "does not match"}},
+        {"a shortened log", {"--resume", cp}, checkpoint, log.substr(0, log.size() / 2), {path("run.log"), "shorter"}},
+    }; // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(cp, c.checkpointText);
+        WriteFile(path("run.log"), c.logText);
+        const Finished run = RunToEnd(c.args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        for (const std::string& s : c.says) EXPECT_NE(run.err.find(s), std::string::npos) << "'" << s << "' in: " << run.err;
+        EXPECT_TRUE(ReadFile(cp) == c.checkpointText) << "the checkpoint changed";
+        EXPECT_TRUE(ReadFile(path("run.log")) == c.logText) << "the log changed";
+        EXPECT_FALSE(fs::exists(path("other.log")));
+    }
+    // Untouched, the same files resume.
+    WriteFile(cp, checkpoint);
+    WriteFile(path("run.log"), log);
+    const Finished run = RunToEnd({"--resume", cp, "--quiet"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
 }  // namespace
