@@ -89,7 +89,9 @@ void InstallStopSignals() {
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
+    // Restarted, a write blocked on a slow pipe carries on instead of failing with EINTR
+    // and losing output.
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
@@ -138,6 +140,9 @@ int main(int argc, char** argv) {
         return ExitLogFailure;
     }
 
+    // From the first line out, a signal asks for a clean stop: a script that waits for
+    // output before it interrupts must not kill the run outright.
+    InstallStopSignals();
     for (const std::string& line : analysis.diagnosticLines) std::printf("%s\n", line.c_str());
     std::printf("%s\n", analysis.label.c_str());
     std::fflush(stdout);
@@ -161,7 +166,6 @@ int main(int argc, char** argv) {
     runOptions.maxMoves = run.maxMoves;
     runOptions.refreshInterval = options.refreshInterval;
 
-    InstallStopSignals();
     LongRun longRun(veld, catalogue.pieces, runOptions);
     const LongRunResult result = longRun.run(listener, resuming ? &run.position : nullptr);
     listener.finishStatus(result.moveCount, result.solutionCount);

@@ -244,7 +244,8 @@ std::optional<std::string> ParseCheckpoint(const std::string& text, Checkpoint& 
         if (!in.line(line) ||
             std::sscanf(line.c_str(), "item %15s %lld %lld %d %d %d %lld %zu %zu", kind, &prefixMoves, &beforeMoves,
                         &cut, &started, &done, &localMoves, &found, &emitted) != 9 ||
-            prefixMoves < beforeMoves || beforeMoves < 0 || localMoves < 0 || cut < 0)
+            prefixMoves < beforeMoves || beforeMoves < 0 || localMoves < 0 || cut < 0 ||
+            (emitted > 0 && k > 0) || emitted > static_cast<std::size_t>(p.solutionCount))
             return damaged("item");
         const std::string k2 = kind;
         if (k2 != "subtree" && k2 != "solution" && k2 != "end") return damaged("item");

@@ -18,7 +18,8 @@ std::uint64_t Fnv1a64(const void* data, std::size_t size,
 // Everything needed to continue a long run exactly where it was: the board, the options
 // that shape the output, and where the search stands.
 struct Checkpoint {
-    static constexpr int FormatVersion = 1;
+    // 2: the head subtree records how many of its coverings were already reported.
+    static constexpr int FormatVersion = 2;
 
     Veld board;                   // the board as loaded, all squares empty
     std::string logPath;          // empty: the run has no log

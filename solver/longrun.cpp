@@ -297,6 +297,10 @@ void LongRun::Impl::searchSubtree(PendingItem& item, Veld& grid, Solver& solver,
         item.atTarget = true;
         item.done = true;
         item.current = solver.state();
+        // After a covering the grid no longer holds everything the stack does; the run ends
+        // showing the grid.
+        item.stopGrid = grid;
+        item.stopAtFloor = solver.exhausted();
     } else if (host.paused && !solver.exhausted()) {
         item.started = true;
         item.current = solver.state();
@@ -469,20 +473,22 @@ bool LongRun::Impl::mergeHead() {
             redo(item, false);
             return true;
         }
-        emit(offset + item.prefixMoves, item.rows);
-        if (options_.maxSolutions > 0 && pos_.solutionCount >= options_.maxSolutions) {
+        if (options_.maxSolutions > 0 && pos_.solutionCount + 1 >= options_.maxSolutions) {
             if (alone_ && pos_.pending.size() == 1) {
                 // Alone, the prefix stopped right after this covering: there the run stops.
+                emit(offset + item.prefixMoves, item.rows);
                 limitReached_ = true;
                 finalMoves_ = offset + pos_.prefixMoves;
                 finalGrid_ = prefixGrid_;
             } else {
+                // The run ends on this covering, at a point only a search can reproduce: the
+                // redone stretch reports it (once) and stops where the single thread stops.
                 stopWorkers();
-                --pos_.solutionCount;  // redone below, and reported from there
                 redo(item, false);
             }
             return true;
         }
+        emit(offset + item.prefixMoves, item.rows);
         std::lock_guard lock(mutex_);
         pos_.pending.pop_front();
         return true;
@@ -515,18 +521,26 @@ bool LongRun::Impl::mergeHead() {
                       (options_.maxSolutions > 0 &&
                        pos_.solutionCount + static_cast<std::int64_t>(item.solutions.size()) >=
                            options_.maxSolutions)))) {
-        // Searched past the limit before it was known where the limit falls.
+        // Searched past the limit before it was known where the limit falls. Redone from
+        // before the root: the single-threaded step that reaches the limit may go on to
+        // lift the root and pieces above it.
         stopWorkers();
-        redo(item, true);
+        redo(item, false);
         return true;
     }
     if (!done) return false;
+    if (atTarget && item.stopAtFloor) {
+        // The subtree's search ended at its root where the single-threaded step goes on
+        // backtracking through the prefix's pieces: only a search shows where that ends.
+        stopWorkers();
+        redo(item, false);
+        return true;
+    }
     if (atTarget) {
         stopWorkers();
         limitReached_ = true;
         finalMoves_ = offset + item.prefixMoves + item.localMoves;
-        finalGrid_ = board_;
-        LayPosition(item.current, pieces_, finalGrid_);
+        finalGrid_ = item.stopGrid;
         return true;
     }
     pos_.mergedSubtreeMoves += item.localMoves;

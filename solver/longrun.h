@@ -57,6 +57,8 @@ struct PendingItem {
     std::int64_t targetMoves = 0;    // local move count at which the run's move limit falls
     std::int64_t targetSolutions = 0;  // local covering at which the run's solution limit falls
     bool atTarget = false;           // stopped by one of the targets: `current` is where the run ends
+    Veld stopGrid;                   // with atTarget: the grid as the search left it there
+    bool stopAtFloor = false;        // with atTarget: the search stopped on lifting to its root
     bool overshot = false;           // went past a target before it was known
 };
 

@@ -1,0 +1,142 @@
+#pragma once
+
+// tessal-cli as a child process the test can watch and signal while it runs: stdin from
+// /dev/null, stdout and stderr captured through pipes.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#ifndef TESSAL_CLI
+#error "TESSAL_CLI must name the tessal-cli binary"
+#endif
+
+namespace tessal::testing {
+
+class Child {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit Child(const std::vector<std::string>& args) {
+        int outPipe[2], errPipe[2];
+        if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+            ADD_FAILURE() << "pipe: " << std::strerror(errno);
+            return;
+        }
+        std::vector<std::string> store{TESSAL_CLI};
+        store.insert(store.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : store) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(outPipe[1], STDOUT_FILENO);
+            dup2(errPipe[1], STDERR_FILENO);
+            for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
+            const int devNull = open("/dev/null", O_RDONLY);
+            if (devNull >= 0) dup2(devNull, STDIN_FILENO);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(outPipe[1]);
+        close(errPipe[1]);
+        fds_[0] = outPipe[0];
+        fds_[1] = errPipe[0];
+        if (pid_ < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() {
+        if (pid_ > 0 && !reaped_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        for (int fd : fds_)
+            if (fd >= 0) close(fd);
+    }
+
+    pid_t pid() const { return pid_; }
+    const std::string& out() const { return out_; }
+    const std::string& err() const { return err_; }
+
+    // Reads output until `done` holds for what stdout has shown so far, both pipes close or
+    // the time is up. Returns whether `done` held.
+    bool readUntil(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds timeout) {
+        const auto deadline = Clock::now() + timeout;
+        for (;;) {
+            if (done && done(out_)) return true;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0 || (fds_[0] < 0 && fds_[1] < 0)) return false;
+            pump(static_cast<int>(left.count()));
+        }
+    }
+
+    void signal(int sig) {
+        if (pid_ > 0 && !reaped_) kill(pid_, sig);
+    }
+
+    // Reads everything, waits for the end and returns the exit status, 128 + the signal when
+    // a signal ended it. A run that hangs is killed and fails the test.
+    int finish(std::chrono::seconds timeout = std::chrono::seconds(150)) {
+        const bool ended = readUntil(nullptr, timeout) || (fds_[0] < 0 && fds_[1] < 0);
+        if (!ended) {
+            ADD_FAILURE() << "tessal-cli did not finish in time";
+            kill(pid_, SIGKILL);
+        }
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        reaped_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    void pump(int timeoutMs) {
+        pollfd p[2] = {{fds_[0], POLLIN, 0}, {fds_[1], POLLIN, 0}};
+        if (poll(p, 2, std::min(timeoutMs, 50)) < 0) return;
+        std::string* sinks[2] = {&out_, &err_};
+        for (int i = 0; i < 2; ++i) {
+            if (fds_[i] < 0 || p[i].revents == 0) continue;
+            char buffer[65536];
+            const ssize_t n = read(fds_[i], buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(fds_[i]);
+                fds_[i] = -1;
+            }
+        }
+    }
+
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    int fds_[2] = {-1, -1};
+    std::string out_, err_;
+};
+
+// Runs tessal-cli to the end.
+struct Finished {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+inline Finished RunToEnd(const std::vector<std::string>& args) {
+    Child child(args);
+    Finished f;
+    f.exitCode = child.finish();
+    f.out = child.out();
+    f.err = child.err();
+    return f;
+}
+
+}  // namespace tessal::testing

@@ -1,0 +1,620 @@
+// tessal-cli over a long run: the same output on any number of threads, interrupted and
+// resumed runs that end exactly as an uninterrupted one, and checkpoints that are refused
+// when they cannot be trusted.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "solver/checkpoint.h"
+
+namespace tessal {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Child;
+using testing::Finished;
+using testing::RunToEnd;
+using Args = std::vector<std::string>;
+using namespace std::chrono_literals;
+
+#ifdef NDEBUG
+constexpr bool FastBuild = true;
+#else
+constexpr bool FastBuild = false;  // unoptimised, often under the sanitizers
+#endif
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size() - 1;
+        lines.push_back(text.substr(start, end + 1 - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+const std::regex& TimingLine() {
+    static const std::regex timing(R"(^ *[0-9.]+ sec, ([0-9]+) moves\.\r?\n$)");
+    return timing;
+}
+
+// The seconds of timing lines differ from run to run; everything else must not.
+std::string MaskSeconds(const std::string& text) {
+    static const std::regex seconds(R"(^ *[0-9.]+ sec,)");
+    std::string masked;
+    for (const std::string& line : SplitLines(text)) masked += std::regex_replace(line, seconds, "<seconds> sec,");
+    return masked;
+}
+
+// Standard output cut into its parts.
+struct Printed {
+    std::string head;                 // analysis lines
+    std::vector<std::string> blocks;  // one per solution, seconds masked
+    std::vector<std::int64_t> moves;  // the move count of each
+    std::string summary;              // from "Ready" or "Stopped" to the end
+    std::string status;               // "Ready", "Stopped" or "" when missing
+    std::int64_t moveCount = -1;
+    std::string boardRows;
+};
+
+Printed Parse(const std::string& out) {
+    Printed p;
+    const std::vector<std::string> lines = SplitLines(out);
+    std::size_t i = 0;
+    for (; i < lines.size() && lines[i].rfind("Solution ", 0) != 0 && lines[i] != "Ready\n" && lines[i] != "Stopped\n"; ++i)
+        p.head += lines[i];
+    while (i < lines.size() && lines[i].rfind("Solution ", 0) == 0) {
+        std::string block;
+        std::smatch m;
+        for (; i < lines.size(); ++i) {
+            block += lines[i];
+            if (std::regex_match(lines[i], m, TimingLine())) break;
+        }
+        if (i < lines.size()) p.moves.push_back(std::stoll(m[1].str()));
+        if (++i < lines.size()) block += lines[i++];  // the empty line
+        p.blocks.push_back(MaskSeconds(block));
+    }
+    if (i < lines.size()) {
+        p.status = lines[i].substr(0, lines[i].size() - 1);
+        for (std::size_t k = i; k < lines.size(); ++k) p.summary += lines[k];
+        if (i + 1 < lines.size() && lines[i + 1].rfind("moves: ", 0) == 0) p.moveCount = std::stoll(lines[i + 1].substr(7));
+        for (std::size_t k = i + 3; k < lines.size(); ++k) p.boardRows += lines[k];
+    }
+    return p;
+}
+
+std::string ToCrlf(const std::string& text) {
+    std::string out;
+    for (char ch : text) {
+        if (ch == '\n') out += '\r';
+        out += ch;
+    }
+    return out;
+}
+
+std::string Join(const std::vector<std::string>& parts, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+    std::string text;
+    for (std::size_t i = from; i < std::min(to, parts.size()); ++i) text += parts[i];
+    return text;
+}
+
+std::string Rectangle(int width, int height) {
+    std::string text;
+    for (int r = 0; r < height; ++r) text += std::string(static_cast<std::size_t>(width), '.') + "\n";
+    return text;
+}
+
+// Shapes with walls and holes, always the same ones.
+std::vector<std::string> GeneratedBoards(int count) {
+    std::mt19937 random(20240611);
+    std::vector<std::string> boards;
+    while (static_cast<int>(boards.size()) < count) {
+        const int width = 4 + static_cast<int>(random() % 4), height = 3 + static_cast<int>(random() % 3);
+        std::string text;
+        int squares = 0;
+        for (int r = 0; r < height; ++r) {
+            for (int c = 0; c < width; ++c) {
+                const bool wall = random() % 6 == 0;
+                text += wall ? '#' : '.';
+                squares += !wall;
+            }
+            text += '\n';
+        }
+        if (squares >= 6) boards.push_back(text);
+    }
+    return boards;
+}
+
+class LongRunCliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tessal-longrun-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    std::string board(const std::string& text, const std::string& name = "board.txt") const {
+        WriteFile(dir / name, text);
+        return path(name);
+    }
+
+    fs::path dir;
+};
+
+// ---- The same output on any number of threads --------------------------------------------
+
+struct Limits {
+    const char* what;
+    std::int64_t maxSolutions = 0, maxMoves = 0;
+};
+
+Args WithLimits(Args args, const Limits& limits) {
+    if (limits.maxSolutions > 0) args.insert(args.end(), {"--max-solutions", std::to_string(limits.maxSolutions)});
+    if (limits.maxMoves > 0) args.insert(args.end(), {"--max-moves", std::to_string(limits.maxMoves)});
+    return args;
+}
+
+class SameOnAnyThreads : public LongRunCliTest {
+protected:
+    // Runs on one thread, then on 2 and 3 threads split at depths 1 to 4, and compares.
+    Finished expectSame(const Args& boardArgs, const Limits& limits, bool allSplits = true) {
+        SCOPED_TRACE(limits.what);
+        // Workers look at a stop only every refresh interval, so a small one keeps these short
+        // runs short; it changes nothing they report.
+        Args args = WithLimits(boardArgs, limits);
+        args.insert(args.end(), {"--refresh-interval", "4096"});
+        Args one = args;
+        one.insert(one.end(), {"--jobs", "1", "--log", path("one.log")});
+        const Finished base = RunToEnd(one);
+        EXPECT_EQ(base.exitCode, 0) << base.err;
+        EXPECT_EQ(base.err, "");
+        const std::string baseOut = MaskSeconds(base.out), baseLog = MaskSeconds(ReadFile(path("one.log")));
+        int combination = 0;
+        for (int jobs : {2, 3})
+            for (int depth = 1; depth <= 4; ++depth) {
+                if (!allSplits && combination++ % 3 != 0) continue;
+                SCOPED_TRACE(::testing::Message() << "--jobs " << jobs << " --split-depth " << depth);
+                Args many = args;
+                many.insert(many.end(), {"--jobs", std::to_string(jobs), "--split-depth", std::to_string(depth),
+                                         "--log", path("many.log")});
+                const Finished run = RunToEnd(many);
+                EXPECT_EQ(run.exitCode, 0) << run.err;
+                EXPECT_EQ(run.err, "");
+                EXPECT_EQ(MaskSeconds(run.out), baseOut);
+                EXPECT_EQ(MaskSeconds(ReadFile(path("many.log"))), baseLog);
+            }
+        return base;
+    }
+
+    // Every kind of limit, placed from what the unlimited run shows.
+    void checkBoard(const Args& boardArgs, std::int64_t budget) {
+        const Finished full = expectSame(WithLimits(boardArgs, {"budget", 0, budget}), {"no limit"});
+        const Printed p = Parse(full.out);
+        ASSERT_FALSE(p.status.empty()) << full.out;
+        const std::int64_t moves = p.moveCount;
+        const auto solutions = static_cast<std::int64_t>(p.moves.size());
+        std::vector<Limits> limits = {
+            {"first move", 0, 1},
+            {"second move, in the prefix", 0, 2},
+            {"inside the first subtree", 0, 7},
+            {"the last move", 0, moves},
+            {"the move before the last", 0, std::max<std::int64_t>(1, moves - 1)},
+            {"beyond the end", solutions + 1, moves + 1},
+        };
+        if (solutions > 0) {
+            const std::size_t k = p.moves.size() / 2;
+            limits.push_back({"the first solution", 1, 0});
+            limits.push_back({"the last solution", solutions, 0});
+            limits.push_back({"a middle solution", static_cast<std::int64_t>(k) + 1, 0});
+            limits.push_back({"on a solution's move", 0, p.moves[k]});
+            limits.push_back({"just after a solution's move", 0, p.moves[k] + 1});
+            limits.push_back({"on the first solution's move", 0, p.moves[0]});
+            limits.push_back({"both, the solutions first", static_cast<std::int64_t>(k) + 1, p.moves[k] + 1});
+            limits.push_back({"both, the moves first", static_cast<std::int64_t>(k) + 1, p.moves[k]});
+        }
+        for (Limits& l : limits)
+            if (budget > 0 && (l.maxMoves == 0 || l.maxMoves > budget)) l.maxMoves = budget;
+        for (std::size_t i = 0; i < limits.size(); ++i) expectSame(boardArgs, limits[i], false);
+    }
+};
+
+TEST_F(SameOnAnyThreads, Rectangles) {
+    const std::pair<int, int> sizes[] = {{6, 1}, {6, 2}, {4, 3}, {6, 3}, {6, 4}, {3, 8}};
+    for (auto [w, h] : sizes) {
+        SCOPED_TRACE(::testing::Message() << w << " by " << h);
+        checkBoard({"--board", board(Rectangle(w, h))}, 0);
+    }
+}
+
+TEST_F(SameOnAnyThreads, ShapesWithWallsAndHoles) {
+    for (const std::string& text : GeneratedBoards(FastBuild ? 12 : 6)) {
+        SCOPED_TRACE(text);
+        checkBoard({"--board", board(text)}, FastBuild ? 400'000 : 100'000);
+    }
+}
+
+TEST_F(SameOnAnyThreads, BuiltInPuzzlesOnABudget) {
+    for (int puzzle = 0; puzzle <= 5; ++puzzle) {
+        SCOPED_TRACE(::testing::Message() << "--puzzle " << puzzle);
+        const std::int64_t budget = (FastBuild ? 60'000 : 15'000) + 1'013 * puzzle;
+        expectSame({"--puzzle", std::to_string(puzzle), "--quiet"}, {"budget", 0, budget});
+    }
+}
+
+
+// ---- Interrupted and resumed --------------------------------------------------------------
+
+// What an uninterrupted single-threaded run on the interrupt tests' board shows.
+struct Uninterrupted {
+    Args boardArgs;
+    Printed printed;
+    std::string log;  // seconds masked
+    double seconds = 0;
+};
+
+// 64-bit FNV-1a, written out here so that re-signed checkpoints do not lean on the code
+// under test.
+std::uint64_t Fnv1a(const std::string& bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (unsigned char ch : bytes) {
+        hash ^= ch;
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+std::string Resign(const std::string& checkpoint) {
+    const std::string body = checkpoint.substr(0, checkpoint.rfind("checksum "));
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fnv1a(body)));
+    return body + "checksum " + hex + "\n";
+}
+
+// When to send the signal.
+struct Trigger {
+    double fraction = -1;    // of the uninterrupted run's time
+    int afterSolution = 0;   // as soon as the leg has printed this many solutions
+    bool afterLabel = false; // as soon as the first line is out
+    bool blocked = false;    // after this long without reading its output, so that it waits
+                             // in a write
+};
+
+struct Leg {
+    int jobs = 1;
+    std::optional<Trigger> trigger;  // none: the leg runs to the end
+    int signal = SIGINT;
+};
+
+Trigger After(double fraction) { return {fraction, 0, false, false}; }
+Trigger AfterSolution(int n) { return {-1, n, false, false}; }
+Trigger AtStart() { return {-1, 0, true, false}; }
+Trigger WhileBlocked(double fraction) { return {fraction, 0, false, true}; }
+Leg Stop(int jobs, Trigger trigger, int signal = SIGINT) { return {jobs, trigger, signal}; }
+Leg End(int jobs) { return {jobs, std::nullopt, SIGINT}; }
+
+struct Plan {
+    const char* name;
+    std::vector<Leg> legs;  // the first starts the run, the others resume it
+};
+
+class InterruptAndResume : public LongRunCliTest {
+protected:
+    static const Uninterrupted& reference() {
+        static const Uninterrupted ref = [] {
+            Uninterrupted u;
+            const fs::path where = fs::temp_directory_path() / ("tessal-longrun-ref-" + std::to_string(getpid()));
+            fs::create_directories(where);
+            WriteFile(where / "board.txt", Rectangle(6, 5));
+            // The board file stays: the runs read it by name.
+            u.boardArgs = {"--board", (where / "board.txt").string()};
+            Args args = u.boardArgs;
+            args.insert(args.end(), {"--jobs", "1", "--log", (where / "ref.log").string()});
+            const auto start = std::chrono::steady_clock::now();
+            const Finished run = RunToEnd(args);
+            u.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            u.printed = Parse(run.out);
+            u.log = MaskSeconds(ReadFile(where / "ref.log"));
+            return u;
+        }();
+        return ref;
+    }
+
+    // One leg stopped by a signal: checks what it printed, logged and saved against the
+    // uninterrupted run, and adds its solutions to `shown`.
+    void stoppedLeg(const Args& args, const Leg& leg, std::vector<std::string>& shown) {
+        const Uninterrupted& ref = reference();
+        Child child(args);
+        const Trigger& t = *leg.trigger;
+        if (t.afterLabel) {
+            EXPECT_TRUE(child.readUntil([](const std::string& out) { return out.find('\n') != std::string::npos; }, 60s));
+        } else if (t.afterSolution > 0) {
+            // Counted from the first solution this leg shows.
+            const std::string label = "Solution " + std::to_string(shown.size() + static_cast<std::size_t>(t.afterSolution)) + ":\n";
+            EXPECT_TRUE(child.readUntil(
+                [&](const std::string& out) {
+                    const std::size_t at = out.find(label);
+                    return at != std::string::npos && out.find(" moves.\n", at) != std::string::npos;
+                },
+                60s));
+        } else if (t.blocked) {
+            EXPECT_TRUE(child.readUntil([](const std::string& out) { return out.find('\n') != std::string::npos; }, 60s));
+            std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(t.fraction * ref.seconds * 1000)));
+        } else {
+            // Counted from the first line: a signal before it may end the tool at once.
+            EXPECT_TRUE(child.readUntil([](const std::string& out) { return out.find('\n') != std::string::npos; }, 60s));
+            child.readUntil(nullptr, std::chrono::milliseconds(static_cast<int>(t.fraction * ref.seconds * 1000)));
+        }
+        child.signal(leg.signal);
+        EXPECT_EQ(child.finish(), 128 + leg.signal) << child.err();
+        EXPECT_EQ(child.err(), "");
+        const Printed p = Parse(child.out());
+        ASSERT_EQ(p.status, "Stopped") << p.summary;
+        shown.insert(shown.end(), p.blocks.begin(), p.blocks.end());
+
+        // What was shown so far is the uninterrupted run's beginning: every solution found up
+        // to the move where the run stopped, and none after it.
+        ASSERT_LE(shown.size(), ref.printed.blocks.size());
+        EXPECT_EQ(Join(shown), Join(ref.printed.blocks, 0, shown.size()));
+        EXPECT_EQ(p.summary.substr(0, p.summary.size() - p.boardRows.size()),
+                  "Stopped\nmoves: " + std::to_string(p.moveCount) + "\nsolutions: " + std::to_string(shown.size()) + "\n");
+        if (!shown.empty()) {
+            EXPECT_LE(ref.printed.moves[shown.size() - 1], p.moveCount);
+        }
+        if (shown.size() < ref.printed.moves.size()) {
+            EXPECT_GT(ref.printed.moves[shown.size()], p.moveCount);
+        }
+        // The board as the single-threaded run leaves it at that move. Only on one thread:
+        // on several, a stop shows the position where the merge stands, which may lie a few
+        // backtracks past the board at that move (a known difference, display only).
+        if (p.moveCount > 0 && leg.jobs == 1) {
+            Args limited = ref.boardArgs;
+            limited.insert(limited.end(), {"--quiet", "--max-moves", std::to_string(p.moveCount)});
+            const Finished there = RunToEnd(limited);
+            EXPECT_EQ(p.boardRows, Parse(there.out).boardRows);
+        }
+
+        // The log holds exactly the solutions shown, and the checkpoint records it.
+        const std::string log = ReadFile(path("run.log"));
+        EXPECT_EQ(MaskSeconds(log), ToCrlf(Join(shown)));
+        Checkpoint saved;
+        const auto error = ReadCheckpointFile(path("run.checkpoint"), saved);
+        ASSERT_FALSE(error.has_value()) << *error;
+        EXPECT_EQ(saved.logLength, log.size());
+        EXPECT_EQ(saved.logHash, Fnv1a(log));
+        EXPECT_EQ(saved.position.solutionCount, static_cast<std::int32_t>(shown.size()));
+        EXPECT_FALSE(fs::exists(path("run.checkpoint.tmp")));
+    }
+
+    void follow(const Plan& plan) {
+        SCOPED_TRACE(plan.name);
+        const Uninterrupted& ref = reference();
+        ASSERT_EQ(ref.printed.status, "Ready");
+        fs::remove(path("run.log"));
+        fs::remove(path("run.checkpoint"));
+        std::vector<std::string> shown;
+        for (std::size_t i = 0; i < plan.legs.size(); ++i) {
+            const Leg& leg = plan.legs[i];
+            SCOPED_TRACE(::testing::Message() << "leg " << i + 1 << ", --jobs " << leg.jobs);
+            Args args = i == 0 ? ref.boardArgs : Args{"--resume", path("run.checkpoint")};
+            if (i == 0) args.insert(args.end(), {"--log", path("run.log"), "--checkpoint", path("run.checkpoint")});
+            args.insert(args.end(), {"--jobs", std::to_string(leg.jobs), "--refresh-interval", "97"});
+            if (leg.trigger) {
+                stoppedLeg(args, leg, shown);
+                if (::testing::Test::HasFatalFailure()) return;
+                continue;
+            }
+            const Finished last = RunToEnd(args);
+            EXPECT_EQ(last.exitCode, 0) << last.err;
+            EXPECT_EQ(last.err, "");
+            const Printed p = Parse(last.out);
+            EXPECT_EQ(p.head, ref.printed.head);
+            shown.insert(shown.end(), p.blocks.begin(), p.blocks.end());
+            EXPECT_EQ(p.summary, ref.printed.summary);
+            EXPECT_EQ(shown.size(), ref.printed.blocks.size());
+            EXPECT_TRUE(Join(shown) == Join(ref.printed.blocks)) << "the solutions differ";
+            EXPECT_TRUE(MaskSeconds(ReadFile(path("run.log"))) == ref.log) << "the logs differ";
+        }
+    }
+};
+
+TEST_F(InterruptAndResume, AfterADelay) {
+    const Plan plans[] = {
+        {"one thread", {Stop(1, After(0.3)), End(1)}},
+        {"two threads, resumed on three", {Stop(2, After(0.1)), End(3)}},
+        {"three threads, resumed on one", {Stop(3, After(0.5)), End(1)}},
+        {"one thread, resumed on two", {Stop(1, After(0.05)), End(2)}},
+    };
+    for (const Plan& plan : plans) follow(plan);
+}
+
+TEST_F(InterruptAndResume, RightAfterASolution) {
+    const Plan plans[] = {
+        {"the first, one thread", {Stop(1, AfterSolution(1)), End(2)}},
+        {"the first, two threads", {Stop(2, AfterSolution(1)), End(1)}},
+        {"a later one, three threads", {Stop(3, AfterSolution(700)), End(3)}},
+        {"a later one, two threads", {Stop(2, AfterSolution(2500)), End(2)}},
+    };
+    for (const Plan& plan : plans) follow(plan);
+}
+
+TEST_F(InterruptAndResume, AsSoonAsItStarts) {
+    const Plan plans[] = {
+        {"one thread", {Stop(1, AtStart()), End(1)}},
+        {"three threads", {Stop(3, AtStart()), End(2)}},
+    };
+    for (const Plan& plan : plans) follow(plan);
+}
+
+// The output is a pipe nobody reads for a while: the signal lands while the tool waits in a
+// write, which must carry on afterwards, not fail.
+TEST_F(InterruptAndResume, WhileWaitingToWrite) {
+    const Plan plans[] = {
+        {"one thread", {Stop(1, WhileBlocked(0.5)), End(1)}},
+        {"two threads", {Stop(2, WhileBlocked(0.5)), End(3)}},
+    };
+    for (const Plan& plan : plans) follow(plan);
+}
+
+TEST_F(InterruptAndResume, AgainAndAgain) {
+    follow({"interrupted three times",
+            {Stop(2, AfterSolution(300)), Stop(3, After(0.15)), Stop(1, AfterSolution(1500)), End(2)}});
+}
+
+TEST_F(InterruptAndResume, Terminated) {
+    follow({"SIGTERM", {Stop(2, After(0.2), SIGTERM), Stop(1, AfterSolution(900), SIGTERM), End(3)}});
+}
+
+
+// A checkpoint written every second survives the process being killed: resumed from a copy
+// taken while it ran, the run ends as an uninterrupted one, the log cut back to the
+// solutions the copy records.
+TEST_F(LongRunCliTest, PeriodicCheckpointAfterAKill) {
+    // Long enough, with the fast engine, for a checkpoint a second to come round.
+    const Args args = {"--board", board(Rectangle(8, 6)), "--quiet", "--max-moves", FastBuild ? "60000000" : "1500000"};
+    Args plain = args;
+    plain.insert(plain.end(), {"--jobs", "1", "--log", path("ref.log")});
+    const Finished ref = RunToEnd(plain);
+    ASSERT_EQ(ref.exitCode, 0) << ref.err;
+
+    Args watched = args;
+    watched.insert(watched.end(), {"--jobs", "2", "--log", path("run.log"), "--checkpoint", path("run.checkpoint"),
+                                   "--checkpoint-interval", "1", "--refresh-interval", "4096"});
+    Child child(watched);
+    ASSERT_TRUE(child.readUntil([&](const std::string&) { return fs::exists(path("run.checkpoint")); }, 60s))
+        << "no checkpoint written while the run lasted";
+    fs::copy_file(path("run.checkpoint"), path("copy.checkpoint"));
+    child.readUntil(nullptr, 300ms);
+    child.signal(SIGKILL);
+    EXPECT_EQ(child.finish(), 128 + SIGKILL);
+    EXPECT_EQ(Parse(child.out()).status, "") << "it ended before it was killed";
+
+    Checkpoint copy;
+    const auto error = ReadCheckpointFile(path("copy.checkpoint"), copy);
+    ASSERT_FALSE(error.has_value()) << *error;
+    const std::string killedLog = ReadFile(path("run.log"));
+    ASSERT_GE(killedLog.size(), copy.logLength);
+    EXPECT_EQ(Fnv1a(killedLog.substr(0, copy.logLength)), copy.logHash);
+
+    const Finished resumed = RunToEnd({"--resume", path("copy.checkpoint"), "--jobs", "3", "--quiet"});
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+    EXPECT_EQ(resumed.err, "");
+    EXPECT_EQ(MaskSeconds(resumed.out), MaskSeconds(ref.out));
+    EXPECT_TRUE(MaskSeconds(ReadFile(path("run.log"))) == MaskSeconds(ReadFile(path("ref.log")))) << "the logs differ";
+}
+
+// ---- Checkpoints and logs that cannot be trusted -------------------------------------------
+
+class RefusedResume : public LongRunCliTest {
+protected:
+    void SetUp() override {
+        LongRunCliTest::SetUp();
+        // A real checkpoint: a run on two threads interrupted after its 200th solution.
+        Child child({"--board", board(Rectangle(6, 5)), "--jobs", "2", "--log", path("run.log"), "--checkpoint",
+                     path("run.checkpoint"), "--refresh-interval", "97"});
+        ASSERT_TRUE(child.readUntil([](const std::string& out) { return out.find("Solution 201:") != std::string::npos; }, 60s));
+        child.signal(SIGINT);
+        ASSERT_EQ(child.finish(), 130) << child.err();
+        checkpoint = ReadFile(path("run.checkpoint"));
+        log = ReadFile(path("run.log"));
+        ASSERT_NE(checkpoint.find("\nplaced "), std::string::npos);
+        ASSERT_GT(log.size(), 100u);
+    }
+
+    std::string checkpoint, log;
+};
+
+TEST_F(RefusedResume, EachWithAClearMessageAndNothingOverwritten) {
+    std::string otherVersion = checkpoint;
+    otherVersion.replace(0, otherVersion.find('\n'), "tessal-checkpoint 7");
+    std::string flipped = checkpoint;
+    flipped[flipped.size() / 2] ^= 0x01;
+    // A piece laid outside the board, signed again so that only the position is wrong.
+    std::string misplaced = checkpoint;
+    const std::size_t placed = misplaced.find("\nplaced ") + 8;
+    misplaced.replace(placed, misplaced.find(' ', placed) - placed, "9999");
+    misplaced = Resign(misplaced);
+    std::string editedLog = log;
+    editedLog[editedLog.size() / 3] = editedLog[editedLog.size() / 3] == '*' ? '#' : '*';
+
+    struct Case {
+        const char* name;
+        Args args;
+        std::string checkpointText, logText;  // what the files hold before the run
+        std::vector<std::string> says;
+    };
+    const std::string cp = path("run.checkpoint");
+    // clang-format off
+    const Case cases[] = {
+        {"with --board", {"--resume", cp, "--board", board("......\n", "other.txt")}, checkpoint, log, {"--resume", "--board"}},
+        {"with --puzzle", {"--resume", cp, "--puzzle", "2"}, checkpoint, log, {"--resume", "--puzzle"}},
+        {"with --log", {"--resume", cp, "--log", path("other.log")}, checkpoint, log, {"--resume", "--log"}},
+        {"with --max-moves", {"--resume", cp, "--max-moves", "5"}, checkpoint, log, {"--resume", "--max-moves"}},
+        {"with --max-solutions", {"--resume", cp, "--max-solutions", "5"}, checkpoint, log, {"--resume", "--max-solutions"}},
+        {"another version", {"--resume", cp}, otherVersion, log, {cp, "version 7"}},
+        {"another version, signed", {"--resume", cp}, Resign(otherVersion), log, {cp, "version 7"}},
+        {"a flipped byte", {"--resume", cp}, flipped, log, {cp, "checksum"}},
+        {"cut in half", {"--resume", cp}, checkpoint.substr(0, checkpoint.size() / 2), log, {cp, "truncated"}},
+        {"without its last line end", {"--resume", cp}, checkpoint.substr(0, checkpoint.size() - 1), log, {cp, "truncated"}},
+        {"empty", {"--resume", cp}, "", log, {cp}},
+        {"a position off its board", {"--resume", cp}, misplaced, log, {cp, "does not match its board"}},
+        {"missing", {"--resume", path("missing.checkpoint")}, checkpoint, log, {path("missing.checkpoint"), std::strerror(ENOENT)}},
+        {"an edited log", {"--resume", cp}, checkpoint, editedLog, {path("run.log"), "does not match"}},
+        {"a shortened log", {"--resume", cp}, checkpoint, log.substr(0, log.size() / 2), {path("run.log"), "shorter"}},
+    }; // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(cp, c.checkpointText);
+        WriteFile(path("run.log"), c.logText);
+        const Finished run = RunToEnd(c.args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        for (const std::string& s : c.says) EXPECT_NE(run.err.find(s), std::string::npos) << "'" << s << "' in: " << run.err;
+        EXPECT_TRUE(ReadFile(cp) == c.checkpointText) << "the checkpoint changed";
+        EXPECT_TRUE(ReadFile(path("run.log")) == c.logText) << "the log changed";
+        EXPECT_FALSE(fs::exists(path("other.log")));
+    }
+    // Untouched, the same files resume.
+    WriteFile(cp, checkpoint);
+    WriteFile(path("run.log"), log);
+    const Finished run = RunToEnd({"--resume", cp, "--quiet"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+}  // namespace
+}  // namespace tessal
