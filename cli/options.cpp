@@ -6,14 +6,23 @@ namespace tessal::cli {
 
 const char* const UsageText =
     "usage: tessal-cli [--puzzle N | --board FILE] [--log FILE] [--max-solutions N]\n"
-    "                  [--max-moves N] [--quiet]\n"
+    "                  [--max-moves N] [--quiet] [--jobs N] [--checkpoint FILE]\n"
+    "       tessal-cli --resume FILE [--jobs N] [--checkpoint FILE] [--quiet]\n"
     "\n"
     "  --puzzle N         built-in puzzle 0..5 (default 1)\n"
     "  --board FILE       a board drawn in text: '.' a square, '#' or space a wall\n"
     "  --log FILE         write every solution to FILE (CRLF line ends)\n"
     "  --max-solutions N  stop after the N-th solution\n"
     "  --max-moves N      stop once N placements have been made\n"
-    "  --quiet            do not print the solutions, only the summary\n";
+    "  --quiet            do not print the solutions, only the summary\n"
+    "  --jobs N           search on N threads (0: one per core); the output is the same\n"
+    "  --checkpoint FILE  save the run's state to FILE every minute and when interrupted\n"
+    "  --resume FILE      continue the run saved in FILE, appending to its log\n"
+    "  --checkpoint-interval SECONDS   how often to save (default 60)\n"
+    "  --split-depth N    depth at which the search is divided among threads (default 3)\n"
+    "  --refresh-interval N   placements between looks at interrupts (default 2000000)\n"
+    "\n"
+    "The first Ctrl-C (or SIGTERM) stops the run cleanly; a second Ctrl-C ends it at once.\n";
 
 namespace {
 
@@ -66,8 +75,28 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             if (!error && options.logFile.empty()) error = "option --log needs a file name";
         } else if (arg == "--max-solutions") {
             error = number(options.maxSolutions, 1, INT64_MAX);
+            options.limitsGiven = true;
         } else if (arg == "--max-moves") {
             error = number(options.maxMoves, 1, INT64_MAX);
+            options.limitsGiven = true;
+        } else if (arg == "--jobs") {
+            std::int64_t n = 0;
+            error = number(n, 0, 256);
+            options.jobs = static_cast<int>(n);
+        } else if (arg == "--checkpoint") {
+            error = value(options.checkpointFile);
+            if (!error && options.checkpointFile.empty()) error = "option --checkpoint needs a file name";
+        } else if (arg == "--resume") {
+            error = value(options.resumeFile);
+            if (!error && options.resumeFile.empty()) error = "option --resume needs a file name";
+        } else if (arg == "--checkpoint-interval") {
+            error = number(options.checkpointSeconds, 1, INT64_MAX);
+        } else if (arg == "--split-depth") {
+            std::int64_t n = 0;
+            error = number(n, 1, 35);
+            options.splitDepth = static_cast<int>(n);
+        } else if (arg == "--refresh-interval") {
+            error = number(options.refreshInterval, 1, INT64_MAX);
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -79,6 +108,15 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     }
     if (puzzleGiven && !options.boardFile.empty())
         return {std::nullopt, "options --puzzle and --board cannot be used together"};
+    if (!options.resumeFile.empty()) {
+        // A resumed run is the saved one: its board, log and limits come from the checkpoint.
+        if (puzzleGiven || !options.boardFile.empty())
+            return {std::nullopt, "option --resume cannot be used with --puzzle or --board: the board comes from the checkpoint"};
+        if (!options.logFile.empty())
+            return {std::nullopt, "option --resume cannot be used with --log: the run goes on with the log of the checkpoint"};
+        if (options.limitsGiven)
+            return {std::nullopt, "option --resume cannot be used with --max-solutions or --max-moves: the limits come from the checkpoint"};
+    }
     return {options, {}};
 }
 

@@ -15,6 +15,14 @@ struct Options {
     std::int64_t maxMoves = 0;       // 0: no limit
     bool quiet = false;
     bool help = false;
+    // Long runs.
+    int jobs = 1;                       // threads; 0 asks for one per core
+    std::string checkpointFile;         // empty: no checkpoint
+    std::string resumeFile;             // empty: a new run
+    std::int64_t checkpointSeconds = 60;
+    int splitDepth = 3;                 // where the tree is cut for several threads
+    std::int64_t refreshInterval = 2'000'000;  // placements between looks at signals
+    bool limitsGiven = false;           // --max-solutions or --max-moves on the command line
 };
 
 struct ParseResult {

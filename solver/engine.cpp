@@ -116,9 +116,21 @@ public:
     FastSearch(Solver& solver, SearchHost& host)
         : solver_(solver), host_(host), tables_(*solver.tables_), holes_(TheHoleTable()),
           scanLimit_(solver.ScanLimit_) {
-        board_.load(solver.veld_);
-        occupancy_ = board_;
+        // A run continued from a position finds the position's pieces on the grid; the
+        // search keeps those in its frames, so its picture of the board is without them.
         const SearchState& s = solver.state_;
+        Veld bare = solver.veld_;
+        for (int i = 1; i <= s.Depth; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            const Orientation& o = solver.pieces_.PieceOffsets[static_cast<std::size_t>(s.PlacedPiece[at])]
+                                                              [static_cast<std::size_t>(s.PlacedOrient[at])];
+            for (const std::int32_t offset : o) bare.setCell(s.PlacedCell[at] + offset, Empty);
+        }
+        board_.load(bare);
+        occupancy_ = board_;
+        splitDepth_ = solver.splitDepth_;
+        cut_ = solver.splitCut_ > 0 ? solver.splitCut_ : NoCut;
+        floor_ = solver.floorDepth_;
         for (std::size_t i = 1; i <= PieceCount; ++i)
             frames_[i - 1].entry = Pack(s.PlacedCell[i], s.PlacedPiece[i], s.PlacedOrient[i]);
         drawnDepth_ = s.Depth;
@@ -136,7 +148,9 @@ private:
         int curCell;
         int curPiece;
         int curOrient;
+        bool exhausted = false;  // nothing left to search, rather than stopped
     };
+    static constexpr int NoCut = PieceCount + 2;  // deeper than any placement
     // The loop, in the variants of searchvariant.h; the same source for both.
     Position search() { return WideSearchVariantInUse() ? searchWide() : searchBaseline(); }
     Position searchWide();
@@ -205,6 +219,14 @@ private:
     int drawnDepth_ = 0;
     std::int64_t moves_ = 0;
     std::int64_t nextEvent_ = 0;
+    // Splitting: placements at depth cut_ and deeper become subtree roots; floor_ is the
+    // depth whose piece the run never lifts.
+    int splitDepth_ = 0;
+    int cut_ = NoCut;
+    int floor_ = 0;
+
+public:
+    int cut() const { return cut_ == NoCut ? 0 : cut_; }
 };
 
 int Solver::FastSearch::lowestFreePiece(int depth) const {
@@ -270,6 +292,8 @@ void Solver::FastSearch::reportSolution(int depth, int scanEnd) {
 void Solver::FastSearch::run() {
     const Position end = search();
     publish(end.depth, end.curCell, end.curPiece, end.curOrient);
+    solver_.exhausted_ = end.exhausted;
+    solver_.splitCut_ = cut();
 }
 
 __attribute__((target("arch=x86-64-v3"))) Solver::FastSearch::Position Solver::FastSearch::searchWide() {
@@ -294,25 +318,47 @@ Solver::FastSearch::Position Solver::FastSearch::searchBaseline() { return searc
     Frame* const bottom = frames_.data();
     Frame* f = bottom;
     {
-        // The first anchor, going on from where the run's position says the last try left off.
         const SearchState& s = solver_.state_;
         f->free = tables_.all();
+        // A run continued from a position: a frame for every piece on its stack, each with
+        // what is still to try at its anchor after the piece lying there.
+        for (int i = 1; i <= s.Depth; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            f->anchor = s.PlacedCell[at];
+            enter(*f);
+            const int next = tables_.nextNumber(s.PlacedPiece[at], s.PlacedOrient[at]);
+            for (int g = 0; g < next; ++g) f->untried.erase(g);
+            f->placed = next - 1;
+            f->entry = Pack(s.PlacedCell[at], s.PlacedPiece[at], s.PlacedOrient[at]);
+            occupancy_.toggle(tables_.orientation(f->placed).cells, f->anchor);
+            Frame* const above = f + 1;
+            above->free = AndNot(f->free, tables_.ofPiece(s.PlacedPiece[at]));
+            f = above;
+        }
+        // The first anchor, going on from where the run's position says the last try left off.
         f->anchor = occupancy_.firstEmpty(s.CurCell, scanLimit_);
         if (f->anchor >= scanLimit_) {
-            reportSolution(0, f->anchor);
-            return {0, f->anchor, s.CurPiece, s.CurOrient};
+            // Covered: report it, then lift the piece that completed it, as a step would.
+            reportSolution(s.Depth, f->anchor);
+            if (s.Depth <= floor_) return {s.Depth, f->anchor, s.CurPiece, s.CurOrient, true};
+            --f;
+            const NumberedOrientation& lifted = tables_.orientation(f->placed);
+            if (splitDepth_ > 0) cut_ = std::max(splitDepth_, std::min(cut_, depthOf(f) + 1));
+            if (stopped()) return {depthOf(f), f->anchor, lifted.piece, lifted.orient};
+        } else {
+            enter(*f);
+            const int start = tables_.nextNumber(s.CurPiece, s.CurOrient);
+            for (int g = 0; g < start; ++g) f->untried.erase(g);
         }
-        enter(*f);
-        const int start = tables_.nextNumber(s.CurPiece, s.CurOrient);
-        for (int g = 0; g < start; ++g) f->untried.erase(g);
     }
 
     for (;;) {
         const int g = f->untried.first();
         if (g == MaxSetOrientations) {
             // Nothing more fits at this anchor: back to the piece below, or the search is over.
-            if (f == bottom) return {0, f->anchor, PieceCount + 1, 0};
+            if (depthOf(f) <= floor_) return {depthOf(f), f->anchor, PieceCount + 1, 0, true};
             --f;
+            if (splitDepth_ > 0) cut_ = std::max(splitDepth_, std::min(cut_, depthOf(f) + 1));
             if (stopped()) {
                 const NumberedOrientation& lifted = tables_.orientation(f->placed);
                 return {depthOf(f), f->anchor, lifted.piece, lifted.orient};
@@ -330,6 +376,16 @@ Solver::FastSearch::Position Solver::FastSearch::searchBaseline() { return searc
             moves_ = nextEvent_;
             moveEvent(depthOf(f) + 1, f->anchor);
             toEvent = nextEvent_ - moves_;
+        }
+        if (stands && depthOf(f) + 1 >= cut_) {
+            // A subtree root: handed on, then passed over as if the hole check had said no.
+            moves_ = nextEvent_ - toEvent;
+            publish(depthOf(f) + 1, f->anchor, lowestFreePiece(depthOf(f) + 1), 0);
+            host_.subtreeReached(solver_);
+            nextEvent_ = NextMoveEvent(moves_, solver_.refreshInterval_, solver_.moveLimit_);
+            toEvent = nextEvent_ - moves_;
+            if (stopped()) return {depthOf(f), f->anchor, o.piece, o.orient};
+            continue;
         }
 
         // Look ahead, as if the piece stayed: the next anchor, its window and what fits
@@ -360,6 +416,7 @@ Solver::FastSearch::Position Solver::FastSearch::searchBaseline() { return searc
             moves_ = nextEvent_ - toEvent;
             reportSolution(depthOf(next), next->anchor);
             toEvent = nextEvent_ - moves_;
+            if (splitDepth_ > 0) cut_ = std::max(splitDepth_, std::min(cut_, depthOf(f) + 1));
             if (stopped()) return {depthOf(f), f->anchor, o.piece, o.orient};
             continue;
         }
@@ -380,6 +437,7 @@ Solver::FastSearch::Position Solver::FastSearch::searchBaseline() { return searc
         // Either the hole check rejected the piece (one step), or it stays but nothing fits
         // at the next anchor (two steps: the placement, then its lifting). The search goes on
         // with the next orientation here; only a stop request tells the cases apart.
+        if (stands && splitDepth_ > 0) cut_ = std::max(splitDepth_, std::min(cut_, depthOf(f) + 1));
         if (stopped()) {
             if (stands) return {depthOf(next), f->anchor, lowestFreePiece(depthOf(next)), 0};
             return {depthOf(f), f->anchor, o.piece, o.orient};
@@ -390,6 +448,20 @@ Solver::FastSearch::Position Solver::FastSearch::searchBaseline() { return searc
 
 void Solver::Solve(SearchHost& host) {
     BeginSearch(host);
+    runFrom(host);
+}
+
+void Solver::Resume(SearchHost& host, const SearchState& state, std::int64_t moveCount,
+                    std::int32_t solutionCount) {
+    BeginSearch(host);
+    state_ = state;
+    MoveCount_ = moveCount;
+    SolutionCount_ = solutionCount;
+    runFrom(host);
+}
+
+void Solver::runFrom(SearchHost& host) {
+    exhausted_ = false;
     try {
         if (tables_->build(pieces_))
             FastSearch(*this, host).run();
@@ -469,12 +541,17 @@ void Solver::runPlain(SearchHost& host) {
             // Rejected placements count too, and the refresh shows them before they go.
             if (RefreshDue(MoveCount_, refreshInterval_)) host.refresh(*this);
             if (MoveCount_ == moveLimit_) requestStop();
+            if (found && splitCut_ > 0 && s.Depth >= splitCut_) {
+                host.subtreeReached(*this);
+                found = false;
+            }
         }
 
         if (!found) {
             // 5. Backtrack: lift the last piece and go on with its next orientation.
-            if (s.Depth < 1) {
+            if (s.Depth <= floorDepth_) {
                 done = true;
+                exhausted_ = true;
             } else {
                 const auto d = static_cast<std::size_t>(s.Depth);
                 s.CurOrient = s.PlacedOrient[d];
@@ -484,6 +561,7 @@ void Solver::runPlain(SearchHost& host) {
                 s.PieceUsed[static_cast<std::size_t>(s.CurPiece)] = false;
                 const Orientation& o = offsetsOf(s.CurPiece, s.CurOrient);
                 for (int k = 0; k < PieceCells; ++k) cells[s.CurCell + o[static_cast<std::size_t>(k)]] = Empty;
+                if (splitDepth_ > 0) splitCut_ = std::max(splitDepth_, std::min(splitCut_, s.Depth + 1));
             }
         }
 

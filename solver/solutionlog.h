@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -32,6 +34,10 @@ public:
     // Creates the file empty, replacing any file of that name. Returns false and leaves
     // the log closed when that fails; errorText() then says why.
     bool open(const std::string& path);
+    // Reopens the log of an interrupted run: checks that it begins with `length` bytes whose
+    // Fnv1a64 is `hash`, cuts off anything after them and appends from there. Returns what
+    // is wrong when the file does not match; the file is then left untouched.
+    std::optional<std::string> resume(const std::string& path, std::uint64_t length, std::uint64_t hash);
     bool isOpen() const { return file_ != nullptr; }
     const std::string& path() const { return path_; }
     const std::string& errorText() const { return error_; }
@@ -47,12 +53,18 @@ public:
     // The whole entry of one covering: label line, transcript, empty line; then flushed.
     void writeSolution(const std::string& label, const std::string& transcript);
 
+    // What has been handed over so far: its length and its Fnv1a64.
+    std::uint64_t length() const { return length_; }
+    std::uint64_t hash() const { return hash_; }
+
 private:
     [[noreturn]] void fail(int error);
 
     std::FILE* file_ = nullptr;
     std::string path_;
     std::string error_;
+    std::uint64_t length_ = 0;
+    std::uint64_t hash_ = 0;
 };
 
 }  // namespace tessal

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "solver/checkpoint.h"
+#include "solver/longrun.h"
+#include "solver/solutionlog.h"
+
+namespace tessal::cli {
+
+// Set from the signal handler: the user asked the run to stop.
+extern std::atomic<bool> Interrupted;
+
+// What the command-line tool does with a run's events: print and log each covering, keep
+// a live status line on a terminal, and save checkpoints.
+class CliListener : public LongRunListener {
+public:
+    struct Setup {
+        std::FILE* out = stdout;
+        std::FILE* status = nullptr;  // null: no live status
+        SolutionLog* log = nullptr;   // null: no log
+        bool quiet = false;
+        double elapsedBefore = 0;     // seconds the run took before it was resumed
+        std::string checkpointFile;   // empty: none
+        std::int64_t checkpointSeconds = 60;
+        Checkpoint checkpointTemplate;  // board, log path and limits of this run
+    };
+    explicit CliListener(Setup setup);
+
+    void solution(std::int32_t number, std::int64_t moveCount, const std::string& rows) override;
+    void progress(std::int64_t moves, std::int32_t solutions) override;
+    bool wantsCheckpoint() override;
+    void checkpoint(const RunPosition& position) override;
+    bool interrupted() override;
+
+    double elapsedSeconds() const;
+    void finishStatus(std::int64_t moves, std::int32_t solutions);
+    // The first log write that failed, if any; the run stops after it.
+    const std::optional<LogError>& logError() const { return logError_; }
+    // The first checkpoint that could not be written, if any.
+    const std::optional<std::string>& checkpointError() const { return checkpointError_; }
+
+private:
+    void showStatus(std::int64_t moves, std::int32_t solutions, bool final);
+
+    Setup setup_;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point lastStatus_{};
+    std::chrono::steady_clock::time_point lastCheckpoint_;
+    std::uint64_t logLength_ = 0;  // the log up to its last complete solution
+    std::uint64_t logHash_ = 0;
+    std::optional<LogError> logError_;
+    std::optional<std::string> checkpointError_;
+};
+
+}  // namespace tessal::cli

@@ -1,0 +1,612 @@
+// tessal-cli run as a separate process, the way a script would use it.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "model/analysis.h"
+#include "model/boardtext.h"
+#include "model/puzzels.h"
+#include "reference_run.h"
+
+#ifndef TESSAL_CLI
+#error "TESSAL_CLI must name the tessal-cli binary"
+#endif
+
+namespace tessal {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+struct CliRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+struct RunOptions {
+    // Caps the size of any file the process writes; pipes are not files, so the captured
+    // outputs are not affected.
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+    const char* stdoutFile = nullptr; // instead of capturing stdout
+};
+
+// Runs tessal-cli with stdin from /dev/null and both outputs captured.
+CliRun RunCli(const std::vector<std::string>& args, const RunOptions& options = {}) {
+    CliRun run;
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return run;
+    }
+    std::vector<std::string> argStore{TESSAL_CLI};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(outPipe[1], STDOUT_FILENO);
+        dup2(errPipe[1], STDERR_FILENO);
+        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+            close(fd);
+        const int devNull = open("/dev/null", O_RDONLY);
+        if (devNull >= 0) dup2(devNull, STDIN_FILENO);
+        if (options.stdoutFile) {
+            const int out = open(options.stdoutFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(126);
+        }
+        if (options.fileSizeLimit != RLIM_INFINITY) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    if (pid < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        close(outPipe[0]);
+        close(errPipe[0]);
+        return run;
+    }
+
+    // A hung run must fail the test, not the whole suite's time budget.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&run.out, &run.err};
+    int open = 2;
+    bool killed = false;
+    while (open > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            kill(pid, SIGKILL);
+            killed = true;
+            break;
+        }
+        if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buffer[65536];
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (const pollfd& p : fds)
+        if (p.fd >= 0) close(p.fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_FALSE(killed) << "tessal-cli did not finish in time";
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Lines SplitLines(const std::string& text, const std::string& end) {
+    Lines lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t stop = text.find(end, start);
+        if (stop == std::string::npos) {
+            lines.push_back(text.substr(start) + "<no line end>");
+            break;
+        }
+        lines.push_back(text.substr(start, stop - start));
+        start = stop + end.size();
+    }
+    return lines;
+}
+
+std::string ToCrlf(const std::string& text) {
+    std::string out;
+    for (char ch : text) {
+        if (ch == '\n') out += '\r';
+        out += ch;
+    }
+    return out;
+}
+
+// The move count of a timing line: seconds with two decimals right-aligned in six
+// characters, " sec, ", the count, " moves.". The seconds vary from run to run.
+std::optional<std::int64_t> TimingMoves(const std::string& line) {
+    static const std::regex timing(R"(( *)(\d+\.\d\d) sec, (\d+) moves\.)");
+    std::smatch m;
+    if (!std::regex_match(line, m, timing)) return std::nullopt;
+    if (m[1].length() + m[2].length() < 6) return std::nullopt;
+    if (m[1].length() > 0 && m[1].length() + m[2].length() != 6) return std::nullopt;
+    return std::stoll(m[3].str());
+}
+
+// One expected output line: the text itself, or a timing line with this move count.
+struct Expect {
+    std::string text;
+    std::int64_t timingMoves = -1;
+};
+using Expected = std::vector<Expect>;
+
+void ExpectLines(const Lines& actual, const Expected& expected, const char* what) {
+    SCOPED_TRACE(what);
+    for (std::size_t i = 0; i < std::max(actual.size(), expected.size()); ++i) {
+        if (i >= actual.size()) {
+            ADD_FAILURE() << "line " << i + 1 << " missing, expected '" << expected[i].text << "'";
+            return;
+        }
+        if (i >= expected.size()) {
+            ADD_FAILURE() << "line " << i + 1 << " not expected: '" << actual[i] << "'";
+            return;
+        }
+        if (expected[i].timingMoves >= 0) {
+            EXPECT_EQ(TimingMoves(actual[i]), std::optional<std::int64_t>(expected[i].timingMoves))
+                << "line " << i + 1 << ": '" << actual[i] << "'";
+        } else if (actual[i] != expected[i].text) {
+            ADD_FAILURE() << "line " << i + 1 << ": '" << actual[i] << "', expected '"
+                          << expected[i].text << "'";
+            return;
+        }
+    }
+}
+
+Expected SolutionLines(const testing::ReferenceResult& ref) {
+    Expected lines;
+    for (std::size_t n = 0; n < ref.solutions.size(); ++n) {
+        lines.push_back({"Solution " + std::to_string(n + 1) + ":"});
+        for (const std::string& row : ref.solutions[n].rows)
+            lines.push_back({row});
+        lines.push_back({"", ref.solutions[n].moves});
+        lines.push_back({""});
+    }
+    return lines;
+}
+
+Expected StdoutLines(const Lines& head, const testing::ReferenceResult& ref, bool quiet) {
+    Expected lines;
+    for (const std::string& h : head)
+        lines.push_back({h});
+    if (!quiet) {
+        const Expected solutions = SolutionLines(ref);
+        lines.insert(lines.end(), solutions.begin(), solutions.end());
+    }
+    lines.push_back({ref.stopped ? "Stopped" : "Ready"});
+    lines.push_back({"moves: " + std::to_string(ref.moves)});
+    lines.push_back({"solutions: " + std::to_string(ref.solutions.size())});
+    for (const std::string& row : ref.finalRows)
+        lines.push_back({row});
+    return lines;
+}
+
+// A board file's text as the rows of its rectangle, read the simple way: CRLF or LF line
+// ends, the longest line sets the width, short lines are padded with walls, trailing empty
+// lines are dropped.
+Lines RowsOfBoardText(const std::string& text) {
+    Lines rows = SplitLines(text, "\n");
+    for (std::string& r : rows)
+        if (!r.empty() && r.back() == '\r') r.pop_back();
+    while (!rows.empty() && rows.back().empty())
+        rows.pop_back();
+    std::size_t width = 0;
+    for (const std::string& r : rows)
+        width = std::max(width, r.size());
+    for (std::string& r : rows) {
+        r.resize(width, '#');
+        for (char& ch : r)
+            if (ch != '.') ch = '#';
+    }
+    return rows;
+}
+
+// Piece 23's orientations for this board, as the tool chooses them before its run.
+PieceCatalogue PiecesFor(const Lines& rows) {
+    PieceCatalogue pieces;
+    pieces.InitPieces();
+    Veld veld;
+    veld.VeldHeight = static_cast<int>(rows.size());
+    veld.VeldWidth = rows.empty() ? 0 : static_cast<int>(rows.front().size());
+    veld.ResetVeld();
+    for (int r = 0; r < veld.VeldHeight; ++r)
+        for (int c = 0; c < veld.VeldWidth; ++c)
+            if (rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] == '.')
+                veld.setCell(CellIndex(r, c), Empty);
+    AnalyseBoard(veld, pieces);
+    return pieces;
+}
+
+testing::ReferenceResult Reference(const Lines& rows, std::int64_t maxSolutions = 0,
+                                   std::int64_t maxMoves = 0) {
+    const PieceCatalogue pieces = PiecesFor(rows);
+    return testing::ReferenceRun(rows, pieces, maxSolutions, maxMoves).run();
+}
+
+std::string Repeat(const std::string& line, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += line + "\n";
+    return text;
+}
+
+const char* const Rectangular = "Horizontally en vertically symm. (e.g. rectangle)";
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tessal-cli-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    std::string boardFile(const std::string& text, const std::string& name = "board.txt") const {
+        const fs::path path = dir / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+
+    fs::path dir;
+};
+
+// ---- Bad input ------------------------------------------------------------------------
+
+struct BadInput {
+    const char* name;
+    std::vector<std::string> args; // "{board}" becomes the board file, "{dir}" the temp dir
+    std::string boardText;         // written to the board file
+    std::vector<std::string> says; // fragments the message must hold, placeholders too
+};
+
+TEST_F(CliTest, BadInputIsRefusedBeforeAnyRun) {
+    std::string tall = Repeat(".", 33);
+    // clang-format off
+    const BadInput cases[] = {
+        {"unknown option", {"--frobnicate"}, "", {"--frobnicate"}},
+        {"unknown short option", {"-q"}, "", {"-q"}},
+        {"stray argument", {"board.txt"}, "", {"board.txt"}},
+        {"--puzzle without value", {"--puzzle"}, "", {"--puzzle"}},
+        {"--board without value", {"--board"}, "", {"--board"}},
+        {"--log without value", {"--quiet", "--log"}, "", {"--log"}},
+        {"--max-solutions without value", {"--max-solutions"}, "", {"--max-solutions"}},
+        {"--max-moves without value", {"--max-moves"}, "", {"--max-moves"}},
+        {"--puzzle not a number", {"--puzzle", "one"}, "", {"--puzzle", "one"}},
+        {"--puzzle with trailing junk", {"--puzzle", "2x"}, "", {"--puzzle", "2x"}},
+        {"--max-moves not a number", {"--max-moves", "1e6"}, "", {"--max-moves", "1e6"}},
+        {"--max-moves negative", {"--max-moves", "-5"}, "", {"--max-moves"}},
+        {"--max-moves zero", {"--max-moves", "0"}, "", {"--max-moves"}},
+        {"--max-moves too big", {"--max-moves", "99999999999999999999"}, "", {"--max-moves"}},
+        {"--max-solutions empty", {"--max-solutions", ""}, "", {"--max-solutions"}},
+        {"--max-solutions not a number", {"--max-solutions", "many"}, "", {"--max-solutions", "many"}},
+        {"--puzzle above 5", {"--puzzle", "6"}, "", {"--puzzle", "6"}},
+        {"--puzzle below 0", {"--puzzle", "-1"}, "", {"--puzzle", "-1"}},
+        {"missing board file", {"--board", "{dir}/missing.txt"}, "", {"{dir}/missing.txt", std::strerror(ENOENT)}},
+        {"board file is a folder", {"--board", "{dir}"}, "", {"{dir}", std::strerror(EISDIR)}},
+        {"board file without end", {"--board", "/dev/zero"}, "", {"/dev/zero", "too large"}},
+        {"letter in the board", {"--board", "{board}"}, "...\n..x\n", {"{board}:2:3", "'x'"}},
+        {"tab in the board", {"--board", "{board}"}, "..\n\t.\n", {"{board}:2:1"}},
+        {"CR inside a line", {"--board", "{board}"}, "..\r..\n", {"{board}:1:3"}},
+        {"30 columns", {"--board", "{board}"}, "..\n" + std::string(30, '.') + "\n", {"{board}:2:30"}},
+        {"33 rows", {"--board", "{board}"}, tall, {"{board}:33"}},
+        {"empty board file", {"--board", "{board}"}, "", {"{board}", "empty"}},
+        {"only empty lines", {"--board", "{board}"}, "\n\n\n", {"{board}", "empty"}},
+        {"--puzzle and --board", {"--puzzle", "2", "--board", "{board}"}, "......\n", {"--puzzle", "--board"}},
+        {"--board and --puzzle", {"--board", "{board}", "--puzzle", "2"}, "......\n", {"--puzzle", "--board"}},
+    }; // clang-format on
+
+    for (const BadInput& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string board = boardFile(c.boardText);
+        auto fill = [&](std::string s) {
+            for (auto [key, value] :
+                 {std::pair<std::string, std::string>{"{board}", board}, {"{dir}", dir.string()}})
+                for (std::size_t at; (at = s.find(key)) != std::string::npos;)
+                    s.replace(at, key.size(), value);
+            return s;
+        };
+        std::vector<std::string> args;
+        for (const std::string& a : c.args)
+            args.push_back(fill(a));
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "") << "nothing may run";
+        for (const std::string& s : c.says)
+            EXPECT_NE(run.err.find(fill(s)), std::string::npos)
+                << "'" << fill(s) << "' in: " << run.err;
+    }
+}
+
+// ---- Output on small boards, against the reference ------------------------------------
+
+struct Scenario {
+    const char* name;
+    std::string boardText; // empty: a built-in puzzle, from `args`
+    std::vector<std::string> args;
+    Lines head; // the lines before the solutions: diagnostics and the analysis label
+    std::int64_t maxSolutions = 0, maxMoves = 0;
+};
+
+class CliOutputTest : public CliTest {
+protected:
+    // Runs the scenario, with a log, and checks stdout and the log against the reference.
+    void check(const Scenario& s, const Lines& rows) {
+        SCOPED_TRACE(s.name);
+        const testing::ReferenceResult ref = Reference(rows, s.maxSolutions, s.maxMoves);
+        std::vector<std::string> args = s.args;
+        if (!s.boardText.empty()) args.insert(args.begin(), {"--board", boardFile(s.boardText)});
+        if (s.maxSolutions > 0)
+            args.insert(args.end(), {"--max-solutions", std::to_string(s.maxSolutions)});
+        if (s.maxMoves > 0) args.insert(args.end(), {"--max-moves", std::to_string(s.maxMoves)});
+        const std::string log = (dir / "log.txt").string();
+        args.insert(args.end(), {"--log", log});
+
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
+        const bool quiet = std::find(args.begin(), args.end(), "--quiet") != args.end();
+        ASSERT_FALSE(run.out.empty());
+        EXPECT_EQ(run.out.back(), '\n');
+        EXPECT_EQ(run.out.find('\r'), std::string::npos);
+        ExpectLines(SplitLines(run.out, "\n"), StdoutLines(s.head, ref, quiet), "stdout");
+
+        const std::string logged = ReadFile(log);
+        ExpectLines(SplitLines(logged, "\r\n"), SolutionLines(ref), "log");
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'),
+                  std::count(logged.begin(), logged.end(), '\r'));
+        if (!quiet) {
+            // The log is the printed solutions, byte for byte, with CRLF line ends.
+            std::size_t headSize = 0;
+            for (const std::string& h : s.head)
+                headSize += h.size() + 1;
+            const std::string summary =
+                std::string("\n") + (ref.stopped ? "Stopped" : "Ready") + "\nmoves: ";
+            const std::size_t end = run.out.find(summary, headSize - 1);
+            ASSERT_NE(end, std::string::npos);
+            EXPECT_EQ(logged, ToCrlf(run.out.substr(headSize, end + 1 - headSize)));
+        }
+    }
+};
+
+TEST_F(CliOutputTest, OneRowOfSixSquares) {
+    const CliRun run = RunCli({"--board", boardFile("......\n")});
+    EXPECT_EQ(run.exitCode, 0);
+    const Lines lines = SplitLines(run.out, "\n");
+    ExpectLines(lines,
+                {{std::string(Rectangular) + " - seems impossible!"},
+                 {"Solution 1:"},
+                 {"yyyyyy"},
+                 {"", 1},
+                 {""},
+                 {"Ready"},
+                 {"moves: 1"},
+                 {"solutions: 1"},
+                 {"******"}},
+                "stdout");
+    const CliRun quiet = RunCli({"--board", boardFile("......\n"), "--quiet"});
+    EXPECT_EQ(quiet.out, std::string(Rectangular) +
+                             " - seems impossible!\nReady\nmoves: 1\nsolutions: 1\n******\n");
+}
+
+// Worked out by hand: seven squares in a row take piece 35 lying flat (the first move) and
+// leave one square no piece fits; a board without squares is covered from the start.
+TEST_F(CliOutputTest, SevenSquaresAndNoSquare) {
+    const CliRun seven = RunCli({"--board", boardFile(".......\n")});
+    EXPECT_EQ(seven.exitCode, 0);
+    EXPECT_EQ(seven.out, std::string(Rectangular) +
+                             " - seems impossible!\nReady\nmoves: 1\nsolutions: 0\n*******\n");
+
+    const CliRun none = RunCli({"--board", boardFile("#\n")});
+    EXPECT_EQ(none.exitCode, 0);
+    ExpectLines(SplitLines(none.out, "\n"),
+                {{"Fully symmetrical (e.g. square) - seems possible"},
+                 {"Solution 1:"},
+                 {" "},
+                 {"", 0},
+                 {""},
+                 {"Ready"},
+                 {"moves: 0"},
+                 {"solutions: 1"},
+                 {" "}},
+                "stdout");
+}
+
+TEST_F(CliOutputTest, SmallBoards) {
+    const std::string rect = std::string(Rectangular) + " - seems ";
+    // clang-format off
+    const Scenario scenarios[] = {
+        {"4 by 3", Repeat("....", 3), {}, {rect + "possible"}},
+        {"4 by 3, three solutions", Repeat("....", 3), {}, {rect + "possible"}, 3},
+        {"6 by 3, quiet", Repeat("......", 3), {"--quiet"}, {rect + "impossible!"}},
+        {"6 by 4, 500 solutions", Repeat("......", 4), {}, {rect + "possible"}, 500},
+        {"6 by 4, 10000 moves", Repeat("......", 4), {"--quiet"}, {rect + "possible"}, 0, 10000},
+        {"6 by 4, both limits, solutions first", Repeat("......", 4), {}, {rect + "possible"}, 40, 700},
+        {"6 by 4, both limits, moves first", Repeat("......", 4), {}, {rect + "possible"}, 40, 500},
+        {"short rows and trailing empty lines", ".....\n.....\n..\n\n\n", {}, {"Fully asymmetrical - seems possible"}},
+        {"CRLF line ends", "....\r\n....\r\n....\r\n", {}, {rect + "possible"}},
+        {"walls written as spaces", "..  ..\n......\n", {}, {"Horizontally symmetrical only - seems impossible!"}},
+        {"seven squares", ".......\n", {}, {rect + "impossible!"}},
+        {"no square", "#\n", {}, {"Fully symmetrical (e.g. square) - seems possible"}},
+        {"no square, stopped", "##\n##\n", {}, {"Fully symmetrical (e.g. square) - seems possible"}, 1},
+        {"largest board", Repeat(std::string(29, '.'), 32), {"--quiet"}, {rect + "possible"}, 0, 5000},
+        {"unknown symmetry", "..#\n..#\n", {},
+         {"UpDown=Ja", "LeftRight=Nee", "RotHalf=Nee", "RotKwart=Ja", "DiagForward=Nee", "DiagBackward=Ja",
+          " - seems possible"}},
+    }; // clang-format on
+
+    for (const Scenario& s : scenarios)
+        check(s, RowsOfBoardText(s.boardText));
+}
+
+TEST_F(CliOutputTest, ReadyOrStoppedAtTheEdgesOfTheLimits) {
+    const std::string board = Repeat("......", 3);
+    const Lines rows = RowsOfBoardText(board);
+    const testing::ReferenceResult full = Reference(rows);
+    ASSERT_FALSE(full.stopped);
+    ASSERT_GT(full.solutions.size(), 2u);
+    ASSERT_GT(full.firstRejectedMove, 0);
+    const Lines head = {std::string(Rectangular) + " - seems impossible!"};
+    const auto solutions = static_cast<std::int64_t>(full.solutions.size());
+    const Scenario scenarios[] = {
+        {"limits never reached", board, {}, head, solutions + 1, full.moves + 1},
+        {"the last solution", board, {}, head, solutions},
+        {"the last move", board, {"--quiet"}, head, 0, full.moves},
+        {"a move the hole rules undo", board, {"--quiet"}, head, 0, full.firstRejectedMove},
+        {"the move before it", board, {"--quiet"}, head, 0, full.firstRejectedMove - 1},
+    };
+    for (const Scenario& s : scenarios)
+        check(s, rows);
+}
+
+TEST_F(CliOutputTest, BuiltInPuzzles) {
+    const Catalogue catalogue = MakeCatalogue();
+    const char* const labels[6] = {
+        "Horizontally en vertically symm. (e.g. rectangle) - seems possible",
+        "Vertically symmetrical only - seems possible",
+        "Horizontally en vertically symm. (e.g. rectangle) - seems possible",
+        "Horizontally symmetrical only - seems possible",
+        "Point-symmetrical only - seems possible",
+        "symmetrical over ONE diagonal - seems possible",
+    };
+    for (int e = 0; e <= 5; ++e) {
+        Veld veld;
+        LoadPuzzel(veld, catalogue.puzzels.PuzzelDefs[static_cast<std::size_t>(e)]);
+        const Scenario s{"puzzle",    "", {"--puzzle", std::to_string(e), "--quiet"},
+                         {labels[e]}, 0,  1500 + 7 * e};
+        SCOPED_TRACE(::testing::Message() << "--puzzle " << e);
+        check(s, RowsOfBoardText(BoardToText(veld)));
+    }
+    // Without --puzzle or --board the tool takes puzzle 1.
+    Veld veld;
+    LoadPuzzel(veld, catalogue.puzzels.PuzzelDefs[1]);
+    const Scenario s{"default puzzle", "", {"--quiet"}, {labels[1]}, 0, 999};
+    check(s, RowsOfBoardText(BoardToText(veld)));
+}
+
+// ---- The log when it cannot be written -------------------------------------------------
+
+TEST_F(CliTest, LogThatCannotBeCreated) {
+    const std::string log = (dir / "no such folder" / "log.txt").string();
+    const CliRun run = RunCli({"--board", boardFile("......\n"), "--log", log});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(log), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(std::strerror(ENOENT)), std::string::npos) << run.err;
+}
+
+TEST_F(CliTest, LogOnAFullDevice) {
+    const CliRun run = RunCli({"--board", boardFile("......\n"), "--log", "/dev/full"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("/dev/full"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(std::strerror(ENOSPC)), std::string::npos) << run.err;
+    // The run ends there: it was not exhausted, so it must not claim to be.
+    EXPECT_EQ(run.out.find("Ready"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nStopped\n"), std::string::npos) << run.out;
+}
+
+TEST_F(CliTest, StandardOutputThatCannotBeWritten) {
+    const CliRun run = RunCli({"--board", boardFile("......\n")}, {RLIM_INFINITY, "/dev/full"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("standard output"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(std::strerror(ENOSPC)), std::string::npos) << run.err;
+}
+
+// The log may grow to a hundred and fifty bytes only: the solutions written before the one that
+// no longer fits stay in the file in full, and the tool says why it stopped.
+TEST_F(CliTest, LogKeepsWhatWasWrittenBeforeAFailure) {
+    const std::string board = Repeat("....", 3);
+    const testing::ReferenceResult ref = Reference(RowsOfBoardText(board));
+    ASSERT_GE(ref.solutions.size(), 4u);
+    const std::string log = (dir / "log.txt").string();
+    const rlim_t limit = 150;
+    const CliRun run = RunCli({"--board", boardFile(board), "--log", log}, {limit});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(log), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(std::strerror(EFBIG)), std::string::npos) << run.err;
+
+    // Every entry that fits in the limit is in the file in full; the seconds stay below 10,
+    // so an entry's size follows from its rows and its move count.
+    const Expected all = SolutionLines(ref);
+    std::size_t complete = 0, entries = 0, linesOfComplete = 0;
+    for (std::size_t n = 0, line = 0; n < ref.solutions.size(); ++n) {
+        const std::size_t size = std::string("Solution 1:\r\n").size() +
+                                 ref.solutions[n].rows.size() * (4 + 2) +
+                                 std::string("  0.00 sec,  moves.\r\n").size() +
+                                 std::to_string(ref.solutions[n].moves).size() + 2;
+        line += 3 + ref.solutions[n].rows.size();
+        if (complete + size > limit) break;
+        complete += size, ++entries, linesOfComplete = line;
+    }
+    ASSERT_GE(entries, 2u);
+    const std::string logged = ReadFile(log);
+    EXPECT_EQ(logged.size(), limit);
+    ExpectLines(SplitLines(logged.substr(0, complete), "\r\n"),
+                Expected(all.begin(), all.begin() + static_cast<long>(linesOfComplete)),
+                "complete entries");
+    // Then as much of the next entry as fits.
+    std::string next = "Solution " + std::to_string(entries + 1) + ":\r\n";
+    for (const std::string& row : ref.solutions[entries].rows)
+        next += row + "\r\n";
+    const std::string tail = logged.substr(std::min(complete, logged.size()));
+    const std::size_t common = std::min(tail.size(), next.size());
+    EXPECT_EQ(tail.substr(0, common), next.substr(0, common));
+
+    // What stdout shows of the solutions agrees with the file.
+    const std::size_t first = run.out.find("Solution 1:");
+    const std::size_t last = run.out.find("\nStopped\n");
+    ASSERT_NE(first, std::string::npos) << run.out;
+    ASSERT_NE(last, std::string::npos) << run.out;
+    const std::string printed = ToCrlf(run.out.substr(first, last + 1 - first));
+    EXPECT_EQ(printed.substr(0, complete), logged.substr(0, complete));
+}
+
+} // namespace
+} // namespace tessal

@@ -1,0 +1,559 @@
+// The board editor driven as a user drives it: real clicks and key presses on the grid,
+// message boxes answered from a timer, and the resulting board compared with a board
+// built here, step by step, from the cells that were drawn.
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QList>
+#include <QMessageBox>
+#include <QPoint>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "model/puzzels.h"
+#include "model/veld.h"
+#include "ui/editveld.h"
+
+using tessal::Veld;
+
+namespace {
+
+constexpr int GridCols = 29;
+constexpr int GridRows = 32;
+constexpr int Pitch = 22; // a 20-pixel cell and its 2-pixel grid line
+constexpr int CellPx = 20;
+
+using Cell = std::pair<int, int>; // (column, row) of the drawing grid
+using Drawing = std::set<Cell>;
+
+// Raw grid storage, read without the model's helpers: 30 cells per row, the first of
+// each row a separator.
+int rawIndex(int row, int col) {
+    return row * 30 + col + 1;
+}
+
+Veld loadEntry(int entry) {
+    static const tessal::Catalogue catalogue = tessal::MakeCatalogue();
+    Veld veld;
+    tessal::LoadPuzzel(veld, catalogue.puzzels.PuzzelDefs[static_cast<std::size_t>(entry)]);
+    return veld;
+}
+
+Veld openRectangle(int width, int height) {
+    Veld veld;
+    veld.VeldWidth = width;
+    veld.VeldHeight = height;
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c)
+            veld.cells[static_cast<std::size_t>(rawIndex(r, c))] = 0;
+    return veld;
+}
+
+// Where the squares of a board land when its row 0, column 0 sits at (colOffset, rowOffset).
+Drawing boardSquares(const Veld& veld, int rowOffset, int colOffset) {
+    Drawing d;
+    for (int r = 0; r < veld.VeldHeight; ++r)
+        for (int c = 0; c < veld.VeldWidth; ++c)
+            if (veld.cells[static_cast<std::size_t>(rawIndex(r, c))] != -1)
+                d.insert({c + colOffset, r + rowOffset});
+    return d;
+}
+
+// The board a confirmed drawing must become: its bounding box moved to the top left,
+// drawn cells empty squares, everything else -1.
+Veld trimmedBoard(const Drawing& drawing) {
+    Veld veld; // 0 by 0, every cell -1
+    if (drawing.empty()) return veld;
+    int minC = GridCols, maxC = -1, minR = GridRows, maxR = -1;
+    for (const auto& [c, r] : drawing) {
+        minC = std::min(minC, c);
+        maxC = std::max(maxC, c);
+        minR = std::min(minR, r);
+        maxR = std::max(maxR, r);
+    }
+    veld.VeldWidth = maxC - minC + 1;
+    veld.VeldHeight = maxR - minR + 1;
+    for (const auto& [c, r] : drawing)
+        veld.cells[static_cast<std::size_t>(rawIndex(r - minR, c - minC))] = 0;
+    return veld;
+}
+
+Drawing toDrawing(const QList<QPoint>& points) {
+    Drawing d;
+    for (const QPoint& p : points)
+        d.insert({p.x(), p.y()});
+    return d;
+}
+
+Drawing drawingOf(const TfrmEdit& dlg) {
+    Drawing d;
+    for (int c = 0; c < GridCols; ++c)
+        for (int r = 0; r < GridRows; ++r)
+            if (dlg.editCell(c, r)) d.insert({c, r});
+    return d;
+}
+
+QPoint gridOrigin(const TfrmEdit& dlg) {
+    return dlg.DrgEditVeld->contentsRect().topLeft();
+}
+
+QPoint cellCentre(const TfrmEdit& dlg, int col, int row) {
+    return gridOrigin(dlg) + QPoint(col * Pitch + CellPx / 2, row * Pitch + CellPx / 2);
+}
+
+void clickCell(TfrmEdit& dlg, int col, int row) {
+    QTest::mouseClick(dlg.DrgEditVeld, Qt::LeftButton, Qt::NoModifier, cellCentre(dlg, col, row));
+}
+
+bool openDialog(TfrmEdit& dlg) {
+    dlg.show();
+    return QTest::qWaitForWindowExposed(&dlg);
+}
+
+// Every cell's 20 by 20 pixels must show its state: all white when on, a black hatch on
+// white when off. Returns a description of the first cell that does not.
+QString paintingMismatch(TfrmEdit& dlg) {
+    const QImage image = dlg.DrgEditVeld->grab().toImage();
+    const QPoint origin = gridOrigin(dlg);
+    for (int c = 0; c < GridCols; ++c) {
+        for (int r = 0; r < GridRows; ++r) {
+            int white = 0, black = 0;
+            for (int y = 0; y < CellPx; ++y) {
+                for (int x = 0; x < CellPx; ++x) {
+                    const QRgb px =
+                        image.pixel(origin.x() + c * Pitch + x, origin.y() + r * Pitch + y);
+                    if (qRed(px) == 255 && qGreen(px) == 255 && qBlue(px) == 255) ++white;
+                    if (qRed(px) == 0 && qGreen(px) == 0 && qBlue(px) == 0) ++black;
+                }
+            }
+            const bool on = dlg.editCell(c, r);
+            const bool ok = on ? white == CellPx * CellPx
+                               : black > 0 && white > 0 && white + black == CellPx * CellPx;
+            if (!ok)
+                return QStringLiteral("cell (%1, %2) %3: %4 white, %5 black pixels")
+                    .arg(c)
+                    .arg(r)
+                    .arg(on ? "on" : "off")
+                    .arg(white)
+                    .arg(black);
+        }
+    }
+    return {};
+}
+
+// Answers every message box that becomes the active modal window while it lives, by
+// clicking the given button, and remembers what it saw.
+class BoxAnswerer : public QObject {
+public:
+    explicit BoxAnswerer(QMessageBox::StandardButton answer) : answer_(answer) {
+        connect(&timer_, &QTimer::timeout, this, &BoxAnswerer::poll);
+        timer_.start(10);
+    }
+
+    int seen = 0;
+    QString lastText;
+    bool lastWasYesNo = false;
+
+private:
+    void poll() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        ++seen;
+        lastText = box->text();
+        lastWasYesNo = box->buttons().size() == 2 && box->button(QMessageBox::Yes) &&
+                       box->button(QMessageBox::No);
+        if (QAbstractButton* button = box->button(answer_))
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            box->reject(); // never leave a box hanging
+    }
+
+    QMessageBox::StandardButton answer_;
+    QTimer timer_;
+};
+
+const QString Question = QStringLiteral("Surface should be 210 squares!. Are you sure?");
+
+} // namespace
+
+class TestEditVeld : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensBuiltInPuzzleCentred_data();
+    void opensBuiltInPuzzleCentred();
+    void boardWithPiecesShowsEverySquare();
+    void otherThan210SquaresAsks_data();
+    void otherThan210SquaresAsks();
+    void leavingWithoutOkKeepsBoard_data();
+    void leavingWithoutOkKeepsBoard();
+    void enterConfirms();
+    void trimsToBoundingBox_data();
+    void trimsToBoundingBox();
+    void emptyDrawingGivesEmptyBoard();
+    void bottomRowFlipTouchesNoOtherCell_data();
+    void bottomRowFlipTouchesNoOtherCell();
+    void keyboardFlipsEveryCellItMovesTo_data();
+    void keyboardFlipsEveryCellItMovesTo();
+    void pointerFlipsOnlyWherePressBegan();
+};
+
+void TestEditVeld::opensBuiltInPuzzleCentred_data() {
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("col");
+    QTest::newRow("1: 12 x 19") << 1 << 6 << 8;
+    QTest::newRow("2: 15 x 15") << 2 << 8 << 7;
+    QTest::newRow("3: 13 x 17") << 3 << 7 << 8;
+    QTest::newRow("4: 14 x 28") << 4 << 2 << 7;
+    QTest::newRow("5: 20 x 20") << 5 << 6 << 4;
+}
+
+void TestEditVeld::opensBuiltInPuzzleCentred() {
+    QFETCH(int, entry);
+    QFETCH(int, row);
+    QFETCH(int, col);
+    Veld veld = loadEntry(entry);
+    const Veld original = veld;
+
+    TfrmEdit dlg(veld);
+    QVERIFY(openDialog(dlg));
+    const Drawing expected = boardSquares(original, row, col);
+    QCOMPARE(expected.size(), std::size_t{210});
+    QVERIFY(drawingOf(dlg) == expected);
+    QCOMPARE(dlg.editCount(), 210);
+    QCOMPARE(dlg.lblCount->text(), QStringLiteral("210"));
+    const QString mismatch = paintingMismatch(dlg);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+    BoxAnswerer answerer(QMessageBox::No);
+    QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
+    QCOMPARE(answerer.seen, 0);
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QVERIFY(veld == original);
+}
+
+void TestEditVeld::boardWithPiecesShowsEverySquare() {
+    // A stopped search leaves piece numbers in the grid; they are squares all the same.
+    Veld veld = loadEntry(2);
+    const Veld empty = veld;
+    int n = 0;
+    for (auto& code : veld.cells)
+        if (code == 0) code = n++ % 35 + 1;
+    QCOMPARE(n, 210);
+
+    TfrmEdit dlg(veld);
+    QVERIFY(openDialog(dlg));
+    QVERIFY(drawingOf(dlg) == boardSquares(empty, 8, 7));
+    QCOMPARE(dlg.lblCount->text(), QStringLiteral("210"));
+
+    BoxAnswerer answerer(QMessageBox::No);
+    QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
+    QCOMPARE(answerer.seen, 0);
+    QVERIFY(veld == empty); // same board, pieces lifted
+}
+
+void TestEditVeld::otherThan210SquaresAsks_data() {
+    QTest::addColumn<QPoint>("flip");
+    QTest::addColumn<int>("count");
+    // Entry 1 sits at row 6, column 8; its extra square is at board row 9, column 11.
+    QTest::newRow("209: a square taken away") << QPoint(8 + 3, 6 + 5) << 209;
+    QTest::newRow("211: a square added outside") << QPoint(8 + 12, 6 + 9) << 211;
+}
+
+void TestEditVeld::otherThan210SquaresAsks() {
+    QFETCH(QPoint, flip);
+    QFETCH(int, count);
+    Veld veld = loadEntry(1);
+    const Veld original = veld;
+    Drawing drawing = boardSquares(original, 6, 8);
+    const Cell flipped{flip.x(), flip.y()};
+    if (!drawing.erase(flipped)) drawing.insert(flipped);
+
+    TfrmEdit dlg(veld);
+    QVERIFY(openDialog(dlg));
+    clickCell(dlg, flip.x(), flip.y());
+    QVERIFY(drawingOf(dlg) == drawing);
+    QCOMPARE(dlg.editCount(), count);
+    QCOMPARE(dlg.lblCount->text(), QString::number(count));
+
+    {
+        BoxAnswerer no(QMessageBox::No);
+        QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
+        QCOMPARE(no.seen, 1);
+        QCOMPARE(no.lastText, Question);
+        QVERIFY(no.lastWasYesNo);
+    }
+    QVERIFY(dlg.isVisible());
+    QVERIFY(drawingOf(dlg) == drawing);
+    QCOMPARE(dlg.editCount(), count);
+    QCOMPARE(dlg.lblCount->text(), QString::number(count));
+    QVERIFY(veld == original);
+
+    BoxAnswerer yes(QMessageBox::Yes);
+    QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
+    QCOMPARE(yes.seen, 1);
+    QVERIFY(!dlg.isVisible());
+    QVERIFY(veld == trimmedBoard(drawing));
+}
+
+void TestEditVeld::leavingWithoutOkKeepsBoard_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << QStringLiteral("cancel");
+    QTest::newRow("Escape") << QStringLiteral("escape");
+    QTest::newRow("window closed") << QStringLiteral("close");
+}
+
+void TestEditVeld::leavingWithoutOkKeepsBoard() {
+    QFETCH(QString, how);
+    Veld veld = loadEntry(4);
+    const Veld original = veld;
+    TfrmEdit dlg(veld);
+
+    // Run modally, as the main window does.
+    QTimer::singleShot(0, &dlg, [&] {
+        clickCell(dlg, 0, 0);
+        clickCell(dlg, 7, 2); // the board's top left square
+        clickCell(dlg, 20, 31);
+        QTest::keyClick(dlg.DrgEditVeld, Qt::Key_Up);
+        QTest::keyClick(dlg.DrgEditVeld, Qt::Key_Left);
+        QCOMPARE(dlg.editCount(), 210 - 1 + 4);
+        if (how == "cancel")
+            QTest::mouseClick(dlg.cmdCancel, Qt::LeftButton);
+        else if (how == "escape")
+            QTest::keyClick(dlg.DrgEditVeld, Qt::Key_Escape);
+        else
+            dlg.close();
+    });
+    QTimer::singleShot(5000, &dlg, [&] {
+        if (dlg.isVisible()) dlg.done(99);
+    });
+    BoxAnswerer answerer(QMessageBox::No);
+    QCOMPARE(dlg.exec(), int(QDialog::Rejected));
+    QCOMPARE(answerer.seen, 0);
+    QVERIFY(veld == original);
+
+    // The next showing starts again from the board: the abandoned drawing is gone.
+    QVERIFY(openDialog(dlg));
+    QVERIFY(drawingOf(dlg) == boardSquares(original, 2, 7));
+    QCOMPARE(dlg.lblCount->text(), QStringLiteral("210"));
+}
+
+void TestEditVeld::enterConfirms() {
+    Veld veld = loadEntry(3);
+    const Veld original = veld;
+    TfrmEdit dlg(veld);
+    QVERIFY(openDialog(dlg));
+    clickCell(dlg, 0, 0);
+    clickCell(dlg, 0, 0); // and back
+    QTest::keyClick(dlg.DrgEditVeld, Qt::Key_Return);
+    QTRY_VERIFY(!dlg.isVisible());
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QVERIFY(veld == original);
+}
+
+void TestEditVeld::trimsToBoundingBox_data() {
+    QTest::addColumn<QList<QPoint>>("drawing");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+
+    QList<QPoint> block;
+    for (int r = 0; r <= 13; ++r)
+        for (int c = 0; c <= 14; ++c)
+            block << QPoint(c, r);
+    QTest::newRow("rows 0-13, columns 0-14") << block << 15 << 14;
+
+    QList<QPoint> row;
+    for (int c = 9; c < 17; ++c)
+        row << QPoint(c, 20);
+    QTest::newRow("one row of 8") << row << 8 << 1;
+
+    QList<QPoint> column;
+    for (int r = 0; r < GridRows; ++r)
+        column << QPoint(28, r);
+    QTest::newRow("last column, full height") << column << 1 << 32;
+
+    QList<QPoint> all;
+    for (int r = 0; r < GridRows; ++r)
+        for (int c = 0; c < GridCols; ++c)
+            all << QPoint(c, r);
+    QTest::newRow("all 928 cells") << all << 29 << 32;
+
+    QList<QPoint> ring;
+    for (int r = 10; r < 15; ++r)
+        for (int c = 3; c < 8; ++c)
+            if (!(r == 12 && c == 5)) ring << QPoint(c, r);
+    QTest::newRow("5 x 5 with a hole") << ring << 5 << 5;
+
+    QTest::newRow("two far corners") << QList<QPoint>{QPoint(28, 0), QPoint(0, 31)} << 29 << 32;
+    QTest::newRow("one square") << QList<QPoint>{QPoint(17, 23)} << 1 << 1;
+}
+
+void TestEditVeld::trimsToBoundingBox() {
+    QFETCH(QList<QPoint>, drawing);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    Veld veld; // no squares: the grid opens empty
+    TfrmEdit dlg(veld);
+    QVERIFY(openDialog(dlg));
+    QCOMPARE(dlg.editCount(), 0);
+    for (const QPoint& p : drawing)
+        clickCell(dlg, p.x(), p.y());
+    const Drawing expected = toDrawing(drawing);
+    QVERIFY(drawingOf(dlg) == expected);
+    QCOMPARE(dlg.lblCount->text(), QString::number(drawing.size()));
+
+    BoxAnswerer yes(QMessageBox::Yes);
+    QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
+    QCOMPARE(yes.seen, drawing.size() == 210 ? 0 : 1);
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(veld.VeldWidth, width);
+    QCOMPARE(veld.VeldHeight, height);
+    QVERIFY(veld == trimmedBoard(expected));
+
+    // Shown again, the new board is centred and drawn exactly as it was confirmed.
+    QVERIFY(openDialog(dlg));
+    QVERIFY(drawingOf(dlg) == boardSquares(veld, (32 - height) / 2, (29 - width) / 2));
+}
+
+void TestEditVeld::emptyDrawingGivesEmptyBoard() {
+    Veld veld = openRectangle(3, 2);
+    TfrmEdit dlg(veld);
+    QVERIFY(openDialog(dlg));
+    const int rowOffset = (32 - 2) / 2, colOffset = (29 - 3) / 2;
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            clickCell(dlg, colOffset + c, rowOffset + r);
+    QCOMPARE(dlg.lblCount->text(), QStringLiteral("0"));
+    QVERIFY(drawingOf(dlg).empty());
+
+    BoxAnswerer yes(QMessageBox::Yes);
+    QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
+    QCOMPARE(yes.seen, 1);
+    QCOMPARE(veld.VeldWidth, 0);
+    QCOMPARE(veld.VeldHeight, 0);
+    QVERIFY(std::all_of(veld.cells.begin(), veld.cells.end(), [](int code) { return code == -1; }));
+}
+
+void TestEditVeld::bottomRowFlipTouchesNoOtherCell_data() {
+    QTest::addColumn<int>("col");
+    QTest::newRow("column 0") << 0;
+    QTest::newRow("column 13") << 13;
+    QTest::newRow("column 27") << 27;
+    QTest::newRow("column 28") << 28;
+}
+
+void TestEditVeld::bottomRowFlipTouchesNoOtherCell() {
+    QFETCH(int, col);
+    Veld veld;
+    TfrmEdit dlg(veld);
+    QVERIFY(openDialog(dlg));
+    clickCell(dlg, col, 31);
+    QVERIFY(drawingOf(dlg) == (Drawing{{col, 31}}));
+    QCOMPARE(dlg.lblCount->text(), QStringLiteral("1"));
+    QString mismatch = paintingMismatch(dlg);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+    clickCell(dlg, col, 31);
+    QVERIFY(drawingOf(dlg).empty());
+    QCOMPARE(dlg.lblCount->text(), QStringLiteral("0"));
+    mismatch = paintingMismatch(dlg);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+void TestEditVeld::keyboardFlipsEveryCellItMovesTo_data() {
+    QTest::addColumn<QPoint>("start");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::newRow("a walk") << QPoint(5, 5)
+                            << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
+                                          Qt::Key_Down,  Qt::Key_Down,  Qt::Key_Left};
+    QTest::newRow("there and back")
+        << QPoint(10, 10) << QList<int>{Qt::Key_Right, Qt::Key_Left, Qt::Key_Right};
+    QTest::newRow("against the top left edges")
+        << QPoint(0, 0)
+        << QList<int>{Qt::Key_Left, Qt::Key_Up, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up};
+    QTest::newRow("against the bottom right edges")
+        << QPoint(28, 31) << QList<int>{Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right};
+    QTest::newRow("jumps") << QPoint(12, 12)
+                           << QList<int>{Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp,
+                                         Qt::Key_PageDown, Qt::Key_PageDown};
+}
+
+void TestEditVeld::keyboardFlipsEveryCellItMovesTo() {
+    QFETCH(QPoint, start);
+    QFETCH(QList<int>, keys);
+
+    // Step by step: each key moves the current cell (held inside the grid); a cell that
+    // becomes current flips, a key that cannot move flips nothing.
+    Drawing expected{{start.x(), start.y()}};
+    int c = start.x(), r = start.y();
+    for (int key : keys) {
+        int nc = c, nr = r;
+        if (key == Qt::Key_Left) nc = std::max(0, c - 1);
+        if (key == Qt::Key_Right) nc = std::min(GridCols - 1, c + 1);
+        if (key == Qt::Key_Up) nr = std::max(0, r - 1);
+        if (key == Qt::Key_Down) nr = std::min(GridRows - 1, r + 1);
+        if (key == Qt::Key_Home) nc = 0;
+        if (key == Qt::Key_End) nc = GridCols - 1;
+        if (key == Qt::Key_PageUp) nr = 0;
+        if (key == Qt::Key_PageDown) nr = GridRows - 1;
+        if (nc == c && nr == r) continue;
+        c = nc;
+        r = nr;
+        if (!expected.erase({c, r})) expected.insert({c, r});
+    }
+
+    Veld veld;
+    TfrmEdit dlg(veld);
+    QVERIFY(openDialog(dlg));
+    clickCell(dlg, start.x(), start.y());
+    for (int key : keys)
+        QTest::keyClick(dlg.DrgEditVeld, Qt::Key(key));
+    QVERIFY(drawingOf(dlg) == expected);
+    QCOMPARE(dlg.lblCount->text(), QString::number(expected.size()));
+    QCOMPARE(dlg.DrgEditVeld->col(), c);
+    QCOMPARE(dlg.DrgEditVeld->row(), r);
+    const QString mismatch = paintingMismatch(dlg);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+void TestEditVeld::pointerFlipsOnlyWherePressBegan() {
+    Veld veld;
+    TfrmEdit dlg(veld);
+    QVERIFY(openDialog(dlg));
+    QWidget* grid = dlg.DrgEditVeld;
+
+    // A drag flips the cell where the press began, not the one where it ends.
+    QTest::mousePress(grid, Qt::LeftButton, Qt::NoModifier, cellCentre(dlg, 3, 4));
+    QTest::mouseMove(grid, cellCentre(dlg, 6, 4));
+    QVERIFY2(drawingOf(dlg).empty(), "a cell flips when the click is released, not before");
+    QTest::mouseRelease(grid, Qt::LeftButton, Qt::NoModifier, cellCentre(dlg, 6, 4));
+    QVERIFY(drawingOf(dlg) == (Drawing{{3, 4}}));
+
+    // The free space below the last row is no cell.
+    QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier,
+                      gridOrigin(dlg) + QPoint(5 * Pitch + 5, GridRows * Pitch + 10));
+    QVERIFY(drawingOf(dlg) == (Drawing{{3, 4}}));
+
+    // Only the left button draws.
+    QTest::mouseClick(grid, Qt::RightButton, Qt::NoModifier, cellCentre(dlg, 10, 10));
+    QVERIFY(drawingOf(dlg) == (Drawing{{3, 4}}));
+
+    // The grid line right of and below a cell belongs to that cell.
+    QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier,
+                      gridOrigin(dlg) + QPoint(12 * Pitch + CellPx + 1, 7 * Pitch + CellPx + 1));
+    QVERIFY(drawingOf(dlg) == (Drawing{{3, 4}, {12, 7}}));
+    QCOMPARE(dlg.lblCount->text(), QStringLiteral("2"));
+    const QString mismatch = paintingMismatch(dlg);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+QTEST_MAIN(TestEditVeld)
+#include "tst_editveld.moc"

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "model/veld.h"
+#include "solver/transcript.h"
+
+namespace tessal {
+namespace {
+
+TEST(Transcript, CharacterOfEveryCode) {
+    const std::string pieces = "0123456789abcdefghijklmnopqrstuvwxy";
+    for (int code = 1; code <= 35; ++code)
+        EXPECT_EQ(TranscriptChar(code), pieces[static_cast<std::size_t>(code - 1)]) << code;
+    EXPECT_EQ(TranscriptChar(-1), ' ');
+    EXPECT_EQ(TranscriptChar(0), '*');
+    // Codes that never occur on a sound grid still come out as a printable character.
+    for (int code : {-2, -100, 36, 37, 1000, INT32_MIN, INT32_MAX})
+        EXPECT_EQ(TranscriptChar(code), '*') << code;
+    EXPECT_EQ(TranscriptChar(1), '0');
+    EXPECT_EQ(TranscriptChar(10), '9');
+    EXPECT_EQ(TranscriptChar(11), 'a');
+    EXPECT_EQ(TranscriptChar(35), 'y');
+}
+
+TEST(Transcript, BoardRowsAreTheRectangleOnly) {
+    Veld veld;
+    veld.VeldWidth = 4;
+    veld.VeldHeight = 2;
+    veld.ResetVeld();
+    veld.OpenVeld();
+    veld.setCell(CellIndex(0, 0), Wall);
+    veld.setCell(CellIndex(0, 1), 11);
+    veld.setCell(CellIndex(1, 3), 35);
+    veld.setCell(CellIndex(1, 2), 1);
+    // A stray code past the width must not leak into the text.
+    veld.setCell(CellIndex(0, 4), 7);
+    EXPECT_EQ(BoardRows(veld), " a**\r\n**0y\r\n");
+    EXPECT_EQ(BoardRows(veld, "\n"), " a**\n**0y\n");
+}
+
+TEST(Transcript, BoardRowsOfAnEmptyRectangleAndOfNoRectangle) {
+    Veld veld;
+    veld.VeldWidth = 3;
+    veld.VeldHeight = 3;
+    veld.ResetVeld();
+    veld.OpenVeld();
+    EXPECT_EQ(BoardRows(veld), "***\r\n***\r\n***\r\n");
+    veld.VeldWidth = 0;
+    veld.VeldHeight = 0;
+    EXPECT_EQ(BoardRows(veld), "");
+}
+
+TEST(Transcript, TimingLine) {
+    struct Case {
+        double seconds;
+        std::int64_t moves;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0.25, 12345, "  0.25 sec, 12345 moves.\r\n"},
+        {0.0, 1, "  0.00 sec, 1 moves.\r\n"},
+        {0.004, 0, "  0.00 sec, 0 moves.\r\n"},
+        {5.0, 7, "  5.00 sec, 7 moves.\r\n"},
+        {99.999, 2, "100.00 sec, 2 moves.\r\n"},
+        {1234.56, 3, "1234.56 sec, 3 moves.\r\n"}, // wider than the field and not cut
+        {123456.78, 3, "123456.78 sec, 3 moves.\r\n"},
+        {12.5, 2147483648LL, " 12.50 sec, 2147483648 moves.\r\n"},
+        {1.0, INT64_MAX, "  1.00 sec, 9223372036854775807 moves.\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TimingLine(c.seconds, c.moves), c.line) << c.seconds;
+    EXPECT_EQ(TimingLine(0.25, 12345, "\n"), "  0.25 sec, 12345 moves.\n");
+}
+
+TEST(Transcript, BoardTranscriptIsRowsThenTiming) {
+    Veld veld;
+    veld.VeldWidth = 6;
+    veld.VeldHeight = 1;
+    veld.ResetVeld();
+    veld.OpenVeld();
+    for (int c = 0; c < 6; ++c)
+        veld.setCell(CellIndex(0, c), 35);
+    EXPECT_EQ(BoardTranscript(veld, 0.0, 1), "yyyyyy\r\n  0.00 sec, 1 moves.\r\n");
+}
+
+TEST(Transcript, SolutionLabel) {
+    EXPECT_EQ(SolutionLabel(1), "Solution 1");
+    EXPECT_EQ(SolutionLabel(3), "Solution 3");
+    EXPECT_EQ(SolutionLabel(10), "Solution 10");
+    EXPECT_EQ(SolutionLabel(125776), "Solution 125776");
+}
+
+} // namespace
+} // namespace tessal

@@ -1,0 +1,382 @@
+#include "ui/editveld.h"
+
+#include <QBrush>
+#include <QFocusEvent>
+#include <QFont>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QShowEvent>
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------------------
+// TEditDrawGrid
+
+namespace {
+
+const QColor GridLineColour(192, 192, 192); // silver lines between the cells
+
+} // namespace
+
+TEditDrawGrid::TEditDrawGrid(int colCount, int rowCount, QWidget* parent)
+    : QFrame(parent), colCount_(colCount), rowCount_(rowCount) {
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(GridLineWidth);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QSize TEditDrawGrid::sizeHint() const {
+    const int frame = 2 * frameWidth();
+    return {colCount_ * CellPitch + frame, rowCount_ * CellPitch + frame};
+}
+
+void TEditDrawGrid::setCurrent(int col, int row) {
+    col = std::clamp(col, 0, colCount_ - 1);
+    row = std::clamp(row, 0, rowCount_ - 1);
+    if (col == col_ && row == row_) return;
+    invalidateCell(col_, row_);
+    col_ = col;
+    row_ = row;
+    invalidateCell(col_, row_);
+}
+
+QRect TEditDrawGrid::cellRect(int col, int row) const {
+    const QPoint origin = contentsRect().topLeft();
+    return {origin.x() + col * CellPitch, origin.y() + row * CellPitch, CellSize, CellSize};
+}
+
+void TEditDrawGrid::invalidateCell(int col, int row) {
+    // The focus mark lies on the grid lines around the cell.
+    update(
+        cellRect(col, row).adjusted(-GridLineWidth, -GridLineWidth, GridLineWidth, GridLineWidth));
+}
+
+bool TEditDrawGrid::cellAtPoint(const QPoint& point, int& col, int& row) const {
+    // A grid line belongs to the cell on its left or above it, as in any draw grid.
+    const QPoint p = point - contentsRect().topLeft();
+    if (p.x() < 0 || p.y() < 0) return false;
+    col = p.x() / CellPitch;
+    row = p.y() / CellPitch;
+    return col < colCount_ && row < rowCount_;
+}
+
+void TEditDrawGrid::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    painter.setClipRect(area.intersected(event->rect()));
+    painter.fillRect(area, palette().color(QPalette::Base));
+    painter.fillRect(QRect(area.topLeft(), QSize(colCount_ * CellPitch, rowCount_ * CellPitch)),
+                     GridLineColour);
+
+    for (int row = 0; row < rowCount_; ++row) {
+        for (int col = 0; col < colCount_; ++col) {
+            const QRect rect = cellRect(col, row);
+            if (!rect.intersects(event->rect())) continue;
+            if (onDrawCell) {
+                painter.save();
+                painter.setClipRect(rect.intersected(event->rect()));
+                onDrawCell(painter, col, row, rect);
+                painter.restore();
+            } else {
+                painter.fillRect(rect, palette().color(QPalette::Base));
+            }
+        }
+    }
+
+    if (hasFocus()) {
+        // The current cell is marked on the grid lines around it, so that its own fill
+        // always shows the cell's state alone. Along the outer edge the mark covers the
+        // frame, which is why the clip is widened to the whole widget here.
+        painter.setClipRect(event->rect());
+        const QRect outer =
+            cellRect(col_, row_)
+                .adjusted(-GridLineWidth, -GridLineWidth, GridLineWidth, GridLineWidth);
+        const QColor mark = palette().color(QPalette::Highlight);
+        painter.fillRect(QRect(outer.left(), outer.top(), outer.width(), GridLineWidth), mark);
+        painter.fillRect(
+            QRect(outer.left(), outer.bottom() - GridLineWidth + 1, outer.width(), GridLineWidth),
+            mark);
+        painter.fillRect(QRect(outer.left(), outer.top(), GridLineWidth, outer.height()), mark);
+        painter.fillRect(
+            QRect(outer.right() - GridLineWidth + 1, outer.top(), GridLineWidth, outer.height()),
+            mark);
+    }
+}
+
+void TEditDrawGrid::mousePressEvent(QMouseEvent* event) {
+    int col = 0;
+    int row = 0;
+    if (event->button() == Qt::LeftButton && cellAtPoint(event->position().toPoint(), col, row)) {
+        // The press picks the cell; the release clicks it, wherever the pointer went in
+        // between, so a drag never flips more than the cell where it began.
+        setCurrent(col, row);
+        pressed_ = true;
+        event->accept();
+        return;
+    }
+    QFrame::mousePressEvent(event);
+}
+
+void TEditDrawGrid::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && pressed_) {
+        pressed_ = false;
+        event->accept();
+        emit clicked();
+        return;
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+void TEditDrawGrid::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() & Qt::AltModifier) {
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    int col = col_;
+    int row = row_;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        --col;
+        break;
+    case Qt::Key_Right:
+        ++col;
+        break;
+    case Qt::Key_Up:
+        --row;
+        break;
+    case Qt::Key_Down:
+        ++row;
+        break;
+    case Qt::Key_Home:
+        col = 0;
+        if (control) row = 0;
+        break;
+    case Qt::Key_End:
+        col = colCount_ - 1;
+        if (control) row = rowCount_ - 1;
+        break;
+    case Qt::Key_PageUp:
+        row = 0;
+        break; // the whole grid is always in view
+    case Qt::Key_PageDown:
+        row = rowCount_ - 1;
+        break;
+    default:
+        // Enter, Escape and Tab belong to the dialog.
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    col = std::clamp(col, 0, colCount_ - 1);
+    row = std::clamp(row, 0, rowCount_ - 1);
+    if (col == col_ && row == row_) return; // against an edge: nothing moves, nothing flips
+    setCurrent(col, row);
+    emit clicked();
+}
+
+void TEditDrawGrid::focusInEvent(QFocusEvent* event) {
+    invalidateCell(col_, row_);
+    QFrame::focusInEvent(event);
+}
+
+void TEditDrawGrid::focusOutEvent(QFocusEvent* event) {
+    pressed_ = false;
+    invalidateCell(col_, row_);
+    QFrame::focusOutEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------
+// TfrmEdit
+
+TfrmEdit::TfrmEdit(tessal::Veld& veld, QWidget* parent) : QDialog(parent), veld_(veld) {
+    setObjectName(QStringLiteral("frmEdit"));
+    setWindowTitle(QStringLiteral("Edit puzzle"));
+    // The client area of the designed 762 by 767 window: the grid fills its height.
+    resize(754, 736);
+    placeOnScreen();
+
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setGeometry(654, 8, 81, 33);
+    cmdOK->setDefault(true);
+
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setGeometry(654, 56, 81, 33);
+
+    DrgEditVeld = new TEditDrawGrid(EditColCount, EditRowCount, this);
+    DrgEditVeld->setObjectName(QStringLiteral("DrgEditVeld"));
+    DrgEditVeld->setGeometry(0, 0, 641, 736);
+
+    lblCount = new QLabel(QStringLiteral("60"), this);
+    lblCount->setObjectName(QStringLiteral("lblCount"));
+    QFont countFont = lblCount->font();
+    countFont.setPixelSize(24);
+    countFont.setBold(true);
+    lblCount->setFont(countFont);
+    lblCount->move(687, 440);
+    lblCount->adjustSize();
+
+    setTabOrder(cmdOK, cmdCancel);
+    setTabOrder(cmdCancel, DrgEditVeld);
+
+    DrgEditVeld->onDrawCell = [this](QPainter& painter, int col, int row, const QRect& rect) {
+        DrgEditVeldDrawCell(painter, col, row, rect);
+    };
+    connect(DrgEditVeld, &TEditDrawGrid::clicked, this, &TfrmEdit::DrgEditVeldClick);
+    connect(cmdOK, &QPushButton::clicked, this, &TfrmEdit::cmdOKClick);
+    connect(cmdCancel, &QPushButton::clicked, this, &TfrmEdit::cmdCancelClick);
+
+    FormCreate();
+}
+
+void TfrmEdit::placeOnScreen() {
+    // Always the same place, whatever size the main window has taken for its board: a
+    // dialog centred on that window would wander with every board. Where the screen is
+    // too small for the designed place, as little nearer its top-left corner as keeps the
+    // dialog on it.
+    const QRect room = screen()->availableGeometry();
+    const int left = std::min(DesignedPos.x(), room.right() + 1 - DesignedOuter.width());
+    const int top = std::min(DesignedPos.y(), room.bottom() + 1 - DesignedOuter.height());
+    move(std::max(left, room.left()), std::max(top, room.top()));
+}
+
+bool TfrmEdit::editCell(int col, int row) const {
+    if (col < 0 || col >= EditColCount || row < 0 || row >= EditRowCount) return false;
+    return EditCells[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)];
+}
+
+void TfrmEdit::FormCreate() {
+    for (auto& column : EditCells)
+        column.fill(false);
+}
+
+void TfrmEdit::showEvent(QShowEvent* event) {
+    // Restoring a minimised dialog also sends a show event; only a real showing starts
+    // the drawing again from the board.
+    if (!event->spontaneous()) FormShow();
+    QDialog::showEvent(event);
+}
+
+void TfrmEdit::resizeEvent(QResizeEvent* event) {
+    // The grid keeps to the left edge and takes the full height of the dialog.
+    DrgEditVeld->setGeometry(0, 0, DrgEditVeld->width(), event->size().height());
+    QDialog::resizeEvent(event);
+}
+
+void TfrmEdit::FormShow() {
+    for (auto& column : EditCells)
+        column.fill(false);
+    EditCount = 0;
+
+    const int rowOffset = (EditRowCount - veld_.VeldHeight) / 2;
+    const int colOffset = (EditColCount - veld_.VeldWidth) / 2;
+    for (int row = 0; row < veld_.VeldHeight; ++row) {
+        for (int col = 0; col < veld_.VeldWidth; ++col) {
+            if (veld_.cellAt(row, col) == tessal::Wall) continue;
+            const int gridCol = colOffset + col;
+            const int gridRow = rowOffset + row;
+            // A board never exceeds the grid; the test only keeps a malformed size from
+            // writing outside the drawing.
+            if (gridCol < 0 || gridCol >= EditColCount || gridRow < 0 || gridRow >= EditRowCount)
+                continue;
+            EditCells[static_cast<std::size_t>(gridCol)][static_cast<std::size_t>(gridRow)] = true;
+            ++EditCount;
+        }
+    }
+    UpdateCounter();
+    DrgEditVeld->update();
+}
+
+void TfrmEdit::UpdateCounter() {
+    lblCount->setText(QString::number(EditCount));
+    lblCount->adjustSize();
+}
+
+void TfrmEdit::DrgEditVeldClick() {
+    const auto col = static_cast<std::size_t>(DrgEditVeld->col());
+    const auto row = static_cast<std::size_t>(DrgEditVeld->row());
+    bool& on = EditCells[col][row];
+    on = !on;
+    DrgEditVeld->invalidateCell(DrgEditVeld->col(), DrgEditVeld->row());
+    EditCount += on ? 1 : -1;
+    UpdateCounter();
+}
+
+void TfrmEdit::DrgEditVeldDrawCell(QPainter& painter, int col, int row, const QRect& rect) {
+    painter.fillRect(rect, Qt::white);
+    if (!editCell(col, row)) {
+        // Anchor the pattern to the grid, so the hatching runs on unbroken from cell to cell.
+        painter.setBrushOrigin(DrgEditVeld->contentsRect().topLeft());
+        painter.fillRect(rect, QBrush(Qt::black, Qt::DiagCrossPattern));
+    }
+}
+
+void TfrmEdit::cmdOKClick() {
+    if (EditCount != PieceSetArea) {
+        const auto answer =
+            QMessageBox::question(this, QStringLiteral("Confirm"),
+                                  QStringLiteral("Surface should be 210 squares!. Are you sure?"),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer != QMessageBox::Yes) return;
+    }
+
+    auto on = [this](int col, int row) {
+        return EditCells[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)];
+    };
+    auto rowHasOn = [&](int row) {
+        for (int col = 0; col < EditColCount; ++col)
+            if (on(col, row)) return true;
+        return false;
+    };
+
+    int firstRow = 0;
+    while (firstRow < EditRowCount && !rowHasOn(firstRow))
+        ++firstRow;
+    if (firstRow == EditRowCount) {
+        // Nothing drawn: a board without a single square, and without a rectangle.
+        veld_.VeldWidth = 0;
+        veld_.VeldHeight = 0;
+        veld_.ResetVeld();
+        accept();
+        return;
+    }
+    int lastRow = EditRowCount - 1;
+    while (!rowHasOn(lastRow))
+        --lastRow;
+
+    auto colHasOn = [&](int col) {
+        for (int row = firstRow; row <= lastRow; ++row)
+            if (on(col, row)) return true;
+        return false;
+    };
+    int firstCol = 0;
+    while (!colHasOn(firstCol))
+        ++firstCol;
+    int lastCol = EditColCount - 1;
+    while (!colHasOn(lastCol))
+        --lastCol;
+
+    veld_.VeldHeight = lastRow - firstRow + 1;
+    veld_.VeldWidth = lastCol - firstCol + 1;
+    veld_.ResetVeld();
+    for (int row = firstRow; row <= lastRow; ++row)
+        for (int col = firstCol; col <= lastCol; ++col)
+            if (on(col, row))
+                veld_.setCell(tessal::CellIndex(row - firstRow, col - firstCol), tessal::Empty);
+    accept();
+}
+
+void TfrmEdit::cmdCancelClick() {
+    reject();
+}

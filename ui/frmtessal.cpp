@@ -1,0 +1,346 @@
+#include "ui/frmtessal.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QToolButton>
+#include <QWindow>
+
+#include "model/analysis.h"
+#include "ui/boardpicture.h"
+#include "ui/boardrenderer.h"
+#include "ui/buttonicons.h"
+#include "ui/formfont.h"
+#include "ui/frmhoera.h"
+#include "ui/guisearchhost.h"
+#include "ui/showmessage.h"
+
+using tessal::ui::BoardPicture;
+using tessal::ui::FormFont;
+using tessal::ui::ShowMessage;
+
+namespace {
+
+// Rectangles of this many squares or more are not analysed when they are laid out; the
+// analysis at Start still covers them.
+constexpr int AnalysisLimit = 800;
+constexpr int StatusGap = 4;  // between the lower picture and the status line
+
+QToolButton* PictureButton(QWidget* parent, const char* name, const QString& caption, const QIcon& icon,
+                           QRect geometry) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setText(caption);
+    button->setIcon(icon);
+    button->setIconSize(QSize(16, 16));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setFocusPolicy(Qt::StrongFocus);
+    // Widened about its designed centre where the caption would not fit otherwise.
+    const int width = std::max(geometry.width(), button->sizeHint().width());
+    button->setGeometry(geometry.center().x() - (width - 1) / 2, geometry.y(), width, geometry.height());
+    return button;
+}
+
+QCheckBox* CheckBox(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(geometry.x(), geometry.y(), std::max(geometry.width(), box->sizeHint().width()),
+                     geometry.height());
+    return box;
+}
+
+}  // namespace
+
+TfrmTessal::TfrmTessal(tessal::Catalogue& catalogue, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      catalogue_(catalogue),
+      solver_(veld_, catalogue.pieces) {
+    setObjectName(QStringLiteral("frmTessal"));
+    setFont(FormFont(8));
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    createControls();
+    move(205, 108);
+    FormCreate();
+}
+
+TfrmTessal::~TfrmTessal() = default;
+
+void TfrmTessal::createControls() {
+    imgVeld = new BoardPicture(this);
+    imgVeld->setObjectName(QStringLiteral("imgVeld"));
+    imgVeld->setGeometry(tessal::ui::ImgVeldLeft, 116, 233, 381);
+
+    cmbPuzzels = new QComboBox(this);
+    cmbPuzzels->setObjectName(QStringLiteral("cmbPuzzels"));
+    cmbPuzzels->setGeometry(104, 13, 161, 21);
+    cmbPuzzels->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+
+    Label1 = new QLabel(QStringLiteral("Wich puzzle?"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    // The list's caption ends just before the list, however wide the face draws it.
+    const QSize label1(std::max(64, Label1->sizeHint().width()), std::max(13, Label1->sizeHint().height()));
+    Label1->setGeometry(98 - label1.width(), 18 + (13 - label1.height()) / 2, label1.width(), label1.height());
+
+    imgCopy = new BoardPicture(this);
+    imgCopy->setObjectName(QStringLiteral("imgCopy"));
+    imgCopy->setGeometry(272, 116, 233, 381);
+
+    lblOplNr = new QLabel(this);
+    lblOplNr->setObjectName(QStringLiteral("lblOplNr"));
+    lblOplNr->setGeometry(271, 87, 161, 22);
+    lblOplNr->setFont(FormFont(10, true));
+
+    chbNonStop = CheckBox(this, "chbNonStop", QStringLiteral("&Non-stop processing"), QRect(280, 27, 137, 17));
+
+    lblSyms = new QLabel(QStringLiteral("Symmetricity"), this);
+    lblSyms->setObjectName(QStringLiteral("lblSyms"));
+    lblSyms->move(32, 40);
+    lblSyms->adjustSize();
+
+    dlgSave = new QFileDialog(this);
+    dlgSave->setObjectName(QStringLiteral("dlgSave"));
+    dlgSave->setAcceptMode(QFileDialog::AcceptSave);
+    dlgSave->setFileMode(QFileDialog::AnyFile);
+    dlgSave->setDefaultSuffix(QStringLiteral("txt"));
+    dlgSave->setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
+    // The same dialog on every platform; it asks before replacing an existing file.
+    dlgSave->setOption(QFileDialog::DontUseNativeDialog);
+
+    chbSaveIt = CheckBox(this, "chbSaveIt", QStringLiteral("&Write solutions to textfile"), QRect(280, 51, 145, 25));
+
+    lblAuthor = new QLabel(QStringLiteral("\u00a9 tessal team"), this);
+    lblAuthor->setObjectName(QStringLiteral("lblAuthor"));
+    lblAuthor->setGeometry(279, 3, tessal::ui::AuthorWidth, 16);
+    lblAuthor->setFont(FormFont(10, true));
+
+    cmdEditVeld = PictureButton(this, "cmdEditVeld", QStringLiteral("Edit..."), tessal::ui::EditIcon(),
+                                QRect(35, 64, 49, 41));
+    cmdStop = PictureButton(this, "cmdStop", QStringLiteral("Stop"), tessal::ui::StopIcon(), QRect(151, 64, 49, 41));
+    cmdStop->setEnabled(false);
+    cmdStart = PictureButton(this, "cmdStart", QStringLiteral("Start"), tessal::ui::StartIcon(),
+                             QRect(93, 64, 49, 41));
+    cmdClipImage = PictureButton(this, "cmdClipImage", QStringLiteral("Copy pict."), tessal::ui::ClipIcon(),
+                                 QRect(210, 64, 49, 41));
+    cmdClipImage->setToolTip(QStringLiteral("Copy picture to clipboard"));
+
+    cbxStepMode = CheckBox(this, "cbxStepMode", QStringLiteral("Step mode"), QRect(464, 32, 105, 25));
+
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+
+    setTabOrder(cmbPuzzels, chbNonStop);
+    setTabOrder(chbNonStop, cmdEditVeld);
+    setTabOrder(cmdEditVeld, cmdStop);
+    setTabOrder(cmdStop, cmdStart);
+    setTabOrder(cmdStart, chbSaveIt);
+    setTabOrder(chbSaveIt, cmdClipImage);
+    setTabOrder(cmdClipImage, cbxStepMode);
+
+    // `activated` comes only from the user: selecting from code must not load a board.
+    connect(cmbPuzzels, &QComboBox::activated, this, &TfrmTessal::cmbPuzzelsChange);
+    connect(cmdStart, &QToolButton::clicked, this, &TfrmTessal::cmdStartClick);
+    connect(cmdStop, &QToolButton::clicked, this, &TfrmTessal::cmdStopClick);
+    connect(cmdEditVeld, &QToolButton::clicked, this, &TfrmTessal::cmdEditVeldClick);
+    connect(cmdClipImage, &QToolButton::clicked, this, &TfrmTessal::cmdClipImageClick);
+    // `toggled` also follows changes made from code, which is how the dialog's box
+    // passes its state on.
+    connect(chbNonStop, &QCheckBox::toggled, this, &TfrmTessal::chbNonStopClick);
+}
+
+void TfrmTessal::FormCreate() {
+    cmbPuzzels->clear();
+    for (int i = 1; i <= catalogue_.puzzels.PuzzelCount; ++i)
+        cmbPuzzels->addItem(QString::fromStdString(catalogue_.puzzels.PuzzelDefs[static_cast<std::size_t>(i)].Name));
+    // The list drops down wide enough for the longest name.
+    cmbPuzzels->view()->setMinimumWidth(cmbPuzzels->view()->sizeHintForColumn(0) + 8);
+    // The start-up rectangle is laid out first so the picture bitmaps start at its size.
+    loadPuzzel(0);
+    PrepareBoardView();
+    cmbPuzzels->setCurrentIndex(0);
+    loadPuzzel(1);
+    PrepareBoardView();
+    if (LogFile.isOpen()) LogFile.close();
+}
+
+void TfrmTessal::loadPuzzel(int entry) {
+    const tessal::TPuzzelDef& def = catalogue_.puzzels.PuzzelDefs[static_cast<std::size_t>(entry)];
+    tessal::LoadPuzzel(veld_, def);
+    setWindowTitle(QString::fromStdString(def.Name));
+}
+
+void TfrmTessal::analyseBoard() {
+    const tessal::BoardAnalysis analysis = tessal::AnalyseBoard(veld_, catalogue_.pieces);
+    ParityOk_ = analysis.ParityOk;
+    showSymmetryText(QString::fromStdString(analysis.label));
+    for (const std::string& line : analysis.diagnosticLines) ShowMessage(this, QString::fromStdString(line));
+}
+
+void TfrmTessal::showSymmetryText(const QString& text) {
+    // Sized to its text, but never running in under the check boxes to its right: a text
+    // too long for one line there takes two, growing upwards, clear of the buttons below.
+    constexpr int Top = 40;
+    lblSyms->setText(text);
+    lblSyms->setWordWrap(false);
+    const QSize oneLine = lblSyms->sizeHint();
+    const int room = chbNonStop->x() - 4 - lblSyms->x();
+    if (oneLine.width() <= room) {
+        lblSyms->setGeometry(lblSyms->x(), Top, oneLine.width(), oneLine.height());
+        return;
+    }
+    lblSyms->setWordWrap(true);
+    const int height = lblSyms->heightForWidth(room);
+    lblSyms->setGeometry(lblSyms->x(), std::min(Top, cmdEditVeld->y() - 2 - height), room, height);
+}
+
+void TfrmTessal::PrepareBoardView() {
+    if (veld_.VeldWidth * veld_.VeldHeight < AnalysisLimit) analyseBoard();
+
+    layout_ = tessal::ui::LayOutBoardView(veld_.VeldWidth, veld_.VeldHeight);
+    imgVeld->setGeometry(QRect(layout_.veldPos, layout_.picture));
+    imgVeld->repaint();
+    imgCopy->setGeometry(QRect(layout_.copyPos, layout_.picture));
+    imgCopy->repaint();
+    applyWindowSize();
+    lblAuthor->move(layout_.authorLeft, lblAuthor->y());
+    repaint();
+
+    clearPicture(imgVeld);
+    clearPicture(imgCopy);
+    DrawBoard(imgVeld);
+    DrawBoard(imgCopy);
+}
+
+QMargins TfrmTessal::windowFrameMargins() const {
+    const QWindow* window = windowHandle();
+    return window ? window->frameMargins() : QMargins();
+}
+
+void TfrmTessal::applyWindowSize() {
+    // The layout gives the outer size; the frame the window system adds comes off it.
+    const QMargins frame = windowFrameMargins();
+    QSize client = layout_.outer - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+
+    // The status line sits below the lower picture. Where the frame leaves too little room
+    // for it, the window grows just enough to show it.
+    const int picturesBottom = layout_.copyPos.y() + layout_.picture.height();
+    const int statusHeight = lblStatus->fontMetrics().height() + 2;
+    const int statusTop = picturesBottom + StatusGap;
+    client.setHeight(std::max(client.height(), statusTop + statusHeight + 2));
+    lblStatus->setGeometry(tessal::ui::ImgVeldLeft, statusTop, std::max(0, client.width() - tessal::ui::ImgVeldLeft - 8),
+                           statusHeight);
+    if (size() != client || minimumSize() != client || maximumSize() != client) setFixedSize(client);
+}
+
+void TfrmTessal::clearPicture(BoardPicture* picture) {
+    QImage& bitmap = picture->bitmap(layout_.picture);
+    QPainter painter(&bitmap);
+    const QRect area(QPoint(0, 0), layout_.picture);
+    painter.fillRect(area, Qt::white);
+    painter.fillRect(area.left(), area.top(), area.width(), 1, Qt::black);
+    painter.fillRect(area.left(), area.bottom(), area.width(), 1, Qt::black);
+    painter.fillRect(area.left(), area.top(), 1, area.height(), Qt::black);
+    painter.fillRect(area.right(), area.top(), 1, area.height(), Qt::black);
+}
+
+std::string TfrmTessal::DrawBoard(BoardPicture* picture) {
+    QImage& bitmap = picture->bitmap(QSize(tessal::ui::PictureWidth(veld_.VeldWidth),
+                                           tessal::ui::PictureHeight(veld_.VeldHeight)));
+    QPainter painter(&bitmap);
+    std::string transcript = tessal::ui::DrawBoard(painter, veld_, solver_.elapsedSeconds(), solver_.moveCount());
+    picture->update();
+    return transcript;
+}
+
+void TfrmTessal::cmbPuzzelsChange() {
+    const int index = cmbPuzzels->currentIndex();
+    if (index < 0) {
+        ShowMessage(this, QStringLiteral("No puzzel selected"));
+        return;
+    }
+    loadPuzzel(index + 1);
+    PrepareBoardView();
+}
+
+void TfrmTessal::cmdStartClick() {
+    const int index = cmbPuzzels->currentIndex();
+    if (index < 0) {
+        ShowMessage(this, QStringLiteral("No puzzel selected"));
+        return;
+    }
+    if (!ParityOk_) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
+                        QStringLiteral("Are you sure? - this puzzle might not have any solutions (odds & evens)"),
+                        QMessageBox::Ok | QMessageBox::Cancel, this);
+        if (box.exec() != QMessageBox::Ok) return;
+    }
+
+    if (LogFile.isOpen()) LogFile.close();
+    if (chbSaveIt->isChecked()) {
+        const std::string& name = catalogue_.puzzels.PuzzelDefs[static_cast<std::size_t>(index + 1)].Name;
+        dlgSave->selectFile(QString::fromStdString(name) + QStringLiteral(".txt"));
+        if (dlgSave->exec() == QDialog::Accepted && !dlgSave->selectedFiles().isEmpty()) {
+            // A file that cannot be created leaves the run without a log, silently.
+            LogFile.open(QFile::encodeName(dlgSave->selectedFiles().constFirst()).toStdString());
+        }
+    }
+
+    analyseBoard();
+
+    tessal::ui::GuiSearchHost host(*this, LogFile.isOpen() ? &LogFile : nullptr);
+    running_ = true;
+    try {
+        solver_.Solve(host);
+    } catch (const tessal::LogError&) {
+        // Already reported by the end of the run; what was written stays in the file.
+    }
+    running_ = false;
+    if (closePending_) close();
+}
+
+void TfrmTessal::cmdStopClick() { solver_.requestStop(); }
+
+void TfrmTessal::cmdEditVeldClick() {
+    if (frmEdit) frmEdit->exec();
+    PrepareBoardView();
+}
+
+void TfrmTessal::cmdClipImageClick() { QGuiApplication::clipboard()->setImage(imgCopy->picture(layout_.picture)); }
+
+void TfrmTessal::chbNonStopClick() {
+    if (frmHoera) frmHoera->chbNonStop->setChecked(chbNonStop->isChecked());
+}
+
+void TfrmTessal::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        // The run is ended first, through its usual ending (log closed, buttons back);
+        // the window closes once the search has returned.
+        closePending_ = true;
+        solver_.requestStop();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void TfrmTessal::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    applyWindowSize();
+}
+
+void TfrmTessal::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // A window manager reports its frame only after it has framed the window.
+    applyWindowSize();
+}
