@@ -333,13 +333,14 @@ template <bool Splitting>
     // The floor and the cut as frames, compared with f rather than depths: the run ends at
     // a dead end in floorFrame or below it, and placements made from cutFrame on reach the
     // cut (one past the last frame when there is none).
-    Frame* const floorFrame = bottom + floor_;
-    Frame* cutFrame = bottom + (cut_ - 1);
+    auto frameAt = [bottom](int depth) { return bottom + std::clamp(depth, 0, PieceCount + 1); };
+    Frame* const floorFrame = frameAt(floor_);
+    Frame* cutFrame = frameAt(cut_ - 1);
     // After a backtrack that leaves the stack with the pieces below `top`, the cut moves up.
     auto moveCutUp = [&](const Frame* top) {
         if constexpr (Splitting) {
             cut_ = std::max(splitDepth_, std::min(cut_, depthOf(top) + 1));
-            cutFrame = bottom + (cut_ - 1);
+            cutFrame = frameAt(cut_ - 1);
         }
     };
     {
