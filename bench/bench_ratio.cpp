@@ -7,7 +7,8 @@
 //
 // N defaults to 200,000,000 moves per search; the reference needs about half a minute for
 // that on each puzzle. Rates are taken from the thread's CPU time, so that other work on
-// the machine does not count against either search.
+// the machine does not count against either search; the engine runs before and after the
+// reference and its rate is that of both runs together.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "model/analysis.h"
@@ -56,39 +58,55 @@ double ThreadSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+struct Timed {
+    double seconds = 0;
+    std::int64_t moves = 0;
+    int solutions = 0;
+};
+
+Timed RunEngine(int entry) {
+    Prepared p = Prepare(entry);
+    tessal::Solver solver(p.veld, p.pieces);
+    solver.setMoveLimit(MoveBudget);
+    CountingHost host;
+    const double start = ThreadSeconds();
+    solver.Solve(host);
+    return {ThreadSeconds() - start, solver.moveCount(), host.solutions};
+}
+
+Timed RunReference(int entry) {
+    const Prepared p = Prepare(entry);
+    tessal::reference::Options options;
+    options.moveLimit = MoveBudget;
+    const double start = ThreadSeconds();
+    const tessal::reference::Result result = tessal::reference::ReferenceSolve(p.veld, p.pieces, options);
+    return {ThreadSeconds() - start, result.MoveCount, result.SolutionCount};
+}
+
 void BM_EngineAgainstReference(benchmark::State& state) {
     const int entry = static_cast<int>(state.range(0));
     double engineRate = 0;
     double referenceRate = 0;
     for (auto _ : state) {
-        Prepared forEngine = Prepare(entry);
-        tessal::Solver solver(forEngine.veld, forEngine.pieces);
-        solver.setMoveLimit(MoveBudget);
-        CountingHost host;
-        const double engineStart = ThreadSeconds();
-        solver.Solve(host);
-        const double engineSeconds = ThreadSeconds() - engineStart;
-
-        const Prepared forReference = Prepare(entry);
-        tessal::reference::Options options;
-        options.moveLimit = MoveBudget;
-        const double referenceStart = ThreadSeconds();
-        const tessal::reference::Result result =
-            tessal::reference::ReferenceSolve(forReference.veld, forReference.pieces, options);
-        const double referenceSeconds = ThreadSeconds() - referenceStart;
-
-        if (solver.moveCount() != MoveBudget || result.MoveCount != MoveBudget) {
-            state.SkipWithError("a search ended before the move budget");
-            return;
+        // The engine before and after the reference, so that its rate is taken over the
+        // same stretch of time as the reference's, on a machine whose load may change.
+        const Timed before = RunEngine(entry);
+        const Timed reference = RunReference(entry);
+        const Timed after = RunEngine(entry);
+        for (const Timed* run : {&before, &reference, &after}) {
+            if (run->moves != MoveBudget) {
+                state.SkipWithError("a search ended before the move budget");
+                return;
+            }
+            if (run->solutions != reference.solutions) {
+                state.SkipWithError("the engine and the reference found different coverings");
+                return;
+            }
         }
-        if (host.solutions != result.SolutionCount) {
-            state.SkipWithError("the engine and the reference found different coverings");
-            return;
-        }
-        engineRate = static_cast<double>(MoveBudget) / engineSeconds;
-        referenceRate = static_cast<double>(MoveBudget) / referenceSeconds;
-        state.SetIterationTime(engineSeconds + referenceSeconds);
-        state.SetLabel(forEngine.name);
+        engineRate = 2 * static_cast<double>(MoveBudget) / (before.seconds + after.seconds);
+        referenceRate = static_cast<double>(MoveBudget) / reference.seconds;
+        state.SetIterationTime(before.seconds + reference.seconds + after.seconds);
+        state.SetLabel(Prepare(entry).name);
     }
     state.counters["engine_Mplacements/s"] = engineRate / 1e6;
     state.counters["reference_Mplacements/s"] = referenceRate / 1e6;

@@ -151,10 +151,18 @@ private:
         bool exhausted = false;  // nothing left to search, rather than stopped
     };
     static constexpr int NoCut = PieceCount + 2;  // deeper than any placement
-    // The loop, in the variants of searchvariant.h; the same source for both.
-    Position search() { return WideSearchVariantInUse() ? searchWide() : searchBaseline(); }
-    Position searchWide();
+    // The loop, in the variants of searchvariant.h, and each with and without splitting
+    // the tree, so that a run that does not split pays nothing for it; all from one source.
+    Position search() {
+        const bool splitting = splitDepth_ > 0;
+        if (WideSearchVariantInUse()) return splitting ? searchWide<true>() : searchWide<false>();
+        return splitting ? searchBaseline<true>() : searchBaseline<false>();
+    }
+    template <bool Splitting>
+    __attribute__((target("arch=x86-64-v3"))) Position searchWide();
+    template <bool Splitting>
     Position searchBaseline();
+    template <bool Splitting>
     Position searchLoop();
 
     // One depth of the search: the anchor it fills and what is left to try there.
@@ -296,13 +304,18 @@ void Solver::FastSearch::run() {
     solver_.splitCut_ = cut();
 }
 
+template <bool Splitting>
 __attribute__((target("arch=x86-64-v3"))) Solver::FastSearch::Position Solver::FastSearch::searchWide() {
-    return searchLoop();
+    return searchLoop<Splitting>();
 }
 
-Solver::FastSearch::Position Solver::FastSearch::searchBaseline() { return searchLoop(); }
+template <bool Splitting>
+Solver::FastSearch::Position Solver::FastSearch::searchBaseline() {
+    return searchLoop<Splitting>();
+}
 
-// Inlined into both variants, so that each is compiled from it for its instruction set.
+// Inlined into every variant, so that each is compiled from it for its instruction set.
+template <bool Splitting>
 [[gnu::always_inline]] inline Solver::FastSearch::Position Solver::FastSearch::searchLoop() {
     // Moves still to make before the next refresh or the move limit; moves_ is brought up
     // to date from it whenever something outside the loop may look.
@@ -317,6 +330,19 @@ Solver::FastSearch::Position Solver::FastSearch::searchBaseline() { return searc
 
     Frame* const bottom = frames_.data();
     Frame* f = bottom;
+    // The floor and the cut as frames, compared with f rather than depths: the run ends at
+    // a dead end in floorFrame or below it, and placements made from cutFrame on reach the
+    // cut (one past the last frame when there is none).
+    auto frameAt = [bottom](int depth) { return bottom + std::clamp(depth, 0, PieceCount + 1); };
+    Frame* const floorFrame = frameAt(floor_);
+    Frame* cutFrame = frameAt(cut_ - 1);
+    // After a backtrack that leaves the stack with the pieces below `top`, the cut moves up.
+    auto moveCutUp = [&](const Frame* top) {
+        if constexpr (Splitting) {
+            cut_ = std::max(splitDepth_, std::min(cut_, depthOf(top) + 1));
+            cutFrame = frameAt(cut_ - 1);
+        }
+    };
     {
         const SearchState& s = solver_.state_;
         f->free = tables_.all();
@@ -343,7 +369,7 @@ Solver::FastSearch::Position Solver::FastSearch::searchBaseline() { return searc
             if (s.Depth <= floor_) return {s.Depth, f->anchor, s.CurPiece, s.CurOrient, true};
             --f;
             const NumberedOrientation& lifted = tables_.orientation(f->placed);
-            if (splitDepth_ > 0) cut_ = std::max(splitDepth_, std::min(cut_, depthOf(f) + 1));
+            moveCutUp(f);
             if (stopped()) return {depthOf(f), f->anchor, lifted.piece, lifted.orient};
         } else {
             enter(*f);
@@ -356,9 +382,9 @@ Solver::FastSearch::Position Solver::FastSearch::searchBaseline() { return searc
         const int g = f->untried.first();
         if (g == MaxSetOrientations) {
             // Nothing more fits at this anchor: back to the piece below, or the search is over.
-            if (depthOf(f) <= floor_) return {depthOf(f), f->anchor, PieceCount + 1, 0, true};
+            if (f <= floorFrame) return {depthOf(f), f->anchor, PieceCount + 1, 0, true};
             --f;
-            if (splitDepth_ > 0) cut_ = std::max(splitDepth_, std::min(cut_, depthOf(f) + 1));
+            moveCutUp(f);
             if (stopped()) {
                 const NumberedOrientation& lifted = tables_.orientation(f->placed);
                 return {depthOf(f), f->anchor, lifted.piece, lifted.orient};
@@ -377,7 +403,7 @@ Solver::FastSearch::Position Solver::FastSearch::searchBaseline() { return searc
             moveEvent(depthOf(f) + 1, f->anchor);
             toEvent = nextEvent_ - moves_;
         }
-        if (stands && depthOf(f) + 1 >= cut_) {
+        if (Splitting && stands && f >= cutFrame) {
             // A subtree root: handed on, then passed over as if the hole check had said no.
             moves_ = nextEvent_ - toEvent;
             publish(depthOf(f) + 1, f->anchor, lowestFreePiece(depthOf(f) + 1), 0);
@@ -416,7 +442,7 @@ Solver::FastSearch::Position Solver::FastSearch::searchBaseline() { return searc
             moves_ = nextEvent_ - toEvent;
             reportSolution(depthOf(next), next->anchor);
             toEvent = nextEvent_ - moves_;
-            if (splitDepth_ > 0) cut_ = std::max(splitDepth_, std::min(cut_, depthOf(f) + 1));
+            moveCutUp(f);
             if (stopped()) return {depthOf(f), f->anchor, o.piece, o.orient};
             continue;
         }
@@ -437,7 +463,7 @@ Solver::FastSearch::Position Solver::FastSearch::searchBaseline() { return searc
         // Either the hole check rejected the piece (one step), or it stays but nothing fits
         // at the next anchor (two steps: the placement, then its lifting). The search goes on
         // with the next orientation here; only a stop request tells the cases apart.
-        if (stands && splitDepth_ > 0) cut_ = std::max(splitDepth_, std::min(cut_, depthOf(f) + 1));
+        if (stands) moveCutUp(f);
         if (stopped()) {
             if (stands) return {depthOf(next), f->anchor, lowestFreePiece(depthOf(next)), 0};
             return {depthOf(f), f->anchor, o.piece, o.orient};

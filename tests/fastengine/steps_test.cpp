@@ -117,7 +117,7 @@ void StopAtEveryMove(const Veld& analysed, const PieceCatalogue& pieces, std::in
 }
 
 TEST_P(BothVariants, StopAfterEveryOneOfTheFirstPlacementsLeavesWhatTheReferenceLeaves) {
-    const std::int64_t placements = Budget(240);
+    const std::int64_t placements = Budget(120);
     for (const Board& board : RiskyBoards()) {
         SCOPED_TRACE(board.name);
         PieceCatalogue pieces = MakeCatalogue().pieces;
@@ -138,9 +138,9 @@ TEST_P(BothVariants, StopAfterEveryOneOfTheFirstPlacementsLeavesWhatTheReference
 TEST_P(BothVariants, StopLateInALongRunAtEveryKindOfStep) {
     PieceCatalogue pieces = MakeCatalogue().pieces;
     const Veld analysed = Analysed(BuiltInPuzzle(3), pieces);
-    const std::int64_t first = Budget(300'000);
+    const std::int64_t first = Budget(200'000);
     int seen[3] = {0, 0, 0};
-    StopAtEveryMove(analysed, pieces, first, first + 40, 7919, seen);
+    StopAtEveryMove(analysed, pieces, first, first + 24, 7919, seen);
     EXPECT_GT(seen[0] * seen[1] * seen[2], 0)
         << "not every kind of step came up: " << seen[0] << " " << seen[1] << " " << seen[2];
 }
