@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
         status = ExitLogFailure;
     }
     // A run stopped by a signal or a failed log write can go on later from where it stood.
-    if (result.stopped && listener.interrupted()) listener.checkpoint(result.position);
+    if (result.interrupted) listener.checkpoint(result.position);
     if (listener.checkpointError() && status == 0) status = ExitLogFailure;
     try {
         log.close();
@@ -195,6 +195,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tessal-cli: cannot write standard output: %s\n", std::strerror(errno ? errno : EIO));
         if (status == 0) status = ExitLogFailure;
     }
-    if (status == 0 && SignalSeen != 0) status = 128 + SignalSeen;
+    // A signal that came as the run ended anyway changed nothing: the run's own status stands.
+    if (status == 0 && result.interrupted && SignalSeen != 0) status = 128 + SignalSeen;
     return status;
 }

@@ -598,7 +598,11 @@ LongRunResult LongRun::Impl::run(const RunPosition* from) {
 
     try {
         for (;;) {
-            if (listener_.interrupted()) return interruptedResult();
+            if (listener_.interrupted()) {
+                LongRunResult stopped = interruptedResult();
+                stopped.interrupted = !limitReached_;
+                return stopped;
+            }
             if (listener_.wantsCheckpoint()) {
                 pauseWorkers();
                 listener_.checkpoint(pos_);

@@ -104,6 +104,7 @@ public:
 
 struct LongRunResult {
     bool stopped = false;
+    bool interrupted = false;  // stopped because the listener reported an interrupt, not by a limit
     std::int64_t moveCount = 0;
     std::int32_t solutionCount = 0;
     Veld grid;  // the board as the single-threaded run would have left it

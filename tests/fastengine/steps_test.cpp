@@ -117,7 +117,9 @@ void StopAtEveryMove(const Veld& analysed, const PieceCatalogue& pieces, std::in
 }
 
 TEST_P(BothVariants, StopAfterEveryOneOfTheFirstPlacementsLeavesWhatTheReferenceLeaves) {
-    const std::int64_t placements = Budget(120);
+    // Runs of at most 120 moves cost next to nothing even instrumented; every kind of step
+    // has to come up among them.
+    const std::int64_t placements = 120;
     for (const Board& board : RiskyBoards()) {
         SCOPED_TRACE(board.name);
         PieceCatalogue pieces = MakeCatalogue().pieces;

@@ -397,7 +397,9 @@ protected:
             EXPECT_LE(ref.printed.moves[shown.size() - 1], p.moveCount);
         }
         if (shown.size() < ref.printed.moves.size()) {
-            EXPECT_GT(ref.printed.moves[shown.size()], p.moveCount);
+            // Equal when the stop came at the end of the step whose placement completed the
+            // next covering: that covering is reported by the step after, which never comes.
+            EXPECT_GE(ref.printed.moves[shown.size()], p.moveCount);
         }
         // The board as the single-threaded run leaves it at that move. Only on one thread:
         // on several, a stop shows the position where the merge stands, which may lie a few
