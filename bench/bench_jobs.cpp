@@ -19,7 +19,7 @@ namespace {
 
 class Counting : public tessal::LongRunListener {
 public:
-    void solution(std::int32_t, std::int64_t, const std::string&) override {}
+    void solution(std::int32_t, std::int64_t, std::string_view) override {}
 };
 
 void BM_Exhaustive(benchmark::State& state, const char* rows) {

@@ -21,13 +21,13 @@ double CliListener::elapsedSeconds() const {
            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
-void CliListener::solution(std::int32_t number, std::int64_t moveCount, const std::string& rows) {
+void CliListener::solution(std::int32_t number, std::int64_t moveCount, std::string_view rows) {
     if (logError_ || (!setup_.log && setup_.quiet)) return;
     const std::string label = SolutionLabel(number);
     const double elapsed = elapsedSeconds();
     if (setup_.log) {
         try {
-            setup_.log->writeSolution(label, rows + TimingLine(elapsed, moveCount));
+            setup_.log->writeSolution(label, std::string(rows) + TimingLine(elapsed, moveCount));
             logLength_ = setup_.log->length();
             logHash_ = setup_.log->hash();
         } catch (const LogError& error) {

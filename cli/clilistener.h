@@ -32,7 +32,7 @@ public:
     };
     explicit CliListener(Setup setup);
 
-    void solution(std::int32_t number, std::int64_t moveCount, const std::string& rows) override;
+    void solution(std::int32_t number, std::int64_t moveCount, std::string_view rows) override;
     void progress(std::int64_t moves, std::int32_t solutions) override;
     bool wantsCheckpoint() override;
     void checkpoint(const RunPosition& position) override;

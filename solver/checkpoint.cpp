@@ -29,7 +29,7 @@ void WriteState(std::ostream& out, const char* tag, const SearchState& s) {
 }
 
 // Board rows are written between bars so that spaces at either end survive.
-void WriteRows(std::ostream& out, const std::string& rows) {
+void WriteRows(std::ostream& out, std::string_view rows) {
     std::size_t start = 0;
     while (start < rows.size()) {
         std::size_t end = rows.find("\r\n", start);
@@ -135,9 +135,9 @@ std::string SerializeCheckpoint(const Checkpoint& c) {
         if (item.isSubtree) {
             WriteState(out, "root", item.root);
             if (item.started && !item.done) WriteState(out, "current", item.current);
-            for (const LocalSolution& s : item.solutions) {
-                out << "found " << s.moves << '\n';
-                WriteRows(out, s.rows);
+            for (std::size_t n = 0; n < item.solutions.size(); ++n) {
+                out << "found " << item.solutions.moves(n) << '\n';
+                WriteRows(out, item.solutions.rows(n));
             }
         } else if (!item.isEnd) {
             WriteRows(out, item.rows);
@@ -264,12 +264,11 @@ std::optional<std::string> ParseCheckpoint(const std::string& text, Checkpoint& 
             if (item.started && !item.done && !in.state("current", item.current)) return damaged("subtree position");
             for (std::size_t j = 0; j < found; ++j) {
                 long long moves = 0;
-                LocalSolution s;
+                std::string rows;
                 if (!in.line(line) || std::sscanf(line.c_str(), "found %lld", &moves) != 1 || moves < 0 ||
-                    !in.rows(height, width, s.rows))
+                    !in.rows(height, width, rows))
                     return damaged("subtree solution");
-                s.moves = moves;
-                item.solutions.push_back(std::move(s));
+                item.solutions.add(moves, rows);
             }
         } else if (!item.isEnd) {
             item.done = true;

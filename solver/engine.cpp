@@ -36,6 +36,8 @@
 #include "solver/engine.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "solver/holecheck.h"
 #include "solver/occupancy.h"
@@ -119,14 +121,16 @@ public:
         // A run continued from a position finds the position's pieces on the grid; the
         // search keeps those in its frames, so its picture of the board is without them.
         const SearchState& s = solver.state_;
-        Veld bare = solver.veld_;
+        board_.load(solver.veld_);
         for (int i = 1; i <= s.Depth; ++i) {
             const auto at = static_cast<std::size_t>(i);
             const Orientation& o = solver.pieces_.PieceOffsets[static_cast<std::size_t>(s.PlacedPiece[at])]
                                                               [static_cast<std::size_t>(s.PlacedOrient[at])];
-            for (const std::int32_t offset : o) bare.setCell(s.PlacedCell[at] + offset, Empty);
+            for (const std::int32_t offset : o) {
+                const int index = s.PlacedCell[at] + offset;
+                if (index >= 0 && index < VeldCells) board_.clear(index);
+            }
         }
-        board_.load(bare);
         occupancy_ = board_;
         splitDepth_ = solver.splitDepth_;
         cut_ = solver.splitCut_ > 0 ? solver.splitCut_ : NoCut;
@@ -491,7 +495,9 @@ void Solver::runFrom(SearchHost& host) {
     try {
         // The tables depend only on the catalogue, which changes between runs only when a
         // board analysis rewrites piece 23; a run continued many times reuses them.
-        if (!tablesFor_ || !(*tablesFor_ == pieces_)) {
+        // Compared as bytes: a worker of a long run continues a run for every subtree.
+        static_assert(std::has_unique_object_representations_v<PieceCatalogue>);
+        if (!tablesFor_ || std::memcmp(tablesFor_.get(), &pieces_, sizeof(PieceCatalogue)) != 0) {
             tablesFor_ = std::make_unique<PieceCatalogue>(pieces_);
             tablesUsable_ = tables_->build(pieces_);
         }

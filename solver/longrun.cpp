@@ -34,6 +34,36 @@ bool LayPosition(const SearchState& state, const PieceCatalogue& pieces, Veld& v
     return true;
 }
 
+void FoundCoverings::add(std::int64_t moves, std::string_view rows) {
+    moves_.push_back(moves);
+    text_.append(rows);
+    ends_.push_back(text_.size());
+}
+
+void FoundCoverings::add(std::int64_t moves, const Veld& grid) {
+    moves_.push_back(moves);
+    AppendBoardRows(grid, text_);
+    ends_.push_back(text_.size());
+}
+
+void FoundCoverings::takeFrom(FoundCoverings& other) {
+    if (empty()) {
+        std::swap(*this, other);
+    } else {
+        const std::size_t shift = text_.size();
+        moves_.insert(moves_.end(), other.moves_.begin(), other.moves_.end());
+        for (std::size_t end : other.ends_) ends_.push_back(shift + end);
+        text_.append(other.text_);
+    }
+    other.clear();
+}
+
+void FoundCoverings::clear() {
+    moves_.clear();
+    ends_.clear();
+    text_.clear();
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -82,12 +112,12 @@ private:
     void startPrefix(const RunPosition* from);
     void advancePrefix();
     void workerLoop(int worker);
-    void searchSubtree(PendingItem& item, Veld& grid, Solver& solver, const std::function<bool()>& pause,
-                       std::atomic<std::int64_t>& live);
+    void searchSubtree(PendingItem& item, Veld& grid, Solver& solver, FoundCoverings& batch,
+                       const std::function<bool()>& pause, std::atomic<std::int64_t>& live);
     void prepareHead();
     bool mergeHead();
     void emitHeadSolutions(PendingItem& item);
-    void emit(std::int64_t moveCount, const std::string& rows);
+    void emit(std::int64_t moveCount, std::string_view rows);
     void redo(const PendingItem& item, bool fromRoot);
     void pauseWorkers();
     void resumeWorkers();
@@ -107,6 +137,9 @@ private:
     PausingHost prefixHost_;
     Veld aloneGrid_;  // for subtrees searched on the caller's thread
     Solver aloneSolver_;
+    FoundCoverings aloneBatch_;
+    FoundCoverings emitting_;  // the head's coverings being reported
+    std::string rows_;         // a covering's rows, reused from one to the next
     const PendingItem* preparedHead_ = nullptr;
 
     // Shared with the workers; pos_.pending and its items are guarded by mutex_.
@@ -164,7 +197,9 @@ void LongRun::Impl::advancePrefix() {
     prefixHost_.onSolution = [&](Solver& solver) {
         if (alone_ && pos_.pending.empty()) {
             // Alone with nothing pending, the prefix is the run itself: report at once.
-            emit(pos_.mergedSubtreeMoves + solver.moveCount(), BoardRows(solver.veld()));
+            rows_.clear();
+            AppendBoardRows(solver.veld(), rows_);
+            emit(pos_.mergedSubtreeMoves + solver.moveCount(), rows_);
             if (options_.maxSolutions > 0 && pos_.solutionCount >= options_.maxSolutions) {
                 limitReached_ = true;
                 solver.requestStop();
@@ -215,7 +250,7 @@ void LongRun::Impl::advancePrefix() {
 
 // Searches one subtree on `grid` with `solver`, which a worker keeps from one subtree to the
 // next so that the engine's tables are built once.
-void LongRun::Impl::searchSubtree(PendingItem& item, Veld& grid, Solver& solver,
+void LongRun::Impl::searchSubtree(PendingItem& item, Veld& grid, Solver& solver, FoundCoverings& batch,
                                   const std::function<bool()>& pause, std::atomic<std::int64_t>& live) {
     grid = board_;
     SearchState start;
@@ -250,13 +285,9 @@ void LongRun::Impl::searchSubtree(PendingItem& item, Veld& grid, Solver& solver,
     };
     // Coverings are handed over in batches: a small board can yield one every few
     // microseconds, and taking the lock for each would cost more than finding it.
-    std::vector<LocalSolution> batch;
-    auto handOver = [&] {
-        for (LocalSolution& found : batch) item.solutions.push_back(std::move(found));
-        batch.clear();
-    };
+    auto handOver = [&] { item.solutions.takeFrom(batch); };
     host.onSolution = [&](Solver& s) {
-        batch.push_back(LocalSolution{s.moveCount(), BoardRows(grid)});
+        batch.add(s.moveCount(), grid);
         const std::int64_t target = targetSolutions.load(std::memory_order_relaxed);
         if (batch.size() < 256 && target <= 0) return;
         std::lock_guard lock(mutex_);
@@ -299,7 +330,7 @@ void LongRun::Impl::searchSubtree(PendingItem& item, Veld& grid, Solver& solver,
         item.current = solver.state();
         // After a covering the grid no longer holds everything the stack does; the run ends
         // showing the grid.
-        item.stopGrid = grid;
+        item.stopGrid = std::make_shared<const Veld>(grid);
         item.stopAtFloor = solver.exhausted();
     } else if (host.paused && !solver.exhausted()) {
         item.started = true;
@@ -316,6 +347,7 @@ void LongRun::Impl::workerLoop(int worker) {
     std::atomic<std::int64_t>& live = *workerMoves_[static_cast<std::size_t>(worker)];
     Veld grid = board_;
     Solver solver(grid, pieces_);
+    FoundCoverings batch;
     std::unique_lock lock(mutex_);
     for (;;) {
         PendingItem* next = nullptr;
@@ -333,7 +365,7 @@ void LongRun::Impl::workerLoop(int worker) {
         next->busy = true;
         pause.store(false, std::memory_order_relaxed);
         lock.unlock();
-        searchSubtree(*next, grid, solver, [&pause] { return pause.load(std::memory_order_relaxed); }, live);
+        searchSubtree(*next, grid, solver, batch, [&pause] { return pause.load(std::memory_order_relaxed); }, live);
         lock.lock();
     }
 }
@@ -365,7 +397,7 @@ void LongRun::Impl::stopWorkers() {
     workers_.clear();
 }
 
-void LongRun::Impl::emit(std::int64_t moveCount, const std::string& rows) {
+void LongRun::Impl::emit(std::int64_t moveCount, std::string_view rows) {
     ++pos_.solutionCount;
     listener_.solution(pos_.solutionCount, moveCount, rows);
 }
@@ -387,7 +419,11 @@ void LongRun::Impl::redo(const PendingItem& item, bool fromRoot) {
     std::int32_t seen = reported - static_cast<std::int32_t>(item.emitted);
     PausingHost host;
     host.onSolution = [&](Solver& s) {
-        if (++seen > reported) emit(s.moveCount(), BoardRows(grid));
+        if (++seen > reported) {
+            rows_.clear();
+            AppendBoardRows(grid, rows_);
+            emit(s.moveCount(), rows_);
+        }
         if (options_.maxSolutions > 0 && seen >= options_.maxSolutions) s.requestStop();
     };
     solver.Resume(host, start, offset + (fromRoot ? item.prefixMoves : item.beforeMoves), seen);
@@ -419,17 +455,18 @@ void LongRun::Impl::prepareHead() {
 // Reports the coverings the head has found so far. They leave the item as they are reported;
 // `emitted` keeps their number.
 void LongRun::Impl::emitHeadSolutions(PendingItem& item) {
-    std::vector<LocalSolution> fresh;
+    FoundCoverings& fresh = emitting_;
+    fresh.clear();
     {
         // Counted as reported as they leave the item, so a worker counting what its subtree
         // has found sees them all the time.
         std::lock_guard lock(mutex_);
-        fresh.swap(item.solutions);
+        std::swap(fresh, item.solutions);
         item.emitted += fresh.size();
     }
     std::size_t reported = 0;
-    for (LocalSolution& next : fresh) {
-        const std::int64_t moveCount = pos_.mergedSubtreeMoves + item.prefixMoves + next.moves;
+    for (std::size_t n = 0; n < fresh.size(); ++n) {
+        const std::int64_t moveCount = pos_.mergedSubtreeMoves + item.prefixMoves + fresh.moves(n);
         if ((options_.maxSolutions > 0 && pos_.solutionCount >= options_.maxSolutions) ||
             (options_.maxMoves > 0 && moveCount >= options_.maxMoves)) {
             // Found past a limit before the limit was known here: the single-threaded run
@@ -439,7 +476,7 @@ void LongRun::Impl::emitHeadSolutions(PendingItem& item) {
             if (!item.atTarget) item.overshot = true;
             return;
         }
-        emit(moveCount, next.rows);
+        emit(moveCount, fresh.rows(n));
         ++reported;
     }
 }
@@ -540,7 +577,7 @@ bool LongRun::Impl::mergeHead() {
         stopWorkers();
         limitReached_ = true;
         finalMoves_ = offset + item.prefixMoves + item.localMoves;
-        finalGrid_ = item.stopGrid;
+        finalGrid_ = *item.stopGrid;
         return true;
     }
     pos_.mergedSubtreeMoves += item.localMoves;
@@ -625,7 +662,7 @@ LongRunResult LongRun::Impl::run(const RunPosition* from) {
                 // prefix, which is now the whole remaining search.
                 if (!pos_.pending.empty()) {
                     std::atomic<std::int64_t> live{0};
-                    searchSubtree(pos_.pending.front(), aloneGrid_, aloneSolver_,
+                    searchSubtree(pos_.pending.front(), aloneGrid_, aloneSolver_, aloneBatch_,
                                   [this] { return listener_.interrupted() || listener_.wantsCheckpoint(); }, live);
                 } else {
                     advancePrefix();

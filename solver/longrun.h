@@ -17,7 +17,9 @@
 #include <deque>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/pieces.h"
@@ -26,10 +28,30 @@
 
 namespace tessal {
 
-// A covering found inside a subtree: its local move count and its board rows (CRLF).
-struct LocalSolution {
-    std::int64_t moves = 0;
-    std::string rows;
+// Coverings found inside a subtree, in order: each one's local move count and its board
+// rows (CRLF). The rows of all of them share one buffer: a board rich in coverings finds one
+// every microsecond or so, too often for an allocation each.
+class FoundCoverings {
+public:
+    std::size_t size() const { return moves_.size(); }
+    bool empty() const { return moves_.empty(); }
+    std::int64_t moves(std::size_t i) const { return moves_[i]; }
+    std::string_view rows(std::size_t i) const {
+        const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(text_).substr(begin, ends_[i] - begin);
+    }
+
+    void add(std::int64_t moves, std::string_view rows);
+    // The covering on the grid.
+    void add(std::int64_t moves, const Veld& grid);
+    // Takes over all of `other`'s coverings after these, leaving `other` empty.
+    void takeFrom(FoundCoverings& other);
+    void clear();
+
+private:
+    std::vector<std::int64_t> moves_;
+    std::vector<std::size_t> ends_;  // where each one's rows end in text_
+    std::string text_;
 };
 
 // Something the prefix produced that has not been merged yet.
@@ -47,7 +69,7 @@ struct PendingItem {
     bool done = false;
     SearchState current;  // valid when started and not done, or when it stopped at a target
     std::int64_t localMoves = 0;
-    std::vector<LocalSolution> solutions;  // found and not reported yet
+    FoundCoverings solutions;              // found and not reported yet
     std::size_t emitted = 0;               // found and reported already (the item is at the head)
     // A covering of the prefix: its rows.
     std::string rows;
@@ -57,7 +79,7 @@ struct PendingItem {
     std::int64_t targetMoves = 0;    // local move count at which the run's move limit falls
     std::int64_t targetSolutions = 0;  // local covering at which the run's solution limit falls
     bool atTarget = false;           // stopped by one of the targets: `current` is where the run ends
-    Veld stopGrid;                   // with atTarget: the grid as the search left it there
+    std::shared_ptr<const Veld> stopGrid;  // with atTarget: the grid as the search left it there
     bool stopAtFloor = false;        // with atTarget: the search stopped on lifting to its root
     bool overshot = false;           // went past a target before it was known
 };
@@ -91,7 +113,7 @@ public:
     virtual ~LongRunListener() = default;
     // A covering, numbered and counted as the single-threaded run would. `rows` are the
     // board rows with CRLF line ends. May throw to end the run.
-    virtual void solution(std::int32_t number, std::int64_t moveCount, const std::string& rows) = 0;
+    virtual void solution(std::int32_t number, std::int64_t moveCount, std::string_view rows) = 0;
     // Now and then: moves made so far (approximate while threads run ahead), solutions merged.
     virtual void progress(std::int64_t moves, std::int32_t solutions) { (void)moves, (void)solutions; }
     // Now and then, between two merges: whether to pause for a checkpoint.

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include <emmintrin.h>
+
 #include "model/veld.h"
 #include "solver/window.h"
 
@@ -18,10 +20,31 @@ public:
     static constexpr int Words = 21;
 
     void load(const Veld& veld) {
-        words_.fill(0);
-        for (int bit = 0; bit < Words * 64; ++bit)
-            if (veld.cell(bit - Bias) != Empty)
-                words_[static_cast<std::size_t>(bit >> 6)] |= std::uint64_t{1} << (bit & 63);
+        // Everything before index 0 and from 1000 on reads as covered. A continued run loads
+        // the board once per subtree, so the cells in between are compared sixteen at a
+        // time (SSE2, which every x86-64 processor has).
+        words_.fill(~std::uint64_t{0});
+        static_assert(Bias == 64 && VeldCells % 16 == 8 && VeldPadding >= 8);
+        const auto* cells = reinterpret_cast<const __m128i*>(veld.cells.data());
+        const __m128i empty = _mm_setzero_si128();
+        // Sixteen cells a step, the last step reading eight cells of the padding, which are
+        // walls like everything after the grid.
+        for (int step = 0; step * 16 < VeldCells; ++step) {
+            const __m128i* at = cells + step * 4;
+            const __m128i low = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(at), empty),
+                                                _mm_cmpeq_epi32(_mm_loadu_si128(at + 1), empty));
+            const __m128i high = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(at + 2), empty),
+                                                 _mm_cmpeq_epi32(_mm_loadu_si128(at + 3), empty));
+            const auto emptyBits = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+            const int bit = step * 16 + Bias;
+            words_[static_cast<std::size_t>(bit >> 6)] &= ~(emptyBits << (bit & 63));
+        }
+    }
+
+    // Marks one cell of 0..999 empty.
+    void clear(int index) {
+        const auto bit = static_cast<unsigned>(index + Bias);
+        words_[bit >> 6] &= ~(std::uint64_t{1} << (bit & 63));
     }
 
     // 64 cells from `index` on, bit 0 for `index`.

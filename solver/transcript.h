@@ -13,6 +13,8 @@ char TranscriptChar(std::int32_t code);
 
 // VeldHeight lines of VeldWidth characters, each ended by `lineEnd`.
 std::string BoardRows(const Veld& veld, const char* lineEnd = "\r\n");
+// The same, appended to `out`.
+void AppendBoardRows(const Veld& veld, std::string& out, const char* lineEnd = "\r\n");
 
 // "  0.25 sec, 12345 moves." followed by `lineEnd`.
 std::string TimingLine(double elapsedSeconds, std::int64_t moveCount, const char* lineEnd = "\r\n");
