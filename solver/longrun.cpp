@@ -16,6 +16,11 @@ std::int64_t RunPosition::headMoveCount() const {
     return mergedSubtreeMoves + prefixMoves;
 }
 
+int AutoSplitDepth(const Veld& board) {
+    constexpr int SubtreePieces = 6;
+    return std::clamp(board.emptyCount() / PieceCells - SubtreePieces, 2, PieceCount);
+}
+
 bool LayPosition(const SearchState& state, const PieceCatalogue& pieces, Veld& veld) {
     int previousAnchor = 0;
     for (int d = 1; d <= state.Depth; ++d) {
@@ -101,6 +106,7 @@ public:
     Impl(const Veld& board, const PieceCatalogue& pieces, const LongRunOptions& options,
          LongRunListener& listener)
         : board_(board), pieces_(pieces), options_(options), listener_(listener),
+          splitDepth_(options.splitDepth > 0 ? options.splitDepth : AutoSplitDepth(board)),
           prefixGrid_(board), prefix_(prefixGrid_, pieces), aloneGrid_(board), aloneSolver_(aloneGrid_, pieces) {
         prefix_.setRefreshInterval(options.refreshInterval);
     }
@@ -109,6 +115,11 @@ public:
 
 private:
     bool hasLimits() const { return options_.maxMoves > 0 || options_.maxSolutions > 0; }
+    // Subtrees not searched to the end yet; with mutex_ held.
+    std::size_t openSubtrees() const {
+        return static_cast<std::size_t>(std::count_if(pos_.pending.begin(), pos_.pending.end(),
+                                                      [](const PendingItem& item) { return item.isSubtree && !item.done; }));
+    }
     void startPrefix(const RunPosition* from);
     void advancePrefix();
     void workerLoop(int worker);
@@ -130,6 +141,7 @@ private:
     const LongRunOptions options_;
     LongRunListener& listener_;
     bool alone_ = false;  // no worker threads: everything runs on the caller's thread
+    const int splitDepth_;
 
     RunPosition pos_;
     Veld prefixGrid_;
@@ -144,7 +156,13 @@ private:
 
     // Shared with the workers; pos_.pending and its items are guarded by mutex_.
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // Workers wait for roots on workReady_; the caller's thread waits on mergeReady_ for
+    // finished subtrees. A worker wakes the caller only when it is needed: roots running
+    // low, a limit to watch, a pause. Waking it for every subtree would take a core from
+    // the workers thousands of times a second on boards with small subtrees.
+    std::condition_variable workReady_;
+    std::condition_variable mergeReady_;
+    std::size_t wanted_ = 0;  // open subtrees the prefix keeps in hand
     bool paused_ = false;
     bool quit_ = false;
     std::vector<std::thread> workers_;
@@ -166,7 +184,7 @@ void LongRun::Impl::startPrefix(const RunPosition* from) {
     if (alone_) {
         pos_.prefixCut = 0;
     } else if (pos_.prefixCut == 0) {
-        pos_.prefixCut = std::max(options_.splitDepth, pos_.prefix.Depth + 1);
+        pos_.prefixCut = std::max(splitDepth_, pos_.prefix.Depth + 1);
     }
     prefixGrid_ = board_;
     LayPosition(pos_.prefix, pieces_, prefixGrid_);
@@ -184,7 +202,7 @@ void LongRun::Impl::advancePrefix() {
         std::lock_guard lock(mutex_);
         pos_.pending.push_back(std::move(item));
         produced = true;
-        changed_.notify_all();
+        workReady_.notify_one();
     };
 
     prefixHost_.onSubtree = [&](Solver& solver) {
@@ -216,7 +234,7 @@ void LongRun::Impl::advancePrefix() {
     };
     prefixHost_.shouldPause = [this](Solver&) { return listener_.interrupted() || listener_.wantsCheckpoint(); };
 
-    prefix_.setSplit(alone_ ? 0 : options_.splitDepth, pos_.prefixCut);
+    prefix_.setSplit(alone_ ? 0 : splitDepth_, pos_.prefixCut);
     // Alone, the prefix is the single-threaded run shifted by the subtrees merged before it,
     // so the move limit applies to it directly.
     std::int64_t limit = NoMoveLimit;
@@ -339,7 +357,7 @@ void LongRun::Impl::searchSubtree(PendingItem& item, Veld& grid, Solver& solver,
         item.done = true;
     }
     item.busy = false;
-    changed_.notify_all();
+    if (paused_ || quit_ || hasLimits() || openSubtrees() <= wanted_ / 2) mergeReady_.notify_one();
 }
 
 void LongRun::Impl::workerLoop(int worker) {
@@ -351,7 +369,7 @@ void LongRun::Impl::workerLoop(int worker) {
     std::unique_lock lock(mutex_);
     for (;;) {
         PendingItem* next = nullptr;
-        changed_.wait(lock, [&] {
+        workReady_.wait(lock, [&] {
             if (quit_) return true;
             if (paused_) return false;
             for (PendingItem& item : pos_.pending)
@@ -374,7 +392,7 @@ void LongRun::Impl::pauseWorkers() {
     std::unique_lock lock(mutex_);
     paused_ = true;
     for (auto& pause : workerPause_) pause->store(true, std::memory_order_relaxed);
-    changed_.wait(lock, [&] {
+    mergeReady_.wait(lock, [&] {
         return std::none_of(pos_.pending.begin(), pos_.pending.end(), [](const PendingItem& item) { return item.busy; });
     });
 }
@@ -382,7 +400,7 @@ void LongRun::Impl::pauseWorkers() {
 void LongRun::Impl::resumeWorkers() {
     std::lock_guard lock(mutex_);
     paused_ = false;
-    changed_.notify_all();
+    workReady_.notify_all();
 }
 
 void LongRun::Impl::stopWorkers() {
@@ -391,7 +409,7 @@ void LongRun::Impl::stopWorkers() {
     {
         std::lock_guard lock(mutex_);
         quit_ = true;
-        changed_.notify_all();
+        workReady_.notify_all();
     }
     for (std::thread& worker : workers_) worker.join();
     workers_.clear();
@@ -630,7 +648,7 @@ LongRunResult LongRun::Impl::run(const RunPosition* from) {
     }
     for (int i = 0; i < threads; ++i) workers_.emplace_back([this, i] { workerLoop(i); });
     // Enough roots in hand that no worker waits, few enough that a checkpoint stays small.
-    const std::size_t wanted = static_cast<std::size_t>(threads * 64);
+    wanted_ = static_cast<std::size_t>(threads * 64);
     auto lastProgress = Clock::now();
 
     try {
@@ -671,13 +689,13 @@ LongRunResult LongRun::Impl::run(const RunPosition* from) {
                 std::size_t open = 0;
                 {
                     std::lock_guard lock(mutex_);
-                    for (const PendingItem& item : pos_.pending) open += item.isSubtree && !item.done;
+                    open = openSubtrees();
                 }
-                if (!pos_.prefixDone && open < wanted) {
+                if (!pos_.prefixDone && open < wanted_) {
                     advancePrefix();
                 } else {
                     std::unique_lock lock(mutex_);
-                    changed_.wait_for(lock, std::chrono::milliseconds(50));
+                    mergeReady_.wait_for(lock, std::chrono::milliseconds(50));
                 }
             }
 

@@ -100,7 +100,7 @@ struct RunPosition {
 
 struct LongRunOptions {
     int jobs = 1;                 // threads searching subtrees; 1 searches everything in place
-    int splitDepth = 3;           // the depth at which subtrees are cut off when jobs > 1
+    int splitDepth = 0;           // the depth at which subtrees are cut off when jobs > 1; 0: AutoSplitDepth
     std::int64_t maxSolutions = 0;  // 0: no limit
     std::int64_t maxMoves = 0;      // 0: no limit
     std::int64_t refreshInterval = DefaultRefreshInterval;
@@ -148,6 +148,11 @@ private:
     const PieceCatalogue& pieces_;
     LongRunOptions options_;
 };
+
+// The split depth for a board: subtrees about six pieces deep. Shallower ones make a few
+// huge subtrees that leave a thread idle at the end of the run; deeper ones make so many
+// tiny ones that handing them out costs more than searching them.
+int AutoSplitDepth(const Veld& board);
 
 // Lays the pieces of a position's stack onto `veld`, which holds the empty board. Returns
 // false when the position does not fit the board.
