@@ -52,6 +52,30 @@ TEST(Transcript, BoardRowsOfAnEmptyRectangleAndOfNoRectangle) {
     EXPECT_EQ(BoardRows(veld), "");
 }
 
+TEST(Transcript, BoardRowsOfTheLargestBoardHoldEveryCode) {
+    Veld veld;
+    veld.VeldWidth = MaxVeldWidth;
+    veld.VeldHeight = MaxVeldHeight;
+    veld.ResetVeld();
+    veld.OpenVeld();
+    // Every code from -3 to 37 and a few far out, codes that never occur included.
+    const std::int32_t far[] = {INT32_MIN, -1000, 1000, INT32_MAX};
+    std::string expected;
+    int n = 0;
+    for (int r = 0; r < MaxVeldHeight; ++r) {
+        for (int c = 0; c < MaxVeldWidth; ++c, ++n) {
+            const std::int32_t code = n % 45 < 41 ? n % 45 - 3 : far[n % 45 - 41];
+            veld.setCell(CellIndex(r, c), code);
+            expected += TranscriptChar(code);
+        }
+        expected += "\r\n";
+    }
+    EXPECT_EQ(BoardRows(veld), expected);
+    std::string appended = "before";
+    AppendBoardRows(veld, appended);
+    EXPECT_EQ(appended, "before" + expected);
+}
+
 TEST(Transcript, TimingLine) {
     struct Case {
         double seconds;
