@@ -30,7 +30,8 @@ void AppendBoardRows(const Veld& veld, std::string& out, const char* lineEnd) {
     out.resize(at + static_cast<std::size_t>(height) * (static_cast<std::size_t>(width) + endLength));
     char* text = out.data();
     auto charOf = [](std::int32_t code) {
-        return static_cast<std::uint32_t>(code + 1) < Chars.size() ? Chars[static_cast<std::size_t>(code + 1)] : '*';
+        const std::uint32_t slot = static_cast<std::uint32_t>(code) + 1;  // -1 at 0, past the table when out of range
+        return slot < Chars.size() ? Chars[slot] : '*';
     };
     // Within the largest board every cell lies inside the grid and is read directly.
     const bool inGrid = width <= MaxVeldWidth && height <= MaxVeldHeight;
