@@ -159,9 +159,9 @@ private:
         return splitting ? searchBaseline<true>() : searchBaseline<false>();
     }
     template <bool Splitting>
-    __attribute__((target("arch=x86-64-v3"))) Position searchWide();
+    __attribute__((target("arch=x86-64-v3"), optimize("no-tree-slp-vectorize"))) Position searchWide();
     template <bool Splitting>
-    Position searchBaseline();
+    __attribute__((optimize("no-tree-slp-vectorize"))) Position searchBaseline();
     template <bool Splitting>
     Position searchLoop();
 
@@ -305,12 +305,12 @@ void Solver::FastSearch::run() {
 }
 
 template <bool Splitting>
-__attribute__((target("arch=x86-64-v3"))) Solver::FastSearch::Position Solver::FastSearch::searchWide() {
+__attribute__((target("arch=x86-64-v3"), optimize("no-tree-slp-vectorize"))) Solver::FastSearch::Position Solver::FastSearch::searchWide() {
     return searchLoop<Splitting>();
 }
 
 template <bool Splitting>
-Solver::FastSearch::Position Solver::FastSearch::searchBaseline() {
+__attribute__((optimize("no-tree-slp-vectorize"))) Solver::FastSearch::Position Solver::FastSearch::searchBaseline() {
     return searchLoop<Splitting>();
 }
 

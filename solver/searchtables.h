@@ -23,11 +23,15 @@ public:
     void insert(int g) { words_[Word(g)] |= std::uint64_t{1} << (g & 63); }
     void erase(int g) { words_[Word(g)] &= ~(std::uint64_t{1} << (g & 63)); }
     // The lowest member, MaxSetOrientations when there is none.
+    // Which word holds it depends on the search's position and is hard to foresee, so it is
+    // found without branches: countr_zero gives 64 for an empty word, so each empty word adds
+    // its 64 and passes on to the next.
     int first() const {
-        int g = 192 + std::countr_zero(words_[3]);
-        g = words_[2] != 0 ? 128 + std::countr_zero(words_[2]) : g;
-        g = words_[1] != 0 ? 64 + std::countr_zero(words_[1]) : g;
-        return words_[0] != 0 ? std::countr_zero(words_[0]) : g;
+        const auto onIfEmpty = [](std::uint64_t word) { return -static_cast<int>(word == 0); };
+        int g = std::countr_zero(words_[3]);
+        g = std::countr_zero(words_[2]) + (onIfEmpty(words_[2]) & g);
+        g = std::countr_zero(words_[1]) + (onIfEmpty(words_[1]) & g);
+        return std::countr_zero(words_[0]) + (onIfEmpty(words_[0]) & g);
     }
     bool empty() const { return (words_[0] | words_[1] | words_[2] | words_[3]) == 0; }
     // Removes the lowest member, `g` = first().
