@@ -378,6 +378,11 @@ template <bool Splitting>
         }
     }
 
+    // Kept in locals: the compiler cannot tell that the frames written below never alias them.
+    const SearchTables& tables = tables_;
+    const HoleTable& holes = holes_;
+    const int scanLimit = scanLimit_;
+
     for (;;) {
         const int g = f->untried.first();
         if (g == MaxSetOrientations) {
@@ -394,10 +399,10 @@ template <bool Splitting>
 
         // Place the next fitting orientation, count it and let the hole check judge it.
         f->untried.eraseFirst(g);
-        const NumberedOrientation& o = tables_.orientation(g);
+        const NumberedOrientation& o = tables.orientation(g);
         f->entry = static_cast<PackedEntry>(f->anchor) | o.entry;
         f->placed = g;
-        const bool stands = holes_.accepts(~(f->holeCells | o.holeCells) & (HolePatternCount - 1));
+        const bool stands = holes.accepts(~(f->holeCells | o.holeCells) & (HolePatternCount - 1));
         if (--toEvent == 0) {
             moves_ = nextEvent_;
             moveEvent(depthOf(f) + 1, f->anchor);
@@ -423,12 +428,12 @@ template <bool Splitting>
         next->anchor = f->anchor + delta;
         next->window.parts[0] = ShiftedPart(placed, delta, 0);
         next->window.parts[1] = ShiftedPart(placed, delta, 1);
-        next->free = AndNot(f->free, tables_.ofPiece(o.piece));
+        next->free = AndNot(f->free, tables.ofPiece(o.piece));
         // Rows 4 and 5, which few orientations reach, wait until the search goes there.
-        const OrientationSet nearFit = tables_.fittingNear(next->window) & next->free;
+        const OrientationSet nearFit = tables.fittingNear(next->window) & next->free;
 
         // Beyond the look-ahead: no empty cell within 60, or none before the scan limit.
-        if (stands & ((delta == 0) | (next->anchor >= scanLimit_))) {
+        if (stands & ((delta == 0) | (next->anchor >= scanLimit))) {
             // The piece stays; the next anchor has to be found on the whole grid.
             if (stopped()) return {depthOf(next), f->anchor, lowestFreePiece(depthOf(next)), 0};
             occupyUpTo(f, g);
@@ -451,12 +456,13 @@ template <bool Splitting>
         // anchor: the search goes on from there. Should rows 4 and 5 leave nothing after
         // all, the next step finds nothing to try and comes back, as the step after a piece
         // that stays with nothing fitting after it does.
-        if (stands && !nearFit.empty()) {
+        // One branch for both conditions: which way it goes is hard to foresee.
+        if (stands & !nearFit.empty()) {
             if (stopped()) return {depthOf(next), f->anchor, lowestFreePiece(depthOf(next)), 0};
             f = next;
             f->window.parts[2] = ShiftedPart(placed, delta, 2);
             f->window.parts[3] = board_.bitsFrom(f->anchor + Window::Left + 6 * RowStride);
-            f->untried = nearFit & tables_.fittingFar(f->window);
+            f->untried = nearFit & tables.fittingFar(f->window);
             describe(*f);
             continue;
         }
