@@ -36,6 +36,7 @@
 #include "solver/engine.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "solver/holecheck.h"
 #include "solver/occupancy.h"
@@ -171,6 +172,9 @@ private:
         std::uint64_t ahead = 0;      // the same, CellsAhead
         std::uint32_t holeCells = 0;  // the same, HoleCellsCovered
         std::int32_t anchor = 0;
+        // How far on from the anchor the next one lies beyond the look-ahead: 61, where the
+        // cells ahead end, or the scan limit if that is nearer.
+        std::int32_t room = 0;
         OrientationSet untried;       // fitting orientations of free pieces not placed here yet
         OrientationSet free;          // orientations of the pieces not on the stack below this frame
         std::int32_t placed = 0;      // the orientation lying at the anchor while deeper frames live
@@ -184,9 +188,13 @@ private:
 
     // Takes the frame's window from the occupancy and what fits in it.
     void enter(Frame& f) {
+        f.room = RoomAhead(f.anchor, scanLimit_);
         f.window = occupancy_.window(f.anchor);
         f.untried = tables_.fitting(f.window) & f.free;
         describe(f);
+    }
+    static std::int32_t RoomAhead(std::int32_t anchor, int scanLimit) {
+        return std::min(2 * RowStride + 1, scanLimit - anchor);
     }
     // The frame's summaries of its window.
     static void describe(Frame& f) {
@@ -424,16 +432,19 @@ template <bool Splitting>
         // placements too, so that one branch tells whether the search goes deeper.
         Frame* const next = f + 1;
         const Window placed = f->window | o.cells;
-        const int delta = NextEmpty(f->ahead | o.ahead);
+        // The first empty cell after the anchor, 61 when there is none within 60.
+        const int delta = std::countr_zero(~(f->ahead | tables.aheadOf(g)) | std::uint64_t{1} << (2 * RowStride + 1));
         next->anchor = f->anchor + delta;
         next->window.parts[0] = ShiftedPart(placed, delta, 0);
         next->window.parts[1] = ShiftedPart(placed, delta, 1);
-        next->free = AndNot(f->free, tables.ofPiece(o.piece));
+        next->free = f->free & tables.othersThan(o.piece);
         // Rows 4 and 5, which few orientations reach, wait until the search goes there.
         const OrientationSet nearFit = tables.fittingNear(next->window) & next->free;
 
         // Beyond the look-ahead: no empty cell within 60, or none before the scan limit.
-        if (stands & ((delta == 0) | (next->anchor >= scanLimit))) {
+        // As one comparison, so that it stays one branch: rarely taken, but whether the hole
+        // check passed is hard to foresee on its own. The room is at least 1.
+        if ((delta & -static_cast<int>(stands)) >= f->room) {
             // The piece stays; the next anchor has to be found on the whole grid.
             if (stopped()) return {depthOf(next), f->anchor, lowestFreePiece(depthOf(next)), 0};
             occupyUpTo(f, g);
@@ -460,6 +471,7 @@ template <bool Splitting>
         if (stands & !nearFit.empty()) {
             if (stopped()) return {depthOf(next), f->anchor, lowestFreePiece(depthOf(next)), 0};
             f = next;
+            f->room = RoomAhead(f->anchor, scanLimit);
             f->window.parts[2] = ShiftedPart(placed, delta, 2);
             f->window.parts[3] = board_.bitsFrom(f->anchor + Window::Left + 6 * RowStride);
             f->untried = nearFit & tables.fittingFar(f->window);

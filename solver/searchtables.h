@@ -91,8 +91,12 @@ public:
 
     int size() const { return count_; }
     const NumberedOrientation& orientation(int g) const { return orientations_[static_cast<std::size_t>(g)]; }
+    // orientation(g).ahead on its own, eight bytes apart: the search needs it first of all.
+    std::uint64_t aheadOf(int g) const { return aheadOf_[static_cast<std::size_t>(g)]; }
     // The numbers of one piece's orientations.
     const OrientationSet& ofPiece(int piece) const { return ofPiece_[static_cast<std::size_t>(piece)]; }
+    // All numbers but those: what stays free once the piece is placed is one AND away.
+    const OrientationSet& othersThan(int piece) const { return othersThan_[static_cast<std::size_t>(piece)]; }
     // Where the search goes on after trying orientation `orient` of `piece` (0: none of it
     // yet): the number of the next orientation, or size() after the last.
     int nextNumber(int piece, int orient) const;
@@ -126,6 +130,8 @@ private:
     int count_ = 0;
     std::array<NumberedOrientation, MaxSetOrientations> orientations_{};
     std::array<OrientationSet, PieceCount + 1> ofPiece_{};
+    std::array<OrientationSet, PieceCount + 1> othersThan_{};
+    std::array<std::uint64_t, MaxSetOrientations> aheadOf_{};
     std::array<int, PieceCount + 2> firstOfPiece_{};
     OrientationSet all_;
     // Per window row and pattern of covered reachable cells in it, the orientations that
