@@ -463,19 +463,24 @@ template <bool Splitting>
             continue;
         }
 
-        // The piece stays when the hole check passed it and something may fit at the next
-        // anchor: the search goes on from there. Should rows 4 and 5 leave nothing after
-        // all, the next step finds nothing to try and comes back, as the step after a piece
-        // that stays with nothing fitting after it does.
+        // The piece stays when the hole check passed it and something fits at the next
+        // anchor: the search goes on from there.
         // One branch for both conditions: which way it goes is hard to foresee.
         if (stands & !nearFit.empty()) {
             if (stopped()) return {depthOf(next), f->anchor, lowestFreePiece(depthOf(next)), 0};
-            f = next;
-            f->room = RoomAhead(f->anchor, scanLimit);
-            f->window.parts[2] = ShiftedPart(placed, delta, 2);
-            f->window.parts[3] = board_.bitsFrom(f->anchor + Window::Left + 6 * RowStride);
-            f->untried = nearFit & tables.fittingFar(f->window);
-            describe(*f);
+            next->window.parts[2] = ShiftedPart(placed, delta, 2);
+            next->untried = nearFit & tables.fittingFar(next->window);
+            if (!next->untried.empty()) {
+                f = next;
+                f->room = RoomAhead(f->anchor, scanLimit);
+                f->window.parts[3] = board_.bitsFrom(f->anchor + Window::Left + 6 * RowStride);
+                describe(*f);
+                continue;
+            }
+            // Rows 4 and 5 leave nothing after all: the next step finds nothing and lifts the
+            // piece again, which is settled here rather than one frame up.
+            moveCutUp(f);
+            if (stopped()) return {depthOf(f), f->anchor, o.piece, o.orient};
             continue;
         }
         // Either the hole check rejected the piece (one step), or it stays but nothing fits
