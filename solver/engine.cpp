@@ -36,6 +36,7 @@
 #include "solver/engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -175,6 +176,9 @@ private:
         std::uint64_t ahead = 0;      // the same, CellsAhead
         std::uint32_t holeCells = 0;  // the same, HoleCellsCovered
         std::int32_t anchor = 0;
+        // How far on from the anchor the next one lies beyond the look-ahead: 61, where the
+        // cells ahead end, or the scan limit if that is nearer.
+        std::int32_t room = 0;
         OrientationSet untried;       // fitting orientations of free pieces not placed here yet
         OrientationSet free;          // orientations of the pieces not on the stack below this frame
         std::int32_t placed = 0;      // the orientation lying at the anchor while deeper frames live
@@ -188,9 +192,13 @@ private:
 
     // Takes the frame's window from the occupancy and what fits in it.
     void enter(Frame& f) {
+        f.room = RoomAhead(f.anchor, scanLimit_);
         f.window = occupancy_.window(f.anchor);
         f.untried = tables_.fitting(f.window) & f.free;
         describe(f);
+    }
+    static std::int32_t RoomAhead(std::int32_t anchor, int scanLimit) {
+        return std::min(2 * RowStride + 1, scanLimit - anchor);
     }
     // The frame's summaries of its window.
     static void describe(Frame& f) {
@@ -382,6 +390,11 @@ template <bool Splitting>
         }
     }
 
+    // Kept in locals: the compiler cannot tell that the frames written below never alias them.
+    const SearchTables& tables = tables_;
+    const HoleTable& holes = holes_;
+    const int scanLimit = scanLimit_;
+
     for (;;) {
         const int g = f->untried.first();
         if (g == MaxSetOrientations) {
@@ -398,10 +411,10 @@ template <bool Splitting>
 
         // Place the next fitting orientation, count it and let the hole check judge it.
         f->untried.eraseFirst(g);
-        const NumberedOrientation& o = tables_.orientation(g);
+        const NumberedOrientation& o = tables.orientation(g);
         f->entry = static_cast<PackedEntry>(f->anchor) | o.entry;
         f->placed = g;
-        const bool stands = holes_.accepts(~(f->holeCells | o.holeCells) & (HolePatternCount - 1));
+        const bool stands = holes.accepts(~(f->holeCells | o.holeCells) & (HolePatternCount - 1));
         if (--toEvent == 0) {
             moves_ = nextEvent_;
             moveEvent(depthOf(f) + 1, f->anchor);
@@ -423,16 +436,19 @@ template <bool Splitting>
         // placements too, so that one branch tells whether the search goes deeper.
         Frame* const next = f + 1;
         const Window placed = f->window | o.cells;
-        const int delta = NextEmpty(f->ahead | o.ahead);
+        // The first empty cell after the anchor, 61 when there is none within 60.
+        const int delta = std::countr_zero(~(f->ahead | tables.aheadOf(g)) | std::uint64_t{1} << (2 * RowStride + 1));
         next->anchor = f->anchor + delta;
         next->window.parts[0] = ShiftedPart(placed, delta, 0);
         next->window.parts[1] = ShiftedPart(placed, delta, 1);
-        next->free = AndNot(f->free, tables_.ofPiece(o.piece));
+        next->free = f->free & tables.othersThan(o.piece);
         // Rows 4 and 5, which few orientations reach, wait until the search goes there.
-        const OrientationSet nearFit = tables_.fittingNear(next->window) & next->free;
+        const OrientationSet nearFit = tables.fittingNear(next->window) & next->free;
 
         // Beyond the look-ahead: no empty cell within 60, or none before the scan limit.
-        if (stands & ((delta == 0) | (next->anchor >= scanLimit_))) {
+        // As one comparison, so that it stays one branch: rarely taken, but whether the hole
+        // check passed is hard to foresee on its own. The room is at least 1.
+        if ((delta & -static_cast<int>(stands)) >= f->room) {
             // The piece stays; the next anchor has to be found on the whole grid.
             if (stopped()) return {depthOf(next), f->anchor, lowestFreePiece(depthOf(next)), 0};
             occupyUpTo(f, g);
@@ -451,17 +467,24 @@ template <bool Splitting>
             continue;
         }
 
-        // The piece stays when the hole check passed it and something may fit at the next
-        // anchor: the search goes on from there. Should rows 4 and 5 leave nothing after
-        // all, the next step finds nothing to try and comes back, as the step after a piece
-        // that stays with nothing fitting after it does.
-        if (stands && !nearFit.empty()) {
+        // The piece stays when the hole check passed it and something fits at the next
+        // anchor: the search goes on from there.
+        // One branch for both conditions: which way it goes is hard to foresee.
+        if (stands & !nearFit.empty()) {
             if (stopped()) return {depthOf(next), f->anchor, lowestFreePiece(depthOf(next)), 0};
-            f = next;
-            f->window.parts[2] = ShiftedPart(placed, delta, 2);
-            f->window.parts[3] = board_.bitsFrom(f->anchor + Window::Left + 6 * RowStride);
-            f->untried = nearFit & tables_.fittingFar(f->window);
-            describe(*f);
+            next->window.parts[2] = ShiftedPart(placed, delta, 2);
+            next->untried = nearFit & tables.fittingFar(next->window);
+            if (!next->untried.empty()) {
+                f = next;
+                f->room = RoomAhead(f->anchor, scanLimit);
+                f->window.parts[3] = board_.bitsFrom(f->anchor + Window::Left + 6 * RowStride);
+                describe(*f);
+                continue;
+            }
+            // Rows 4 and 5 leave nothing after all: the next step finds nothing and lifts the
+            // piece again, which is settled here rather than one frame up.
+            moveCutUp(f);
+            if (stopped()) return {depthOf(f), f->anchor, o.piece, o.orient};
             continue;
         }
         // Either the hole check rejected the piece (one step), or it stays but nothing fits

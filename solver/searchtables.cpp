@@ -33,6 +33,7 @@ bool SearchTables::build(const PieceCatalogue& pieces) {
             // as the next one to scan from).
             if ((o.cells | reach) != reach || !o.cells.covered(0, 0)) return false;
             o.ahead = CellsAhead(o.cells);
+            aheadOf_[static_cast<std::size_t>(count_)] = o.ahead;
             o.holeCells = HoleCellsCovered(o.cells);
             ofPiece_[pi].insert(count_);
             all_.insert(count_);
@@ -40,6 +41,7 @@ bool SearchTables::build(const PieceCatalogue& pieces) {
         }
     }
     firstOfPiece_[PieceCount + 1] = count_;
+    for (std::size_t p = 0; p <= PieceCount; ++p) othersThan_[p] = AndNot(all_, ofPiece_[p]);
 
     for (int r = 0; r < Window::Rows; ++r) {
         const ReachRow& row = Reach[static_cast<std::size_t>(r)];

@@ -23,11 +23,15 @@ public:
     void insert(int g) { words_[Word(g)] |= std::uint64_t{1} << (g & 63); }
     void erase(int g) { words_[Word(g)] &= ~(std::uint64_t{1} << (g & 63)); }
     // The lowest member, MaxSetOrientations when there is none.
+    // Which word holds it depends on the search's position and is hard to foresee, so it is
+    // found without branches: countr_zero gives 64 for an empty word, so each empty word adds
+    // its 64 and passes on to the next.
     int first() const {
-        int g = 192 + std::countr_zero(words_[3]);
-        g = words_[2] != 0 ? 128 + std::countr_zero(words_[2]) : g;
-        g = words_[1] != 0 ? 64 + std::countr_zero(words_[1]) : g;
-        return words_[0] != 0 ? std::countr_zero(words_[0]) : g;
+        const auto onIfEmpty = [](std::uint64_t word) { return -static_cast<int>(word == 0); };
+        int g = std::countr_zero(words_[3]);
+        g = std::countr_zero(words_[2]) + (onIfEmpty(words_[2]) & g);
+        g = std::countr_zero(words_[1]) + (onIfEmpty(words_[1]) & g);
+        return std::countr_zero(words_[0]) + (onIfEmpty(words_[0]) & g);
     }
     bool empty() const { return (words_[0] | words_[1] | words_[2] | words_[3]) == 0; }
     // Removes the lowest member, `g` = first().
@@ -87,8 +91,12 @@ public:
 
     int size() const { return count_; }
     const NumberedOrientation& orientation(int g) const { return orientations_[static_cast<std::size_t>(g)]; }
+    // orientation(g).ahead on its own, eight bytes apart: the search needs it first of all.
+    std::uint64_t aheadOf(int g) const { return aheadOf_[static_cast<std::size_t>(g)]; }
     // The numbers of one piece's orientations.
     const OrientationSet& ofPiece(int piece) const { return ofPiece_[static_cast<std::size_t>(piece)]; }
+    // All numbers but those: what stays free once the piece is placed is one AND away.
+    const OrientationSet& othersThan(int piece) const { return othersThan_[static_cast<std::size_t>(piece)]; }
     // Where the search goes on after trying orientation `orient` of `piece` (0: none of it
     // yet): the number of the next orientation, or size() after the last.
     int nextNumber(int piece, int orient) const;
@@ -122,6 +130,8 @@ private:
     int count_ = 0;
     std::array<NumberedOrientation, MaxSetOrientations> orientations_{};
     std::array<OrientationSet, PieceCount + 1> ofPiece_{};
+    std::array<OrientationSet, PieceCount + 1> othersThan_{};
+    std::array<std::uint64_t, MaxSetOrientations> aheadOf_{};
     std::array<int, PieceCount + 2> firstOfPiece_{};
     OrientationSet all_;
     // Per window row and pattern of covered reachable cells in it, the orientations that

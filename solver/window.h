@@ -66,10 +66,12 @@ inline int NextEmpty(std::uint64_t ahead) {
 }
 
 // Part k (0..2) of the window of the anchor `delta` (1..60) cells on, cut from this
-// window's parts k and k + 1. Part 3 reaches past what this window holds.
+// window's parts k and k + 1. Part 3 reaches past what this window holds. A delta of 61 or
+// more gives a meaningless part, but a defined one.
 inline std::uint64_t ShiftedPart(const Window& window, int delta, int k) {
     const auto& p = window.parts;
-    return p[static_cast<std::size_t>(k)] >> delta | p[static_cast<std::size_t>(k + 1)] << (2 * RowStride - delta);
+    return p[static_cast<std::size_t>(k)] >> (delta & 63) |
+           p[static_cast<std::size_t>(k + 1)] << ((2 * RowStride - delta) & 63);
 }
 
 // The cells a six-cell piece can cover besides its anchor, the first of its cells in
