@@ -7,8 +7,8 @@
 //
 // N defaults to 200,000,000 moves per search; the reference needs about half a minute for
 // that on each puzzle. Rates are taken from the thread's CPU time, so that other work on
-// the machine does not count against either search; the engine runs before and after the
-// reference and its rate is that of both runs together.
+// the machine does not count against either search, and the two searches take turns in
+// slices of 10,000,000 placements, the engine continuing its run where it stopped.
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +24,7 @@
 #include "model/analysis.h"
 #include "model/puzzels.h"
 #include "solver/engine.h"
+#include "solver/longrun.h"
 #include "tests/reference/reference_solver.h"
 
 namespace {
@@ -58,55 +59,69 @@ double ThreadSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-struct Timed {
-    double seconds = 0;
-    std::int64_t moves = 0;
-    int solutions = 0;
-};
-
-Timed RunEngine(int entry) {
-    Prepared p = Prepare(entry);
-    tessal::Solver solver(p.veld, p.pieces);
-    solver.setMoveLimit(MoveBudget);
-    CountingHost host;
-    const double start = ThreadSeconds();
-    solver.Solve(host);
-    return {ThreadSeconds() - start, solver.moveCount(), host.solutions};
-}
-
-Timed RunReference(int entry) {
-    const Prepared p = Prepare(entry);
-    tessal::reference::Options options;
-    options.moveLimit = MoveBudget;
-    const double start = ThreadSeconds();
-    const tessal::reference::Result result = tessal::reference::ReferenceSolve(p.veld, p.pieces, options);
-    return {ThreadSeconds() - start, result.MoveCount, result.SolutionCount};
-}
+// Placements per slice: the reference pauses at every multiple of this, and the engine makes
+// the same stretch of the same run in the pause.
+constexpr std::int64_t SliceMoves = 10'000'000;
 
 void BM_EngineAgainstReference(benchmark::State& state) {
     const int entry = static_cast<int>(state.range(0));
     double engineRate = 0;
     double referenceRate = 0;
     for (auto _ : state) {
-        // The engine before and after the reference, so that its rate is taken over the
-        // same stretch of time as the reference's, on a machine whose load may change.
-        const Timed before = RunEngine(entry);
-        const Timed reference = RunReference(entry);
-        const Timed after = RunEngine(entry);
-        for (const Timed* run : {&before, &reference, &after}) {
-            if (run->moves != MoveBudget) {
-                state.SkipWithError("a search ended before the move budget");
-                return;
+        // The two take turns a second or so at a time, so that both see the machine as it
+        // is over the whole run: on a shared host the speed of a core can change by a
+        // fifth from one minute to the next.
+        Prepared engineBoard = Prepare(entry);
+        const tessal::Veld emptyBoard = engineBoard.veld;
+        tessal::Solver solver(engineBoard.veld, engineBoard.pieces);
+        CountingHost host;
+        double engineSeconds = 0;
+        bool started = false;
+        auto engineUpTo = [&](std::int64_t moves) {
+            solver.setMoveLimit(moves);
+            const double start = ThreadSeconds();
+            if (!started) {
+                solver.Solve(host);
+                started = true;
+            } else {
+                // Continued from its position, on a grid that shows just that position.
+                const tessal::SearchState position = solver.state();
+                engineBoard.veld = emptyBoard;
+                tessal::LayPosition(position, engineBoard.pieces, engineBoard.veld);
+                solver.Resume(host, position, solver.moveCount(), solver.solutionCount());
             }
-            if (run->solutions != reference.solutions) {
-                state.SkipWithError("the engine and the reference found different coverings");
-                return;
-            }
+            engineSeconds += ThreadSeconds() - start;
+        };
+
+        const Prepared referenceBoard = Prepare(entry);
+        tessal::reference::Options options;
+        options.moveLimit = MoveBudget;
+        options.refreshInterval = SliceMoves;
+        double referenceSeconds = 0;
+        double sliceStart = 0;
+        options.onRefresh = [&](std::int64_t moves) {
+            referenceSeconds += ThreadSeconds() - sliceStart;
+            engineUpTo(moves);
+            sliceStart = ThreadSeconds();
+        };
+        sliceStart = ThreadSeconds();
+        const tessal::reference::Result reference =
+            tessal::reference::ReferenceSolve(referenceBoard.veld, referenceBoard.pieces, options);
+        referenceSeconds += ThreadSeconds() - sliceStart;
+        if (solver.moveCount() < reference.MoveCount) engineUpTo(reference.MoveCount);
+
+        if (reference.MoveCount != MoveBudget || solver.moveCount() != MoveBudget) {
+            state.SkipWithError("a search ended before the move budget");
+            return;
         }
-        engineRate = 2 * static_cast<double>(MoveBudget) / (before.seconds + after.seconds);
-        referenceRate = static_cast<double>(MoveBudget) / reference.seconds;
-        state.SetIterationTime(before.seconds + reference.seconds + after.seconds);
-        state.SetLabel(Prepare(entry).name);
+        if (host.solutions != reference.SolutionCount) {
+            state.SkipWithError("the engine and the reference found different coverings");
+            return;
+        }
+        engineRate = static_cast<double>(MoveBudget) / engineSeconds;
+        referenceRate = static_cast<double>(MoveBudget) / referenceSeconds;
+        state.SetIterationTime(engineSeconds + referenceSeconds);
+        state.SetLabel(engineBoard.name);
     }
     state.counters["engine_Mplacements/s"] = engineRate / 1e6;
     state.counters["reference_Mplacements/s"] = referenceRate / 1e6;

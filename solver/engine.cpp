@@ -495,7 +495,6 @@ template <bool Splitting>
             if (stands) return {depthOf(next), f->anchor, lowestFreePiece(depthOf(next)), 0};
             return {depthOf(f), f->anchor, o.piece, o.orient};
         }
-        if (stands & stopped()) return {depthOf(f), f->anchor, o.piece, o.orient};
     }
 }
 

@@ -161,6 +161,7 @@ private:
 
     void Refresh(int anchor, int piece, bool passed) {
         result_.refreshes.push_back(RefreshEvent{MoveCount_, Veld_, anchor, piece, passed});
+        if (options_.onRefresh) options_.onRefresh(MoveCount_);
     }
 
     void Step() {

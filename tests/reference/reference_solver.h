@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct Options {
     // When > 0, the report of this covering asks for a stop, so the run ends after the
     // backtrack that follows it.
     std::int32_t maxSolutions = 0;
+    // Called at every refresh, after it is recorded. The benchmark uses it to run the
+    // engine in the reference's pauses; the search itself takes no notice.
+    std::function<void(std::int64_t moveCount)> onRefresh;
 };
 
 struct SolutionEvent {
