@@ -15,43 +15,20 @@
 #include <time.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
-#include <vector>
 
-#include "model/analysis.h"
-#include "model/puzzels.h"
+#include "bench/benchsupport.h"
 #include "solver/engine.h"
 #include "solver/longrun.h"
 #include "tests/reference/reference_solver.h"
 
 namespace {
 
+using tessal::bench::CountingHost;
+using tessal::bench::Prepare;
+using tessal::bench::Prepared;
+
 std::int64_t MoveBudget = 200'000'000;
-
-class CountingHost : public tessal::SearchHost {
-public:
-    void reportSolution(tessal::Solver&) override { ++solutions; }
-    int solutions = 0;
-};
-
-struct Prepared {
-    tessal::Veld veld;
-    tessal::PieceCatalogue pieces;
-    std::string name;
-};
-
-// The board as a run starts on it: loaded, analysed, piece 23's orientations chosen.
-Prepared Prepare(int entry) {
-    const tessal::Catalogue catalogue = tessal::MakeCatalogue();
-    const tessal::TPuzzelDef& puzzle = catalogue.puzzels.PuzzelDefs[static_cast<std::size_t>(entry)];
-    Prepared p{tessal::Veld{}, catalogue.pieces, puzzle.Name};
-    tessal::LoadPuzzel(p.veld, puzzle);
-    tessal::AnalyseBoard(p.veld, p.pieces);
-    return p;
-}
 
 double ThreadSeconds() {
     timespec now{};
@@ -136,26 +113,4 @@ BENCHMARK(BM_EngineAgainstReference)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // Our own flag first; Google Benchmark rejects flags it does not know.
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (i > 0 && std::strncmp(argv[i], "--moves=", 8) == 0) {
-            char* end = nullptr;
-            const long long value = std::strtoll(argv[i] + 8, &end, 10);
-            if (end == argv[i] + 8 || *end != '\0' || value <= 0) {
-                std::fprintf(stderr, "tessal-bench-ratio: --moves needs a positive number\n");
-                return 2;
-            }
-            MoveBudget = value;
-        } else {
-            rest.push_back(argv[i]);
-        }
-    }
-    int restCount = static_cast<int>(rest.size());
-    benchmark::Initialize(&restCount, rest.data());
-    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return tessal::bench::RunBenchmarks(argc, argv, "tessal-bench-ratio", MoveBudget); }

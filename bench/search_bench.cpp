@@ -9,41 +9,20 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
-#include <vector>
 
-#include "model/analysis.h"
+#include "bench/benchsupport.h"
 #include "model/puzzels.h"
 #include "solver/engine.h"
 #include "tests/reference/reference_solver.h"
 
 namespace {
 
+using tessal::bench::CountingHost;
+using tessal::bench::Prepare;
+using tessal::bench::Prepared;
+
 std::int64_t MoveBudget = 20'000'000;
-
-class CountingHost : public tessal::SearchHost {
-public:
-    void reportSolution(tessal::Solver&) override { ++solutions; }
-    int solutions = 0;
-};
-
-struct Prepared {
-    tessal::Veld veld;
-    tessal::PieceCatalogue pieces;
-};
-
-// The board as a run starts on it: loaded, analysed, piece 23's orientations chosen.
-Prepared Prepare(int entry) {
-    tessal::Catalogue catalogue = tessal::MakeCatalogue();
-    Prepared p;
-    tessal::LoadPuzzel(p.veld, catalogue.puzzels.PuzzelDefs[static_cast<std::size_t>(entry)]);
-    p.pieces = catalogue.pieces;
-    tessal::AnalyseBoard(p.veld, p.pieces);
-    return p;
-}
 
 void Report(benchmark::State& state, int entry, std::int64_t moves, int solutions) {
     const double total = static_cast<double>(moves) * static_cast<double>(state.iterations());
@@ -97,26 +76,4 @@ BENCHMARK(BM_Reference)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    // Our own flag first; Google Benchmark rejects flags it does not know.
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (i > 0 && std::strncmp(argv[i], "--moves=", 8) == 0) {
-            char* end = nullptr;
-            const long long value = std::strtoll(argv[i] + 8, &end, 10);
-            if (end == argv[i] + 8 || *end != '\0' || value <= 0) {
-                std::fprintf(stderr, "tessal-bench: --moves needs a positive number\n");
-                return 2;
-            }
-            MoveBudget = value;
-        } else {
-            rest.push_back(argv[i]);
-        }
-    }
-    int restCount = static_cast<int>(rest.size());
-    benchmark::Initialize(&restCount, rest.data());
-    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return tessal::bench::RunBenchmarks(argc, argv, "tessal-bench", MoveBudget); }
