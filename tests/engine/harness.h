@@ -16,6 +16,7 @@
 #include "model/veld.h"
 #include "solver/engine.h"
 #include "tests/reference/reference_solver.h"
+#include "tests/reference/testboards.h"
 
 namespace tessal::testing {
 
@@ -67,10 +68,9 @@ BothRuns RunBoth(const Veld& board, const RunSettings& settings);
 ::testing::AssertionResult SameRun(const reference::Result& ref, const EngineRun& eng);
 
 // Boards.
-Veld Rectangle(int width, int height);
-// "." a square, anything else a wall; the width is the longest row.
-Veld FromRows(const std::vector<std::string>& rows);
-Veld BuiltInPuzzle(int entry);
+using reference::BuiltInPuzzle;
+using reference::FromRows;
+using reference::Rectangle;
 
 // Deterministic board generators over a seeded engine whose output sequence is fixed by
 // the C++ standard (the library's distributions are not, so none is used).

@@ -15,6 +15,7 @@
 #include "model/veld.h"
 #include "solver/engine.h"
 #include "tests/reference/reference_solver.h"
+#include "tests/reference/testboards.h"
 
 namespace tessal::fastengine {
 
@@ -70,10 +71,9 @@ reference::Result RunReference(const Veld& analysedBoard, const PieceCatalogue& 
 // Analyses with the program's catalogue, runs both, compares.
 ::testing::AssertionResult EngineMatchesReference(const Veld& board, const Settings& settings);
 
-Veld Rectangle(int width, int height);
-// "." a square, anything else a wall; the width is the longest row.
-Veld FromRows(const std::vector<std::string>& rows);
-Veld BuiltInPuzzle(int entry);
+using reference::BuiltInPuzzle;
+using reference::FromRows;
+using reference::Rectangle;
 std::string Picture(const Veld& veld);
 
 // The lowest piece not among stack entries 1..Depth, 36 when all are: where the search
