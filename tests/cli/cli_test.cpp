@@ -26,6 +26,7 @@
 #include "model/boardtext.h"
 #include "model/puzzels.h"
 #include "reference_run.h"
+#include "tests/reference/testboards.h"
 
 #ifndef TESSAL_CLI
 #error "TESSAL_CLI must name the tessal-cli binary"
@@ -251,14 +252,7 @@ Lines RowsOfBoardText(const std::string& text) {
 PieceCatalogue PiecesFor(const Lines& rows) {
     PieceCatalogue pieces;
     pieces.InitPieces();
-    Veld veld;
-    veld.VeldHeight = static_cast<int>(rows.size());
-    veld.VeldWidth = rows.empty() ? 0 : static_cast<int>(rows.front().size());
-    veld.ResetVeld();
-    for (int r = 0; r < veld.VeldHeight; ++r)
-        for (int c = 0; c < veld.VeldWidth; ++c)
-            if (rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] == '.')
-                veld.setCell(CellIndex(r, c), Empty);
+    Veld veld = reference::FromRows(rows);
     AnalyseBoard(veld, pieces);
     return pieces;
 }

@@ -11,6 +11,7 @@
 #include "model/veld.h"
 #include "shapes.h"
 #include "solver/engine.h"
+#include "tests/reference/testboards.h"
 
 namespace tessal {
 namespace {
@@ -19,29 +20,11 @@ using Rows = std::vector<std::string>;
 using testing::Map;
 using testing::Shape;
 
-// A board from rows of '.' (square) and '#' (wall), written straight into the grid.
-Veld Board(const Rows& rows) {
-    Veld veld;
-    veld.VeldHeight = static_cast<int>(rows.size());
-    veld.VeldWidth = rows.empty() ? 0 : static_cast<int>(rows.front().size());
-    veld.ResetVeld();
-    for (int r = 0; r < veld.VeldHeight; ++r)
-        for (int c = 0; c < veld.VeldWidth; ++c)
-            if (rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] == '.')
-                veld.setCell(CellIndex(r, c), Empty);
-    return veld;
-}
-
-Veld Rectangle(int width, int height) {
-    return Board(
-        Rows(static_cast<std::size_t>(height), std::string(static_cast<std::size_t>(width), '.')));
-}
-
-Veld CatalogueEntry(int e) {
-    Veld veld;
-    LoadPuzzel(veld, MakeCatalogue().puzzels.PuzzelDefs[static_cast<std::size_t>(e)]);
-    return veld;
-}
+// Boards from rows of '.' (square) and '#' (wall), open rectangles and built-in puzzles,
+// written straight into the grid.
+Veld Board(const Rows& rows) { return reference::FromRows(rows); }
+using reference::Rectangle;
+Veld CatalogueEntry(int e) { return reference::BuiltInPuzzle(e); }
 
 std::string FlagNames(const SymmetryFlags& f) {
     std::string s;
