@@ -32,6 +32,17 @@ QSize ClientFor(QSize outer, QMargins frame) {
 
 // The window's client size for an outer size, with the status line's room below the
 // pictures: the window grows only where the frame leaves less than that.
+// The window's board as its own picture drawn on white, `size` large.
+QImage BoardOnWhite(TfrmTessal& w, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        DrawBoard(painter, w.veld(), 0, 0);
+    }
+    return image;
+}
+
 void CheckWindowSize(TfrmTessal& w, QSize outer) {
     const QMargins frame = w.windowFrameMargins();
     const BoardViewLayout& l = w.boardViewLayout();
@@ -155,12 +166,7 @@ void TestMainWindow::choosingAPuzzle() {
     CheckWindowSize(w, outer);
     QCOMPARE(w.lblAuthor->x(), outer.width() - 132 - 20);
     // Both pictures show the chosen board, empty: its own picture drawn on white.
-    QImage expected(picture, QImage::Format_RGB32);
-    expected.fill(Qt::white);
-    {
-        QPainter painter(&expected);
-        DrawBoard(painter, w.veld(), 0, 0);
-    }
+    const QImage expected = BoardOnWhite(w, picture);
     QCOMPARE(w.imgVeld->picture(picture), expected);
     QCOMPARE(w.imgCopy->picture(picture), expected);
     QCOMPARE(w.veld().emptyCount(), 210);
@@ -253,12 +259,7 @@ void TestMainWindow::largestBoardIsDrawnWhole() {
     const QSize picture(582, 642);
     QCOMPARE(w.imgVeld->size(), picture);
     QVERIFY(w.imgVeld->bitmap().width() >= 582 && w.imgVeld->bitmap().height() >= 642);
-    QImage expected(picture, QImage::Format_RGB32);
-    expected.fill(Qt::white);
-    {
-        QPainter painter(&expected);
-        DrawBoard(painter, w.veld(), 0, 0);
-    }
+    const QImage expected = BoardOnWhite(w, picture);
     QCOMPARE(w.imgVeld->picture(picture), expected);
     QCOMPARE(w.imgCopy->picture(picture), expected);
     w.cmdClipImage->click();
@@ -358,12 +359,7 @@ void TestMainWindow::copyPictureIsTheCurrentBoard() {
         w.cmbPuzzels->setCurrentIndex(item);
         emit w.cmbPuzzels->activated(item);
         const QSize picture = w.boardViewLayout().picture;
-        QImage expected(picture, QImage::Format_RGB32);
-        expected.fill(Qt::white);
-        {
-            QPainter painter(&expected);
-            DrawBoard(painter, w.veld(), 0, 0);
-        }
+        const QImage expected = BoardOnWhite(w, picture);
         w.cmdClipImage->click();
         QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), expected);
     }
