@@ -16,6 +16,10 @@ std::string BoardRows(const Veld& veld, const char* lineEnd = "\r\n");
 // The same, appended to `out`.
 void AppendBoardRows(const Veld& veld, std::string& out, const char* lineEnd = "\r\n");
 
+// `value` with `decimals` digits after a point, rounded as printf's "%.Nf" rounds, and
+// padded with spaces on the left to `width` characters: the same bytes in every locale.
+std::string FixedDecimals(double value, int decimals, std::size_t width = 0);
+
 // "  0.25 sec, 12345 moves." followed by `lineEnd`.
 std::string TimingLine(double elapsedSeconds, std::int64_t moveCount, const char* lineEnd = "\r\n");
 
