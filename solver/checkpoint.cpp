@@ -291,7 +291,9 @@ void ReadState(Reader& in, const char* tag, SearchState& s) {
         const auto i = static_cast<std::size_t>(d);
         Words placed(in, tag, in.line(tag));
         placed.tag("placed");
-        s.PlacedCell[i] = placed.number<std::int32_t>("cell", 1, CellEnd - 1);
+        // Whether the cell lies on the board is for laying the position on it to tell
+        // (CheckCheckpointPositions); here it only has to be a number that check can take.
+        s.PlacedCell[i] = placed.number<std::int32_t>("cell", 1, 1'000'000);
         s.PlacedPiece[i] = placed.number<std::int32_t>("piece", 1, PieceCount);
         s.PlacedOrient[i] = placed.number<std::int32_t>("orientation", 1, MaxOrientations);
         placed.end();
