@@ -315,12 +315,7 @@ std::string ReadCoveringRows(Reader& in, const Veld& board, const std::string& w
         if (line.size() != width + 2 || line.front() != '|' || line.back() != '|')
             in.fail(what + ": a row of " + std::to_string(width) + " cells between bars expected");
         const std::string_view row = line.substr(1, width);
-        for (int c = 0; c < board.VeldWidth; ++c) {
-            const char ch = row[static_cast<std::size_t>(c)];
-            const bool wall = board.cellAt(r, c) == Wall;
-            const bool piece = (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'y');
-            if (wall ? ch != ' ' : !piece) in.fail(what + ": not a covering of the board");
-        }
+        if (!IsCoveringRow(row, board, r)) in.fail(what + ": not a covering of the board");
         rows.append(row);
         rows += "\r\n";
     }
@@ -514,8 +509,13 @@ void SyncFolderOf(const std::string& path) {
 std::optional<std::string> CheckCheckpointTarget(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT) return std::nullopt;
-        return path + ": " + std::strerror(errno);
+        if (errno != ENOENT) return path + ": " + std::strerror(errno);
+        // A new name: its folder must be there, or the first checkpoint fails hours in.
+        const std::size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        if (::stat(folder.c_str(), &info) != 0) return path + ": " + std::strerror(errno);
+        if (!S_ISDIR(info.st_mode)) return path + ": " + std::strerror(ENOTDIR);
+        return std::nullopt;
     }
     if (!S_ISREG(info.st_mode))
         return path + ": not a regular file; a checkpoint is written only to a regular file or a new name";

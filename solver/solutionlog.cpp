@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "solver/fnv1a.h"
+#include "solver/transcript.h"
 
 namespace tessal {
 
@@ -70,23 +71,13 @@ private:
             return complete ? line == label : label.compare(0, line.size(), line) == 0;
         }
         case Part::Row:
-            return rowFits(line, complete);
+            return IsCoveringRow(line, board_, row_, complete);
         case Part::Timing:
             return timingFits(line, complete);
         case Part::Blank:
             return line.empty();
         }
         return false;
-    }
-    bool rowFits(std::string_view line, bool complete) const {
-        if (line.size() > static_cast<std::size_t>(board_.VeldWidth)) return false;
-        if (complete && line.size() != static_cast<std::size_t>(board_.VeldWidth)) return false;
-        for (std::size_t c = 0; c < line.size(); ++c) {
-            const char ch = line[c];
-            const bool piece = (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'y');
-            if (board_.cellAt(row_, static_cast<int>(c)) == Wall ? ch != ' ' : !piece) return false;
-        }
-        return true;
     }
     // Spaces, seconds with two decimals, " sec, ", a count, " moves.".
     static bool timingFits(std::string_view line, bool complete) {

@@ -14,6 +14,17 @@ char TranscriptChar(std::int32_t code) {
     return '*';
 }
 
+bool IsCoveringRow(std::string_view text, const Veld& board, int row, bool whole) {
+    const auto width = static_cast<std::size_t>(std::max(board.VeldWidth, 0));
+    if (text.size() > width || (whole && text.size() != width)) return false;
+    for (std::size_t c = 0; c < text.size(); ++c) {
+        const char ch = text[c];
+        const bool piece = (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'y');
+        if (board.cellAt(row, static_cast<int>(c)) == Wall ? ch != ' ' : !piece) return false;
+    }
+    return true;
+}
+
 void AppendBoardRows(const Veld& veld, std::string& out, const char* lineEnd) {
     // A board rich in coverings writes one every microsecond or so: fill the text in place
     // rather than growing it a character at a time.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "model/veld.h"
 
@@ -10,6 +11,11 @@ namespace tessal {
 // The character a cell is written as: a space for -1, "0".."9" and "a".."y" for pieces
 // 1..35, "*" for anything else (an empty square).
 char TranscriptChar(std::int32_t code);
+
+// Whether `text` is row `row` of a covering of `board` as BoardRows writes it (a space for
+// each wall, a piece's character for each square), or, when `whole` is false, the start of
+// such a row.
+bool IsCoveringRow(std::string_view text, const Veld& board, int row, bool whole = true);
 
 // VeldHeight lines of VeldWidth characters, each ended by `lineEnd`.
 std::string BoardRows(const Veld& veld, const char* lineEnd = "\r\n");

@@ -345,6 +345,7 @@ TEST_F(CliTest, BadInputIsRefusedBeforeAnyRun) {
         {"--checkpoint a device", {"--board", "{board}", "--checkpoint", "/dev/null"}, "......\n", {"/dev/null", "not a regular file"}},
         {"--checkpoint a folder", {"--board", "{board}", "--checkpoint", "{dir}"}, "......\n", {"{dir}", "not a regular file"}},
         {"--checkpoint a fifo", {"--board", "{board}", "--checkpoint", "{dir}/fifo"}, "......\n", {"{dir}/fifo", "not a regular file"}},
+        {"--checkpoint in a missing folder", {"--board", "{board}", "--checkpoint", "{dir}/missing/run"}, "......\n", {"{dir}/missing/run", std::strerror(ENOENT)}},
         {"--resume a fifo", {"--resume", "{dir}/fifo"}, "", {"{dir}/fifo", "not a regular file"}},
         {"--resume a device", {"--resume", "/dev/zero"}, "", {"/dev/zero", "not a regular file"}},
         {"--log is --checkpoint", {"--board", "{board}", "--log", "{dir}/run", "--checkpoint", "{dir}/run"}, "......\n", {"same file", "{dir}/run"}},

@@ -163,6 +163,29 @@ TEST(Transcript, BoardTranscriptIsRowsThenTiming) {
     EXPECT_EQ(BoardTranscript(veld, 0.0, 1), "yyyyyy\r\n  0.00 sec, 1 moves.\r\n");
 }
 
+TEST(Transcript, CoveringRowsOfABoard) {
+    // Four columns, two rows, the second cell of the first row a wall.
+    Veld veld;
+    veld.VeldWidth = 4;
+    veld.VeldHeight = 2;
+    veld.ResetVeld();
+    veld.OpenVeld();
+    veld.setCell(CellIndex(0, 1), Wall);
+    struct Case {
+        const char* text;
+        int row;
+        bool whole, fits;
+    };
+    const Case cases[] = {
+        {"a b0", 0, true, true},   {"y 9a", 0, true, true},   {"aab0", 0, true, false}, {"a  0", 0, true, false},
+        {"a b*", 0, true, false},  {"a bz", 0, true, false},  {"a bA", 0, true, false}, {"a b", 0, true, false},
+        {"a b00", 0, true, false}, {"a b", 0, false, true},   {"a", 0, false, true},    {"", 0, false, true},
+        {"aa", 0, false, false},   {"a b00", 0, false, false}, {"abcd", 1, true, true}, {"a bc", 1, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsCoveringRow(c.text, veld, c.row, c.whole), c.fits) << "'" << c.text << "' row " << c.row;
+}
+
 TEST(Transcript, SolutionLabel) {
     EXPECT_EQ(SolutionLabel(1), "Solution 1");
     EXPECT_EQ(SolutionLabel(3), "Solution 3");
