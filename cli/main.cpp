@@ -2,16 +2,16 @@
 // desktop program, for batch runs, long searches on a server and scripting.
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <thread>
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <string>
 #include <signal.h>
+#include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -105,32 +105,38 @@ void ReportLogError(const LogError& error) {
 // Whether two names lead to one file: the same file when both exist (links included),
 // else the same path once made absolute and tidied.
 bool SameFile(const std::string& a, const std::string& b) {
-    struct stat first {}, second {};
+    struct stat first {};
+    struct stat second {};
     if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0)
         return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
     std::error_code ignored;
-    const auto tidy = [&](const std::string& path) { return std::filesystem::weakly_canonical(path, ignored); };
+    const auto tidy = [&](const std::string& path) {
+        return std::filesystem::weakly_canonical(path, ignored);
+    };
     return tidy(a) == tidy(b);
 }
 
 // The files a run reads and writes must be distinct: a checkpoint written over its log, or
 // either over the board, destroys what the run depends on. The checkpoint is written
 // through a temporary file beside it, which must not be the log either.
-std::optional<std::string> CheckDistinctFiles(const std::string& boardFile, const std::string& logFile,
+std::optional<std::string> CheckDistinctFiles(const std::string& boardFile,
+                                              const std::string& logFile,
                                               const std::string& checkpointFile) {
     struct Named {
         const char* role;
         std::string path;
     };
-    const Named files[] = {{"board file", boardFile},
-                           {"log", logFile},
-                           {"checkpoint", checkpointFile},
-                           {"checkpoint's temporary file", checkpointFile.empty() ? "" : checkpointFile + ".tmp"}};
+    const Named files[] = {
+        {"board file", boardFile},
+        {"log", logFile},
+        {"checkpoint", checkpointFile},
+        {"checkpoint's temporary file", checkpointFile.empty() ? "" : checkpointFile + ".tmp"}};
     for (std::size_t i = 0; i < std::size(files); ++i)
         for (std::size_t j = i + 1; j < std::size(files); ++j)
-            if (!files[i].path.empty() && !files[j].path.empty() && SameFile(files[i].path, files[j].path))
-                return "the " + std::string(files[i].role) + " and the " + files[j].role + " are the same file (" +
-                       files[j].path + "); give each its own name";
+            if (!files[i].path.empty() && !files[j].path.empty() &&
+                SameFile(files[i].path, files[j].path))
+                return "the " + std::string(files[i].role) + " and the " + files[j].role +
+                       " are the same file (" + files[j].path + "); give each its own name";
     return std::nullopt;
 }
 
@@ -167,10 +173,12 @@ int main(int argc, char** argv) {
             return BadInput(options.resumeFile + ": " + *error);
 
     // Checkpoints go where --checkpoint says, or back into the file resumed.
-    const std::string checkpointFile = !options.checkpointFile.empty() ? options.checkpointFile : options.resumeFile;
+    const std::string checkpointFile =
+        !options.checkpointFile.empty() ? options.checkpointFile : options.resumeFile;
     if (!checkpointFile.empty())
         if (auto error = CheckCheckpointTarget(checkpointFile)) return BadInput(*error);
-    if (auto error = CheckDistinctFiles(options.boardFile, run.logPath, checkpointFile)) return BadInput(*error);
+    if (auto error = CheckDistinctFiles(options.boardFile, run.logPath, checkpointFile))
+        return BadInput(*error);
 
     SolutionLog log;
     if (resuming && !run.logPath.empty()) {
@@ -218,25 +226,31 @@ int main(int argc, char** argv) {
         // stands where that covering was found.
         result.stopped = true;
         result.moveCount = listener.failedMoveCount();
-        result.solutionCount = static_cast<decltype(result.solutionCount)>(listener.loggedSolutions());
+        result.solutionCount =
+            static_cast<decltype(result.solutionCount)>(listener.loggedSolutions());
         result.grid = veld;
     }
     if (listener.logError()) {
         // Whatever stopped it, the run ends where the log does.
         result.stopped = true;
         result.interrupted = false;
-        result.solutionCount = static_cast<decltype(result.solutionCount)>(listener.loggedSolutions());
+        result.solutionCount =
+            static_cast<decltype(result.solutionCount)>(listener.loggedSolutions());
     }
     listener.finishStatus(result.moveCount, result.solutionCount);
 
     int status = 0;
     if (listener.logError()) {
         ReportLogError(*listener.logError());
-        std::fprintf(stderr, "tessal-cli: the log holds the first %" PRId64 " solutions; the run stopped there\n",
+        std::fprintf(stderr,
+                     "tessal-cli: the log holds the first %" PRId64
+                     " solutions; the run stopped there\n",
                      listener.loggedSolutions());
         if (!checkpointFile.empty() && std::filesystem::exists(checkpointFile))
-            std::fprintf(stderr, "tessal-cli: %s holds the last position whose solutions are all in the log\n",
-                         checkpointFile.c_str());
+            std::fprintf(
+                stderr,
+                "tessal-cli: %s holds the last position whose solutions are all in the log\n",
+                checkpointFile.c_str());
         status = ExitLogFailure;
     }
     // A run stopped by a signal or a failed log write can go on later from where it stood.

@@ -10,19 +10,19 @@ std::string UsageText(const PuzzelCatalogue& puzzles) {
         "                  [--max-moves N] [--quiet] [--jobs N] [--checkpoint FILE]\n"
         "       tessal-cli --resume FILE [--jobs N] [--checkpoint FILE] [--quiet]\n"
         "\n";
-    text += "  --puzzle N         built-in puzzle 0.." + std::to_string(puzzles.PuzzelCount) + " (default 1)\n";
-    text +=
-        "  --board FILE       a board drawn in text: '.' a square, '#' or space a wall\n"
-        "  --log FILE         write every solution to FILE (CRLF line ends)\n"
-        "  --max-solutions N  stop after the N-th solution\n"
-        "  --max-moves N      stop once N placements have been made\n"
-        "  --quiet            do not print the solutions, only the summary\n"
-        "  --jobs N           search on N threads (0: one per core); the output is the same\n"
-        "  --checkpoint FILE  save the run's state to FILE every minute and when interrupted\n"
-        "  --resume FILE      continue the run saved in FILE, appending to its log\n"
-        "  --checkpoint-interval SECONDS   how often to save (default 60)\n"
-        "  --split-depth N    depth at which the search is divided among threads\n"
-        "                     (default: the pieces the board takes less 6, at least 2)\n";
+    text += "  --puzzle N         built-in puzzle 0.." + std::to_string(puzzles.PuzzelCount) +
+            " (default 1)\n";
+    text += "  --board FILE       a board drawn in text: '.' a square, '#' or space a wall\n"
+            "  --log FILE         write every solution to FILE (CRLF line ends)\n"
+            "  --max-solutions N  stop after the N-th solution\n"
+            "  --max-moves N      stop once N placements have been made\n"
+            "  --quiet            do not print the solutions, only the summary\n"
+            "  --jobs N           search on N threads (0: one per core); the output is the same\n"
+            "  --checkpoint FILE  save the run's state to FILE every minute and when interrupted\n"
+            "  --resume FILE      continue the run saved in FILE, appending to its log\n"
+            "  --checkpoint-interval SECONDS   how often to save (default 60)\n"
+            "  --split-depth N    depth at which the search is divided among threads\n"
+            "                     (default: the pieces the board takes less 6, at least 2)\n";
     text += "  --refresh-interval N   placements between looks at interrupts (default " +
             std::to_string(DefaultRefreshInterval) + ")\n";
     text +=

@@ -22,9 +22,9 @@ struct Options {
     int jobs = 1;                       // threads; 0 asks for one per core
     std::string checkpointFile;         // empty: no checkpoint
     std::string resumeFile;             // empty: a new run
-    std::int64_t checkpointSeconds = 60;  // at most MaxCheckpointSeconds
+    std::int64_t checkpointSeconds = 60; // at most MaxCheckpointSeconds
     int splitDepth = 0;                 // where the tree is cut for several threads; 0: by the board
-    std::int64_t refreshInterval = DefaultRefreshInterval;  // placements between looks at signals
+    std::int64_t refreshInterval = DefaultRefreshInterval; // placements between looks at signals
     bool limitsGiven = false;           // --max-solutions or --max-moves on the command line
 };
 

@@ -6,15 +6,19 @@ namespace tessal {
 
 namespace {
 
-bool IsBoardTextChar(char ch) { return ch == '.' || ch == '#' || ch == ' '; }
+bool IsBoardTextChar(char ch) {
+    return ch == '.' || ch == '#' || ch == ' ';
+}
 
-}  // namespace
+} // namespace
 
 int ReadBoardRowText(std::string_view text, int row, Veld& veld) {
     for (std::size_t c = 0; c < text.size(); ++c)
-        if (!IsBoardTextChar(text[c]) || c >= static_cast<std::size_t>(veld.VeldWidth)) return static_cast<int>(c);
+        if (!IsBoardTextChar(text[c]) || c >= static_cast<std::size_t>(veld.VeldWidth))
+            return static_cast<int>(c);
     for (int c = 0; c < veld.VeldWidth; ++c) {
-        const bool square = static_cast<std::size_t>(c) < text.size() && text[static_cast<std::size_t>(c)] == '.';
+        const bool square =
+            static_cast<std::size_t>(c) < text.size() && text[static_cast<std::size_t>(c)] == '.';
         veld.setCell(CellIndex(row, c), square ? Empty : Wall);
     }
     return -1;
@@ -22,7 +26,8 @@ int ReadBoardRowText(std::string_view text, int row, Veld& veld) {
 
 std::string BoardRowText(const Veld& veld, int row) {
     std::string text;
-    for (int c = 0; c < veld.VeldWidth; ++c) text += veld.cellAt(row, c) == Wall ? '#' : '.';
+    for (int c = 0; c < veld.VeldWidth; ++c)
+        text += veld.cellAt(row, c) == Wall ? '#' : '.';
     return text;
 }
 
@@ -73,13 +78,15 @@ std::optional<BoardTextError> ParseBoardText(const std::string& text, Veld& veld
     veld.VeldWidth = static_cast<std::int32_t>(width);
     veld.VeldHeight = static_cast<std::int32_t>(rows.size());
     veld.ResetVeld();
-    for (std::size_t r = 0; r < rows.size(); ++r) ReadBoardRowText(rows[r], static_cast<int>(r), veld);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        ReadBoardRowText(rows[r], static_cast<int>(r), veld);
     return std::nullopt;
 }
 
 std::string BoardToText(const Veld& veld) {
     std::string text;
-    for (int r = 0; r < veld.VeldHeight; ++r) text += BoardRowText(veld, r) + '\n';
+    for (int r = 0; r < veld.VeldHeight; ++r)
+        text += BoardRowText(veld, r) + '\n';
     return text;
 }
 

@@ -30,7 +30,7 @@ constexpr std::string_view Magic = "tessal-checkpoint";
 std::string Hex64(std::uint64_t value) {
     char digits[16];
     const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value, 16);
-    (void)ec;  // 16 hex digits always fit
+    (void)ec; // 16 hex digits always fit
     std::string text(16 - static_cast<std::size_t>(end - digits), '0');
     return text.append(digits, end);
 }
@@ -106,7 +106,8 @@ public:
     std::string_view bytesThenLineEnd(std::uint64_t size, const std::string& what) {
         if (size >= text_.size() - at_ || text_[at_ + size] != '\n') fail(what);
         const std::string_view result = text_.substr(at_, size);
-        for (char ch : result) number_ += ch == '\n';
+        for (char ch : result)
+            number_ += ch == '\n';
         at_ += size + 1;
         return result;
     }
@@ -117,15 +118,15 @@ private:
     int number_ = 0;
 };
 
-template <class T>
-std::string RangeText(T lowest, T highest) {
+template <class T> std::string RangeText(T lowest, T highest) {
     return std::to_string(lowest) + " to " + std::to_string(highest);
 }
 
 // The words of one line, separated by single spaces, taken in order.
 class Words {
 public:
-    Words(Reader& in, std::string what, std::string_view line) : in_(in), what_(std::move(what)), rest_(line) {}
+    Words(Reader& in, std::string what, std::string_view line)
+        : in_(in), what_(std::move(what)), rest_(line) {}
 
     [[noreturn]] void fail(const std::string& why) const { in_.fail(what_ + ": " + why); }
 
@@ -145,18 +146,19 @@ public:
             fail(why);
         }
     }
-    template <class T>
-    T number(const char* name, T lowest, T highest) {
+    template <class T> T number(const char* name, T lowest, T highest) {
         static_assert(std::is_integral_v<T>);
         const std::string_view text = word(name);
         T value{};
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (ec == std::errc::result_out_of_range)
-            fail(std::string(name) + " " + std::string(text) + " is out of range " + RangeText(lowest, highest));
+            fail(std::string(name) + " " + std::string(text) + " is out of range " +
+                 RangeText(lowest, highest));
         if (ec != std::errc() || end != text.data() + text.size())
             fail(std::string(name) + " '" + std::string(text) + "' is not a whole number");
         if (value < lowest || value > highest)
-            fail(std::string(name) + " " + std::string(text) + " is out of range " + RangeText(lowest, highest));
+            fail(std::string(name) + " " + std::string(text) + " is out of range " +
+                 RangeText(lowest, highest));
         return value;
     }
     bool flag(const char* name) { return number<int>(name, 0, 1) == 1; }
@@ -172,10 +174,13 @@ public:
     double decimal(const char* name, double lowest, double highest) {
         const std::string_view text = word(name);
         double value = 0;
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-        if (ec != std::errc() || end != text.data() + text.size() || !(value >= lowest && value <= highest))
-            fail(std::string(name) + " '" + std::string(text) + "' is not a number of seconds from " +
-                 FixedDecimals(lowest, 0) + " to " + FixedDecimals(highest, 0));
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
+                                               std::chars_format::fixed);
+        if (ec != std::errc() || end != text.data() + text.size() ||
+            !(value >= lowest && value <= highest))
+            fail(std::string(name) + " '" + std::string(text) +
+                 "' is not a number of seconds from " + FixedDecimals(lowest, 0) + " to " +
+                 FixedDecimals(highest, 0));
         return value;
     }
     void end() {
@@ -192,12 +197,15 @@ private:
 // checksum covers.
 std::string_view CheckEnvelope(std::string_view text) {
     const std::string_view first = text.substr(0, text.find('\n'));
-    if (first.substr(0, Magic.size()) != Magic || first.size() < Magic.size() + 2 || first[Magic.size()] != ' ')
+    if (first.substr(0, Magic.size()) != Magic || first.size() < Magic.size() + 2 ||
+        first[Magic.size()] != ' ')
         throw std::invalid_argument("not a tessal checkpoint");
     const std::string_view versionText = first.substr(Magic.size() + 1);
     int version = 0;
-    const auto [end, ec] = std::from_chars(versionText.data(), versionText.data() + versionText.size(), version);
-    if (ec != std::errc() || end != versionText.data() + versionText.size() || version != Checkpoint::FormatVersion)
+    const auto [end, ec] =
+        std::from_chars(versionText.data(), versionText.data() + versionText.size(), version);
+    if (ec != std::errc() || end != versionText.data() + versionText.size() ||
+        version != Checkpoint::FormatVersion)
         throw std::invalid_argument("checkpoint format version " + std::string(versionText) +
                                     " is not supported (this is version " +
                                     std::to_string(Checkpoint::FormatVersion) + ")");
@@ -207,7 +215,8 @@ std::string_view CheckEnvelope(std::string_view text) {
     const std::string_view body = text.substr(0, tail);
     const std::string_view stored = text.substr(tail + 9, text.size() - 1 - (tail + 9));
     std::uint64_t sum = 0;
-    const auto [sumEnd, sumError] = std::from_chars(stored.data(), stored.data() + stored.size(), sum, 16);
+    const auto [sumEnd, sumError] =
+        std::from_chars(stored.data(), stored.data() + stored.size(), sum, 16);
     if (stored.size() != 16 || sumError != std::errc() || sumEnd != stored.data() + stored.size() ||
         sum != Fnv1a64(body.data(), body.size()))
         throw std::invalid_argument("checkpoint is damaged (checksum mismatch)");
@@ -242,7 +251,8 @@ void ReadLog(Reader& in, Checkpoint& c) {
     c.logHash = w.hex("hash");
     const auto pathSize = w.number<std::uint64_t>("path size", 0, 1 << 20);
     w.end();
-    c.logPath = std::string(in.bytesThenLineEnd(pathSize, "log: the path is not as long as its size says"));
+    c.logPath =
+        std::string(in.bytesThenLineEnd(pathSize, "log: the path is not as long as its size says"));
 }
 
 void ReadLimits(Reader& in, Checkpoint& c) {
@@ -266,7 +276,8 @@ void ReadCounts(Reader& in, RunPosition& p) {
     merged.tag("merged");
     p.mergedSubtreeMoves = merged.count("moves");
     using SolutionCount = decltype(p.solutionCount);
-    p.solutionCount = merged.number<SolutionCount>("solutions", 0, std::numeric_limits<SolutionCount>::max());
+    p.solutionCount =
+        merged.number<SolutionCount>("solutions", 0, std::numeric_limits<SolutionCount>::max());
     merged.end();
     Words prefix(in, "prefix", in.line("prefix"));
     prefix.tag("prefix");
@@ -329,7 +340,8 @@ PendingItem ReadItem(Reader& in, const Veld& board, bool atHead, const RunPositi
     Words w(in, "item", in.line("item"));
     w.tag("item");
     const std::string_view kind = w.word("kind");
-    if (kind != "subtree" && kind != "solution" && kind != "end") w.fail("unknown kind '" + std::string(kind) + "'");
+    if (kind != "subtree" && kind != "solution" && kind != "end")
+        w.fail("unknown kind '" + std::string(kind) + "'");
     item.isSubtree = kind == "subtree";
     item.isEnd = kind == "end";
     item.prefixMoves = w.count("prefix moves");
@@ -338,7 +350,8 @@ PendingItem ReadItem(Reader& in, const Veld& board, bool atHead, const RunPositi
     item.started = w.flag("started");
     item.done = w.flag("done");
     item.localMoves = w.count("subtree moves");
-    const auto found = w.number<std::size_t>("coverings found", 0, static_cast<std::size_t>(MaxStoredCount));
+    const auto found =
+        w.number<std::size_t>("coverings found", 0, static_cast<std::size_t>(MaxStoredCount));
     // Only the head can have reported some of its coverings, and no more than were reported.
     const auto reported = static_cast<std::size_t>(p.solutionCount);
     item.emitted = w.number<std::size_t>("coverings reported", 0, atHead ? reported : 0);
@@ -367,32 +380,36 @@ void ReadPending(Reader& in, const Veld& board, RunPosition& p) {
     w.tag("pending");
     const auto count = w.number<std::size_t>("count", 0, 10'000'000);
     w.end();
-    for (std::size_t k = 0; k < count; ++k) p.pending.push_back(ReadItem(in, board, k == 0, p));
+    for (std::size_t k = 0; k < count; ++k)
+        p.pending.push_back(ReadItem(in, board, k == 0, p));
 }
 
 // What no single line shows: the sums the run forms stay far from overflowing, and the run
 // has not gone past its own limits.
 void CheckTotals(Reader& in, const Checkpoint& c) {
     const RunPosition& p = c.position;
-    if (p.mergedSubtreeMoves + p.prefixMoves > MaxStoredCount) in.fail("merged counts: too many moves");
+    if (p.mergedSubtreeMoves + p.prefixMoves > MaxStoredCount)
+        in.fail("merged counts: too many moves");
     std::int64_t unreported = 0;
     for (const PendingItem& item : p.pending) {
         if (p.mergedSubtreeMoves + item.prefixMoves + item.localMoves > MaxStoredCount)
             in.fail("item: too many moves");
-        unreported += static_cast<std::int64_t>(item.solutions.size()) + (!item.isSubtree && !item.isEnd ? 1 : 0);
+        unreported += static_cast<std::int64_t>(item.solutions.size()) +
+                      (!item.isSubtree && !item.isEnd ? 1 : 0);
     }
     using SolutionCount = decltype(p.solutionCount);
-    if (unreported > static_cast<std::int64_t>(std::numeric_limits<SolutionCount>::max() - p.solutionCount))
+    if (unreported >
+        static_cast<std::int64_t>(std::numeric_limits<SolutionCount>::max() - p.solutionCount))
         in.fail("merged counts: too many solutions");
     if (c.maxSolutions > 0 && p.solutionCount > c.maxSolutions)
-        in.fail("limits: " + std::to_string(p.solutionCount) + " solutions reported, past the limit of " +
-                std::to_string(c.maxSolutions));
+        in.fail("limits: " + std::to_string(p.solutionCount) +
+                " solutions reported, past the limit of " + std::to_string(c.maxSolutions));
     if (c.maxMoves > 0 && p.headMoveCount() > c.maxMoves)
         in.fail("limits: " + std::to_string(p.headMoveCount()) + " moves made, past the limit of " +
                 std::to_string(c.maxMoves));
 }
 
-}  // namespace
+} // namespace
 
 std::string SerializeCheckpoint(const Checkpoint& c) {
     std::ostringstream out;
@@ -400,7 +417,8 @@ std::string SerializeCheckpoint(const Checkpoint& c) {
     out.imbue(std::locale::classic());
     out << Magic << ' ' << Checkpoint::FormatVersion << '\n';
     out << "board " << c.board.VeldWidth << ' ' << c.board.VeldHeight << '\n';
-    for (int r = 0; r < c.board.VeldHeight; ++r) out << '|' << BoardRowText(c.board, r) << "|\n";
+    for (int r = 0; r < c.board.VeldHeight; ++r)
+        out << '|' << BoardRowText(c.board, r) << "|\n";
     // The path is written with its length so that any character in it survives.
     out << "log " << c.logLength << ' ' << Hex64(c.logHash) << ' ' << c.logPath.size() << ':' << c.logPath << '\n';
     out << "limits " << c.maxSolutions << ' ' << c.maxMoves << '\n';
@@ -442,7 +460,7 @@ std::optional<std::string> ParseCheckpoint(const std::string& text, Checkpoint& 
     Checkpoint c;
     Reader in(body);
     try {
-        in.line("header");  // checked with the checksum
+        in.line("header"); // checked with the checksum
         ReadBoard(in, c.board);
         ReadLog(in, c);
         ReadLimits(in, c);
@@ -494,7 +512,9 @@ void WriteDurably(const std::string& path, const std::string& text) {
 // Makes a rename in the folder of `path` survive a power cut.
 void SyncFolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) FailWriting(folder, errno);
     const int result = ::fsync(fd);
@@ -504,7 +524,7 @@ void SyncFolderOf(const std::string& path) {
     if (result != 0 && error != EINVAL && error != ENOTSUP) FailWriting(folder, error);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> CheckCheckpointTarget(const std::string& path) {
     struct stat info {};
@@ -512,13 +532,16 @@ std::optional<std::string> CheckCheckpointTarget(const std::string& path) {
         if (errno != ENOENT) return path + ": " + std::strerror(errno);
         // A new name: its folder must be there, or the first checkpoint fails hours in.
         const std::size_t slash = path.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        const std::string folder = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : path.substr(0, slash);
         if (::stat(folder.c_str(), &info) != 0) return path + ": " + std::strerror(errno);
         if (!S_ISDIR(info.st_mode)) return path + ": " + std::strerror(ENOTDIR);
         return std::nullopt;
     }
     if (!S_ISREG(info.st_mode))
-        return path + ": not a regular file; a checkpoint is written only to a regular file or a new name";
+        return path +
+               ": not a regular file; a checkpoint is written only to a regular file or a new name";
     return std::nullopt;
 }
 

@@ -34,7 +34,8 @@ namespace {
 // run has there. Fed in pieces, so that a long log is never held whole.
 class LogEntryChecker {
 public:
-    LogEntryChecker(const Veld& board, std::int64_t firstNumber) : board_(board), number_(firstNumber) {}
+    LogEntryChecker(const Veld& board, std::int64_t firstNumber)
+        : board_(board), number_(firstNumber) {}
 
     // Takes the next bytes; false as soon as they cannot be part of such a log.
     bool feed(std::string_view bytes) {
@@ -82,10 +83,12 @@ private:
     // Spaces, seconds with two decimals, " sec, ", a count, " moves.".
     static bool timingFits(std::string_view line, bool complete) {
         std::size_t at = 0;
-        while (at < line.size() && line[at] == ' ') ++at;
+        while (at < line.size() && line[at] == ' ')
+            ++at;
         auto digits = [&] {
             const std::size_t from = at;
-            while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
+            while (at < line.size() && line[at] >= '0' && line[at] <= '9')
+                ++at;
             return at - from;
         };
         auto text = [&](std::string_view expected) {
@@ -94,8 +97,8 @@ private:
             at += n;
             return n == expected.size();
         };
-        const bool whole = digits() > 0 && text(".") && digits() == 2 && text(" sec, ") && digits() > 0 &&
-                           text(" moves.") && at == line.size();
+        const bool whole = digits() > 0 && text(".") && digits() == 2 && text(" sec, ") &&
+                           digits() > 0 && text(" moves.") && at == line.size();
         return whole || (!complete && at == line.size());
     }
     void advance() {
@@ -124,7 +127,7 @@ private:
     std::string line_;
 };
 
-}  // namespace
+} // namespace
 
 bool IsLogOfRun(std::string_view text, const Veld& board, std::int64_t firstNumber) {
     LogEntryChecker checker(board, firstNumber);
@@ -132,7 +135,8 @@ bool IsLogOfRun(std::string_view text, const Veld& board, std::int64_t firstNumb
 }
 
 std::optional<std::string> SolutionLog::resume(const std::string& path, std::uint64_t length,
-                                               std::uint64_t hash, const Veld& board, std::int64_t nextNumber) {
+                                               std::uint64_t hash, const Veld& board,
+                                               std::int64_t nextNumber) {
     if (file_) std::fclose(file_);
     file_ = nullptr;
     path_ = path;
@@ -160,10 +164,11 @@ std::optional<std::string> SolutionLog::resume(const std::string& path, std::uin
         ours = after.feed(std::string_view(buffer, got));
     const bool readFailed = std::ferror(file) != 0;
     if (readFailed || !ours || !after.finish()) {
-        const std::string reason = readFailed ? std::string(std::strerror(errno ? errno : EIO))
-                                              : "after the solutions the checkpoint records, the log holds "
-                                                "something other than later solutions of this run; "
-                                                "nothing was changed";
+        const std::string reason =
+            readFailed ? std::string(std::strerror(errno ? errno : EIO))
+                       : "after the solutions the checkpoint records, the log holds "
+                         "something other than later solutions of this run; "
+                         "nothing was changed";
         std::fclose(file);
         return reason;
     }

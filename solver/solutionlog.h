@@ -47,8 +47,9 @@ public:
     // must be entries of the same run: coverings of `board` numbered on from `nextNumber`,
     // the last one possibly incomplete. Returns what is wrong when the file does not match
     // or holds anything else after those bytes; the file is then left untouched.
-    std::optional<std::string> resume(const std::string& path, std::uint64_t length, std::uint64_t hash,
-                                      const Veld& board, std::int64_t nextNumber);
+    std::optional<std::string> resume(const std::string& path, std::uint64_t length,
+                                      std::uint64_t hash, const Veld& board,
+                                      std::int64_t nextNumber);
     bool isOpen() const { return file_ != nullptr; }
     const std::string& path() const { return path_; }
     const std::string& errorText() const { return error_; }

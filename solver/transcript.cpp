@@ -67,7 +67,8 @@ std::string FixedDecimals(double value, int decimals, std::size_t width) {
     // decimal comma (Qt does, from the environment) must not change the bytes of a file.
     // The shortest fixed notation of a double is at most 309 digits before the point.
     char buffer[400];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     std::string text = ec == std::errc() ? std::string(buffer, end) : std::string("nan");
     if (text.size() < width) text.insert(0, width - text.size(), ' ');
     return text;

@@ -4,15 +4,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <chrono>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -655,7 +655,7 @@ protected:
     }
 
     const std::string board = Repeat("......", 5);
-    static constexpr int LinesPerEntry = 5 + 3;  // label, five rows, timing, empty line
+    static constexpr int LinesPerEntry = 5 + 3; // label, five rows, timing, empty line
     // Set once the folder exists.
     std::string log, checkpoint;
     void SetUp() override {
@@ -681,7 +681,8 @@ TEST_F(LogAndCheckpointTest, ResumedAfterAFailedWriteLosesNoCovering) {
     EXPECT_NE(failed.err.find(std::strerror(EFBIG)), std::string::npos) << failed.err;
     const std::string logged = ReadFile(log);
     ASSERT_EQ(logged.size(), limit);
-    const std::size_t complete = static_cast<std::size_t>(std::count(logged.begin(), logged.end(), '\n')) / LinesPerEntry;
+    const std::size_t complete =
+        static_cast<std::size_t>(std::count(logged.begin(), logged.end(), '\n')) / LinesPerEntry;
     EXPECT_NE(failed.out.find("\nsolutions: " + std::to_string(complete) + "\n"), std::string::npos)
         << "the summary counts what the log holds: " << failed.out;
     EXPECT_EQ(failed.out.find("Solution " + std::to_string(complete + 1) + ":"), std::string::npos)
@@ -713,7 +714,9 @@ TEST_F(LogAndCheckpointTest, ForeignTextAfterTheCheckpointIsNotCut) {
         const CliRun run = RunCli({"--resume", checkpoint, "--quiet"});
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("something other than later solutions of this run"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("something other than later solutions of this run"),
+                  std::string::npos)
+            << run.err;
         EXPECT_EQ(ReadFile(log), kept + tail) << "the log changed";
         EXPECT_EQ(ReadFile(checkpoint), savedCheckpoint) << "the checkpoint changed";
     }
@@ -730,9 +733,11 @@ TEST_F(CliOutputTest, LogIsTheSameInADecimalCommaLocale) {
     const std::string board = Repeat("....", 3);
     const std::string log = (dir / "log.txt").string();
     const char* names[] = {"LC_ALL", "LC_NUMERIC", "LANG"};
-    for (const char* name : names) setenv(name, "de_DE.UTF-8", 1);
+    for (const char* name : names)
+        setenv(name, "de_DE.UTF-8", 1);
     const CliRun german = RunCli({"--board", boardFile(board), "--log", log});
-    for (const char* name : names) unsetenv(name);
+    for (const char* name : names)
+        unsetenv(name);
     EXPECT_EQ(german.exitCode, 0) << german.err;
     const std::string germanLog = ReadFile(log);
     const CliRun plain = RunCli({"--board", boardFile(board), "--log", log});

@@ -90,8 +90,9 @@ std::string Resign(std::string text) {
 
 // Replaces the first line that starts with `start` by `line`.
 std::string EditLine(std::string text, const std::string& start, const std::string& line) {
-    const std::size_t at = text.rfind("\n" + start, text.size()) == std::string::npos ? std::string::npos
-                                                                                        : text.find("\n" + start) + 1;
+    const std::size_t at = text.rfind("\n" + start, text.size()) == std::string::npos
+                               ? std::string::npos
+                               : text.find("\n" + start) + 1;
     if (at == std::string::npos) return "no line '" + start + "'";
     text.replace(at, text.find('\n', at) - at, line);
     return Resign(text);
@@ -123,7 +124,8 @@ TEST(Checkpoint, SameBytesInADecimalCommaLocale) {
     c.elapsedSeconds = 1234.75;
     const std::string before = SerializeCheckpoint(c);
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "nl_NL.UTF-8"))
-        GTEST_SKIP() << "no decimal-comma locale installed (scripts/install-deps.sh generates de_DE.UTF-8)";
+        GTEST_SKIP()
+            << "no decimal-comma locale installed (scripts/install-deps.sh generates de_DE.UTF-8)";
     const std::string after = SerializeCheckpoint(c);
     Checkpoint back;
     const auto error = ParseCheckpoint(after, back);
@@ -143,7 +145,7 @@ TEST(Checkpoint, EditedValuesAreRefusedWithAClearMessage) {
     struct Case {
         const char* name;
         std::string text;
-        std::string says;  // a fragment of the message
+        std::string says; // a fragment of the message
     };
     // clang-format off
     const Case cases[] = {
@@ -211,7 +213,8 @@ TEST(Checkpoint, CoveringRowsMustCoverTheBoard) {
         const char* name;
         char ch;
     };
-    for (const Case& k : {Case{"an empty square", '*'}, Case{"a wall on a square", ' '}, Case{"piece 36", 'z'}}) {
+    for (const Case& k :
+         {Case{"an empty square", '*'}, Case{"a wall on a square", ' '}, Case{"piece 36", 'z'}}) {
         SCOPED_TRACE(k.name);
         std::string text = good;
         text[row + 1] = k.ch;
@@ -262,7 +265,7 @@ TEST_F(CheckpointFileTest, OnlyRegularFilesAreWrittenOrRead) {
         EXPECT_NE(refused->find("not a regular file"), std::string::npos) << *refused;
         EXPECT_THROW(WriteCheckpointFile(path, c), std::runtime_error);
         Checkpoint read;
-        const auto error = ReadCheckpointFile(path, read);  // must not block on the fifo
+        const auto error = ReadCheckpointFile(path, read); // must not block on the fifo
         ASSERT_TRUE(error.has_value());
         EXPECT_NE(error->find("not a regular file"), std::string::npos) << *error;
     }
@@ -274,5 +277,5 @@ TEST_F(CheckpointFileTest, OnlyRegularFilesAreWrittenOrRead) {
     EXPECT_EQ(CheckCheckpointTarget((dir / "new.checkpoint").string()), std::nullopt);
 }
 
-}  // namespace
-}  // namespace tessal
+} // namespace
+} // namespace tessal

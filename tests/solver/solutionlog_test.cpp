@@ -202,30 +202,33 @@ Veld NotchedBoard() {
 
 std::string Entry(int number, const std::string& row1 = " abb", const std::string& row2 = "aabb",
                   const std::string& timing = "  0.01 sec, 10 moves.") {
-    return "Solution " + std::to_string(number) + ":\r\n" + row1 + "\r\n" + row2 + "\r\n" + timing + "\r\n\r\n";
+    return "Solution " + std::to_string(number) + ":\r\n" + row1 + "\r\n" + row2 + "\r\n" + timing +
+           "\r\n\r\n";
 }
 
 class ResumeTest : public SolutionLogTest {
 protected:
     // Writes `head` + `tail` and resumes after `head`, whose last covering is number
     // `head covers`.
-    std::optional<std::string> resume(const std::string& head, const std::string& tail, std::int64_t nextNumber,
-                                      SolutionLog& log) {
+    std::optional<std::string> resume(const std::string& head, const std::string& tail,
+                                      std::int64_t nextNumber, SolutionLog& log) {
         std::ofstream(path, std::ios::binary) << head << tail;
-        return log.resume(path.string(), head.size(), Fnv1a64(head.data(), head.size()), NotchedBoard(), nextNumber);
+        return log.resume(path.string(), head.size(), Fnv1a64(head.data(), head.size()),
+                          NotchedBoard(), nextNumber);
     }
     void SetUp() override {
         SolutionLogTest::SetUp();
         path = dir / "run.log";
     }
-    fs::path path;  // in the test's folder, once it exists
+    fs::path path; // in the test's folder, once it exists
 };
 
 // What follows the checkpoint's bytes is cut only when it is this run's later coverings; a
 // run killed while writing leaves the last one incomplete anywhere.
 TEST_F(ResumeTest, LaterCoveringsOfThisRunAreCutAtAnyByte) {
     const std::string head = Entry(1) + Entry(2, " bba", "bbaa");
-    const std::string later = Entry(3, " yyy", "yyyx", "123.45 sec, 9223372036854775807 moves.") + Entry(4);
+    const std::string later =
+        Entry(3, " yyy", "yyyx", "123.45 sec, 9223372036854775807 moves.") + Entry(4);
     for (std::size_t n = 0; n <= later.size(); ++n) {
         SCOPED_TRACE(::testing::Message() << "the first " << n << " bytes of the later coverings");
         SolutionLog log;
@@ -265,7 +268,9 @@ TEST_F(ResumeTest, AnythingElseAfterTheCheckpointLeavesTheLogUntouched) {
         SolutionLog log;
         const auto error = resume(head, c.tail, 2, log);
         ASSERT_TRUE(error.has_value()) << "accepted";
-        EXPECT_NE(error->find("something other than later solutions of this run"), std::string::npos) << *error;
+        EXPECT_NE(error->find("something other than later solutions of this run"),
+                  std::string::npos)
+            << *error;
         EXPECT_FALSE(log.isOpen());
         EXPECT_EQ(ReadFile(path), head + c.tail) << "the log changed";
     }

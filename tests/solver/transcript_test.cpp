@@ -113,17 +113,20 @@ TEST(Transcript, FixedDecimalsRoundsAndPadsAsPrintfDoes) {
     ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     // Halfway cases in decimal that are not halfway in binary, exact halves (rounded to
     // even by printf), carries into a new digit, and values far from a run's seconds.
-    const double edges[] = {0.0,    -0.0,   0.005,  0.015,   0.025,    0.125,  0.375,   1.005,   2.675,
-                            9.995,  99.995, 99.994, 999.999, 1e-300,   0.5e-2, 4.35,    1e15,    1e22,
-                            1.7e308, -1.25, -0.001, 123456.785, 0.045, 0.055, 1.115, 1023.995, 5e-324};
+    const double edges[] = {0.0,        -0.0,  0.005, 0.015,  0.025,    0.125,   0.375,
+                            1.005,      2.675, 9.995, 99.995, 99.994,   999.999, 1e-300,
+                            0.5e-2,     4.35,  1e15,  1e22,   1.7e308,  -1.25,   -0.001,
+                            123456.785, 0.045, 0.055, 1.115,  1023.995, 5e-324};
     for (double v : edges)
         for (int decimals : {0, 1, 2, 6})
-            EXPECT_EQ(FixedDecimals(v, decimals, 6), PrintfFixed(v, decimals, 6)) << v << " " << decimals;
+            EXPECT_EQ(FixedDecimals(v, decimals, 6), PrintfFixed(v, decimals, 6))
+                << v << " " << decimals;
     std::mt19937_64 random(17);
     for (int i = 0; i < 20000; ++i) {
         // Seconds of runs from a moment to years, with and without noise in the low bits.
-        const double v = i % 2 ? std::ldexp(static_cast<double>(random() >> 11), -53) * std::pow(10.0, i % 9)
-                               : static_cast<double>(random() % 100000000) / 1000.0;
+        const double v =
+            i % 2 ? std::ldexp(static_cast<double>(random() >> 11), -53) * std::pow(10.0, i % 9)
+                  : static_cast<double>(random() % 100000000) / 1000.0;
         ASSERT_EQ(FixedDecimals(v, 2, 6), PrintfFixed(v, 2, 6)) << v;
     }
 }
@@ -139,7 +142,9 @@ TEST(Transcript, TimingLineIgnoresTheLocale) {
             chosen = name;
             break;
         }
-    if (!chosen) GTEST_SKIP() << "no decimal-comma locale installed (scripts/install-deps.sh generates de_DE.UTF-8)";
+    if (!chosen)
+        GTEST_SKIP()
+            << "no decimal-comma locale installed (scripts/install-deps.sh generates de_DE.UTF-8)";
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 0.5);
     const std::string shown = probe;
@@ -177,13 +182,16 @@ TEST(Transcript, CoveringRowsOfABoard) {
         bool whole, fits;
     };
     const Case cases[] = {
-        {"a b0", 0, true, true},   {"y 9a", 0, true, true},   {"aab0", 0, true, false}, {"a  0", 0, true, false},
-        {"a b*", 0, true, false},  {"a bz", 0, true, false},  {"a bA", 0, true, false}, {"a b", 0, true, false},
-        {"a b00", 0, true, false}, {"a b", 0, false, true},   {"a", 0, false, true},    {"", 0, false, true},
-        {"aa", 0, false, false},   {"a b00", 0, false, false}, {"abcd", 1, true, true}, {"a bc", 1, true, false},
+        {"a b0", 0, true, true},  {"y 9a", 0, true, true},    {"aab0", 0, true, false},
+        {"a  0", 0, true, false}, {"a b*", 0, true, false},   {"a bz", 0, true, false},
+        {"a bA", 0, true, false}, {"a b", 0, true, false},    {"a b00", 0, true, false},
+        {"a b", 0, false, true},  {"a", 0, false, true},      {"", 0, false, true},
+        {"aa", 0, false, false},  {"a b00", 0, false, false}, {"abcd", 1, true, true},
+        {"a bc", 1, true, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IsCoveringRow(c.text, veld, c.row, c.whole), c.fits) << "'" << c.text << "' row " << c.row;
+        EXPECT_EQ(IsCoveringRow(c.text, veld, c.row, c.whole), c.fits)
+            << "'" << c.text << "' row " << c.row;
 }
 
 TEST(Transcript, SolutionLabel) {

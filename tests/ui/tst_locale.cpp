@@ -27,7 +27,7 @@ bool WritesDecimalComma() {
     return std::string(probe) == "0,5";
 }
 
-}  // namespace
+} // namespace
 
 class TestLocale : public QObject {
     Q_OBJECT
@@ -60,7 +60,8 @@ void TestLocale::logIsTheCLocalesUnderADecimalComma() {
     ModalAnswerer answerer;
     answerer.answer = [&](QWidget* box) {
         if (auto* dialog = qobject_cast<QFileDialog*>(box)) {
-            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(dir.filePath(QStringLiteral("gui.txt")));
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                ->setText(dir.filePath(QStringLiteral("gui.txt")));
             static_cast<QDialog*>(dialog)->accept();
         } else {
             ModalAnswerer::DefaultAnswer(box);
@@ -73,7 +74,8 @@ void TestLocale::logIsTheCLocalesUnderADecimalComma() {
     const QByteArray log = ReadFile(dir.filePath(QStringLiteral("gui.txt")));
     // Only the seconds may differ from run to run; each still with its point.
     QCOMPARE(MaskSeconds(log), MaskSeconds(expected));
-    const QRegularExpression timing(QStringLiteral("^ *[0-9]+\\.[0-9][0-9] sec, [0-9]+ moves\\.\\r$"));
+    const QRegularExpression timing(
+        QStringLiteral("^ *[0-9]+\\.[0-9][0-9] sec, [0-9]+ moves\\.\\r$"));
     int timingLines = 0;
     for (const QByteArray& line : log.split('\n'))
         if (line.contains(" sec, ")) {
@@ -85,7 +87,8 @@ void TestLocale::logIsTheCLocalesUnderADecimalComma() {
 
 int main(int argc, char** argv) {
     // As the user's session would: Qt reads these when the application object is made.
-    for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"}) setenv(name, CommaLocale, 1);
+    for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"})
+        setenv(name, CommaLocale, 1);
     QApplication app(argc, argv);
     TestLocale test;
     return QTest::qExec(&test, argc, argv);
