@@ -217,6 +217,9 @@ int main(int argc, char** argv) {
     runOptions.refreshInterval = options.refreshInterval;
 
     LongRun longRun(veld, catalogue.pieces, runOptions);
+    // The log's solutions as this run goes on from where the checkpoint left it.
+    const std::int64_t loggedBefore = resuming ? static_cast<std::int64_t>(run.position.solutionCount) : 0;
+    auto logged = [&] { return std::max(listener.loggedSolutions(), loggedBefore); };
     LongRunResult result;
     try {
         result = longRun.run(listener, resuming ? &run.position : nullptr);
@@ -227,7 +230,7 @@ int main(int argc, char** argv) {
         result.stopped = true;
         result.moveCount = listener.failedMoveCount();
         result.solutionCount =
-            static_cast<decltype(result.solutionCount)>(listener.loggedSolutions());
+            static_cast<decltype(result.solutionCount)>(logged());
         result.grid = veld;
     }
     if (listener.logError()) {
@@ -235,7 +238,7 @@ int main(int argc, char** argv) {
         result.stopped = true;
         result.interrupted = false;
         result.solutionCount =
-            static_cast<decltype(result.solutionCount)>(listener.loggedSolutions());
+            static_cast<decltype(result.solutionCount)>(logged());
     }
     listener.finishStatus(result.moveCount, result.solutionCount);
 
@@ -245,7 +248,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "tessal-cli: the log holds the first %" PRId64
                      " solutions; the run stopped there\n",
-                     listener.loggedSolutions());
+                     logged());
         if (!checkpointFile.empty() && std::filesystem::exists(checkpointFile))
             std::fprintf(
                 stderr,

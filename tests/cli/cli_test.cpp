@@ -665,33 +665,45 @@ protected:
     }
 };
 
-// The log fails part way through a resumed run: the run ends at that covering, no
-// checkpoint records more than the log holds, and once there is room again the run resumes
-// to exactly the log of an uninterrupted run.
+// The log fails in a resumed run: the run ends at that covering, no checkpoint records more
+// than the log holds, and once there is room again the run resumes to exactly the log of an
+// uninterrupted run.
 TEST_F(LogAndCheckpointTest, ResumedAfterAFailedWriteLosesNoCovering) {
     const testing::ReferenceResult ref = Reference(RowsOfBoardText(board));
     ASSERT_GT(ref.solutions.size(), 5000u) << "too few coverings to fill the pipe";
     interruptedRun();
     const std::string savedCheckpoint = ReadFile(checkpoint);
+    const std::string savedLog = ReadFile(log);
 
-    // Room for a few more coverings only.
-    const rlim_t limit = static_cast<rlim_t>(fs::file_size(log) + 500);
-    const CliRun failed = RunCli({"--resume", checkpoint, "--refresh-interval", "97"}, {limit});
-    EXPECT_EQ(failed.exitCode, 1) << failed.err;
-    EXPECT_NE(failed.err.find(std::strerror(EFBIG)), std::string::npos) << failed.err;
-    const std::string logged = ReadFile(log);
-    ASSERT_EQ(logged.size(), limit);
-    const std::size_t complete =
-        static_cast<std::size_t>(std::count(logged.begin(), logged.end(), '\n')) / LinesPerEntry;
-    EXPECT_NE(failed.out.find("\nsolutions: " + std::to_string(complete) + "\n"), std::string::npos)
-        << "the summary counts what the log holds: " << failed.out;
-    EXPECT_EQ(failed.out.find("Solution " + std::to_string(complete + 1) + ":"), std::string::npos)
-        << "a covering the log does not hold was shown";
-    EXPECT_EQ(ReadFile(checkpoint), savedCheckpoint) << "a checkpoint written after the failure";
+    struct Room {
+        const char* what;
+        rlim_t bytes;  // beyond what the log holds
+    };
+    for (const Room& room : {Room{"a few more coverings", 500}, Room{"none", 0}}) {
+        SCOPED_TRACE(room.what);
+        std::ofstream(checkpoint, std::ios::binary) << savedCheckpoint;
+        std::ofstream(log, std::ios::binary) << savedLog;
+        const rlim_t limit = static_cast<rlim_t>(savedLog.size()) + room.bytes;
+        const CliRun failed = RunCli({"--resume", checkpoint, "--refresh-interval", "97"}, {limit});
+        EXPECT_EQ(failed.exitCode, 1) << failed.err;
+        EXPECT_NE(failed.err.find(std::strerror(EFBIG)), std::string::npos) << failed.err;
+        const std::string logged = ReadFile(log);
+        ASSERT_EQ(logged.size(), limit);
+        const std::size_t complete =
+            static_cast<std::size_t>(std::count(logged.begin(), logged.end(), '\n')) / LinesPerEntry;
+        EXPECT_NE(failed.out.find("\nsolutions: " + std::to_string(complete) + "\n"), std::string::npos)
+            << "the summary counts what the log holds: " << failed.out;
+        EXPECT_NE(failed.err.find("holds the first " + std::to_string(complete) + " solutions"),
+                  std::string::npos)
+            << failed.err;
+        EXPECT_EQ(failed.out.find("Solution " + std::to_string(complete + 1) + ":"), std::string::npos)
+            << "a covering the log does not hold was shown";
+        EXPECT_EQ(ReadFile(checkpoint), savedCheckpoint) << "a checkpoint written after the failure";
 
-    const CliRun resumed = RunCli({"--resume", checkpoint, "--quiet"});
-    EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
-    ExpectLines(SplitLines(ReadFile(log), "\r\n"), SolutionLines(ref), "log");
+        const CliRun resumed = RunCli({"--resume", checkpoint, "--quiet"});
+        EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+        ExpectLines(SplitLines(ReadFile(log), "\r\n"), SolutionLines(ref), "log");
+    }
 }
 
 // A log whose bytes after the checkpoint's are not this run's coverings is not cut.
