@@ -112,7 +112,8 @@ TEST(Checkpoint, WrittenAndReadBackUnchanged) {
 
 TEST(Checkpoint, PathOfAnyBytesSurvives) {
     Checkpoint c = MadeByARun();
-    c.logPath = std::string("a\nlog 5 |x|\n:with: lines\0and a nul", 36);
+    using namespace std::string_literals;
+    c.logPath = "a\nlog 5 |x|\n:with: lines\0and a nul"s;
     Checkpoint back;
     ASSERT_EQ(ParseCheckpoint(SerializeCheckpoint(c), back), std::nullopt);
     EXPECT_EQ(back.logPath, c.logPath);
