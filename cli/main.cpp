@@ -227,10 +227,7 @@ int main(int argc, char** argv) {
         if (!listener.logError()) throw;
         // The run ended at the covering it could not log: it counts what the log holds and
         // stands where that covering was found.
-        result.stopped = true;
         result.moveCount = listener.failedMoveCount();
-        result.solutionCount =
-            static_cast<decltype(result.solutionCount)>(logged());
         result.grid = veld;
     }
     if (listener.logError()) {
@@ -249,14 +246,14 @@ int main(int argc, char** argv) {
                      "tessal-cli: the log holds the first %" PRId64
                      " solutions; the run stopped there\n",
                      logged());
-        if (!checkpointFile.empty() && std::filesystem::exists(checkpointFile))
-            std::fprintf(
-                stderr,
-                "tessal-cli: %s holds the last position whose solutions are all in the log\n",
-                checkpointFile.c_str());
+        if (!checkpointFile.empty())
+            std::fprintf(stderr,
+                         "tessal-cli: no checkpoint was written after the failure; once there is "
+                         "room, --resume %s goes on from the last one\n",
+                         checkpointFile.c_str());
         status = ExitLogFailure;
     }
-    // A run stopped by a signal or a failed log write can go on later from where it stood.
+    // A run stopped by a signal can go on later from where it stood.
     if (result.interrupted) listener.checkpoint(result.position);
     if (listener.checkpointError() && status == 0) status = ExitLogFailure;
     try {
