@@ -2,14 +2,16 @@
 // desktop program, for batch runs, long searches on a server and scripting.
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <thread>
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
-#include <string>
 #include <signal.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -100,18 +102,57 @@ void ReportLogError(const LogError& error) {
     std::fprintf(stderr, "tessal-cli: cannot write log file %s: %s\n", error.path().c_str(), error.reason().c_str());
 }
 
+// Whether two names lead to one file: the same file when both exist (links included),
+// else the same path once made absolute and tidied.
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    std::error_code ignored;
+    const auto tidy = [&](const std::string& path) {
+        return std::filesystem::weakly_canonical(path, ignored);
+    };
+    return tidy(a) == tidy(b);
+}
+
+// The files a run reads and writes must be distinct: a checkpoint written over its log, or
+// either over the board, destroys what the run depends on. The checkpoint is written
+// through a temporary file beside it, which must not be the log either.
+std::optional<std::string> CheckDistinctFiles(const std::string& boardFile,
+                                              const std::string& logFile,
+                                              const std::string& checkpointFile) {
+    struct Named {
+        const char* role;
+        std::string path;
+    };
+    const Named files[] = {
+        {"board file", boardFile},
+        {"log", logFile},
+        {"checkpoint", checkpointFile},
+        {"checkpoint's temporary file", checkpointFile.empty() ? "" : checkpointFile + ".tmp"}};
+    for (std::size_t i = 0; i < std::size(files); ++i)
+        for (std::size_t j = i + 1; j < std::size(files); ++j)
+            if (!files[i].path.empty() && !files[j].path.empty() &&
+                SameFile(files[i].path, files[j].path))
+                return "the " + std::string(files[i].role) + " and the " + files[j].role +
+                       " are the same file (" + files[j].path + "); give each its own name";
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const cli::ParseResult parsed = cli::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    Catalogue catalogue = MakeCatalogue();
+    const cli::ParseResult parsed =
+        cli::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), catalogue.puzzels);
     if (!parsed.options) return BadInput(parsed.error);
     const cli::Options& options = *parsed.options;
     if (options.help) {
-        std::fputs(cli::UsageText, stdout);
+        std::fputs(cli::UsageText(catalogue.puzzels).c_str(), stdout);
         return 0;
     }
 
-    Catalogue catalogue = MakeCatalogue();
     Veld veld;
     Checkpoint run;  // board, log and limits of this run, and where it resumes
     const bool resuming = !options.resumeFile.empty();
@@ -131,9 +172,18 @@ int main(int argc, char** argv) {
         if (auto error = CheckCheckpointPositions(run, catalogue.pieces))
             return BadInput(options.resumeFile + ": " + *error);
 
+    // Checkpoints go where --checkpoint says, or back into the file resumed.
+    const std::string checkpointFile =
+        !options.checkpointFile.empty() ? options.checkpointFile : options.resumeFile;
+    if (!checkpointFile.empty())
+        if (auto error = CheckCheckpointTarget(checkpointFile)) return BadInput(*error);
+    if (auto error = CheckDistinctFiles(options.boardFile, run.logPath, checkpointFile))
+        return BadInput(*error);
+
     SolutionLog log;
     if (resuming && !run.logPath.empty()) {
-        if (auto error = log.resume(run.logPath, run.logLength, run.logHash))
+        if (auto error = log.resume(run.logPath, run.logLength, run.logHash, run.board,
+                                    static_cast<std::int64_t>(run.position.solutionCount) + 1))
             return BadInput(run.logPath + ": the log does not match checkpoint " + options.resumeFile + ": " + *error);
     } else if (!run.logPath.empty() && !log.open(run.logPath)) {
         std::fprintf(stderr, "tessal-cli: cannot create log file %s: %s\n", run.logPath.c_str(), log.errorText().c_str());
@@ -153,7 +203,7 @@ int main(int argc, char** argv) {
     setup.log = log.isOpen() ? &log : nullptr;
     setup.quiet = options.quiet;
     setup.elapsedBefore = resuming ? run.elapsedSeconds : 0.0;
-    setup.checkpointFile = !options.checkpointFile.empty() ? options.checkpointFile : options.resumeFile;
+    setup.checkpointFile = checkpointFile;
     setup.checkpointSeconds = options.checkpointSeconds;
     setup.checkpointTemplate = run;
     setup.checkpointTemplate.position = RunPosition{};
@@ -167,15 +217,43 @@ int main(int argc, char** argv) {
     runOptions.refreshInterval = options.refreshInterval;
 
     LongRun longRun(veld, catalogue.pieces, runOptions);
-    const LongRunResult result = longRun.run(listener, resuming ? &run.position : nullptr);
+    // The log's solutions as this run goes on from where the checkpoint left it.
+    const std::int64_t loggedBefore = resuming ? static_cast<std::int64_t>(run.position.solutionCount) : 0;
+    auto logged = [&] { return std::max(listener.loggedSolutions(), loggedBefore); };
+    LongRunResult result;
+    try {
+        result = longRun.run(listener, resuming ? &run.position : nullptr);
+    } catch (const LogError&) {
+        if (!listener.logError()) throw;
+        // The run ended at the covering it could not log: it counts what the log holds and
+        // stands where that covering was found.
+        result.moveCount = listener.failedMoveCount();
+        result.grid = veld;
+    }
+    if (listener.logError()) {
+        // Whatever stopped it, the run ends where the log does.
+        result.stopped = true;
+        result.interrupted = false;
+        result.solutionCount =
+            static_cast<decltype(result.solutionCount)>(logged());
+    }
     listener.finishStatus(result.moveCount, result.solutionCount);
 
     int status = 0;
     if (listener.logError()) {
         ReportLogError(*listener.logError());
+        std::fprintf(stderr,
+                     "tessal-cli: the log holds the first %" PRId64
+                     " solutions; the run stopped there\n",
+                     logged());
+        if (!checkpointFile.empty())
+            std::fprintf(stderr,
+                         "tessal-cli: no checkpoint was written after the failure; once there is "
+                         "room, --resume %s goes on from the last one\n",
+                         checkpointFile.c_str());
         status = ExitLogFailure;
     }
-    // A run stopped by a signal or a failed log write can go on later from where it stood.
+    // A run stopped by a signal can go on later from where it stood.
     if (result.interrupted) listener.checkpoint(result.position);
     if (listener.checkpointError() && status == 0) status = ExitLogFailure;
     try {
@@ -187,8 +265,13 @@ int main(int argc, char** argv) {
 
     std::printf("%s\n", result.stopped ? "Stopped" : "Ready");
     std::printf("moves: %" PRId64 "\n", result.moveCount);
-    std::printf("solutions: %d\n", result.solutionCount);
-    std::fputs(BoardRows(result.grid, "\n").c_str(), stdout);
+    std::printf("solutions: %" PRId64 "\n", static_cast<std::int64_t>(result.solutionCount));
+    if (listener.logError() && !listener.failedRows().empty()) {
+        for (char ch : listener.failedRows())
+            if (ch != '\r') std::fputc(ch, stdout);
+    } else {
+        std::fputs(BoardRows(result.grid, "\n").c_str(), stdout);
+    }
     // Output that never arrived (a full disk, a closed pipe) must not pass for success.
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -4,26 +4,32 @@
 
 namespace tessal::cli {
 
-const char* const UsageText =
-    "usage: tessal-cli [--puzzle N | --board FILE] [--log FILE] [--max-solutions N]\n"
-    "                  [--max-moves N] [--quiet] [--jobs N] [--checkpoint FILE]\n"
-    "       tessal-cli --resume FILE [--jobs N] [--checkpoint FILE] [--quiet]\n"
-    "\n"
-    "  --puzzle N         built-in puzzle 0..5 (default 1)\n"
-    "  --board FILE       a board drawn in text: '.' a square, '#' or space a wall\n"
-    "  --log FILE         write every solution to FILE (CRLF line ends)\n"
-    "  --max-solutions N  stop after the N-th solution\n"
-    "  --max-moves N      stop once N placements have been made\n"
-    "  --quiet            do not print the solutions, only the summary\n"
-    "  --jobs N           search on N threads (0: one per core); the output is the same\n"
-    "  --checkpoint FILE  save the run's state to FILE every minute and when interrupted\n"
-    "  --resume FILE      continue the run saved in FILE, appending to its log\n"
-    "  --checkpoint-interval SECONDS   how often to save (default 60)\n"
-    "  --split-depth N    depth at which the search is divided among threads\n"
-    "                     (default: the pieces the board takes less 6, at least 2)\n"
-    "  --refresh-interval N   placements between looks at interrupts (default 2000000)\n"
-    "\n"
-    "The first Ctrl-C (or SIGTERM) stops the run cleanly; a second Ctrl-C ends it at once.\n";
+std::string UsageText(const PuzzelCatalogue& puzzles) {
+    std::string text =
+        "usage: tessal-cli [--puzzle N | --board FILE] [--log FILE] [--max-solutions N]\n"
+        "                  [--max-moves N] [--quiet] [--jobs N] [--checkpoint FILE]\n"
+        "       tessal-cli --resume FILE [--jobs N] [--checkpoint FILE] [--quiet]\n"
+        "\n";
+    text += "  --puzzle N         built-in puzzle 0.." + std::to_string(puzzles.PuzzelCount) +
+            " (default 1)\n";
+    text += "  --board FILE       a board drawn in text: '.' a square, '#' or space a wall\n"
+            "  --log FILE         write every solution to FILE (CRLF line ends)\n"
+            "  --max-solutions N  stop after the N-th solution\n"
+            "  --max-moves N      stop once N placements have been made\n"
+            "  --quiet            do not print the solutions, only the summary\n"
+            "  --jobs N           search on N threads (0: one per core); the output is the same\n"
+            "  --checkpoint FILE  save the run's state to FILE every minute and when interrupted\n"
+            "  --resume FILE      continue the run saved in FILE, appending to its log\n"
+            "  --checkpoint-interval SECONDS   how often to save (default 60)\n"
+            "  --split-depth N    depth at which the search is divided among threads\n"
+            "                     (default: the pieces the board takes less 6, at least 2)\n";
+    text += "  --refresh-interval N   placements between looks at interrupts (default " +
+            std::to_string(DefaultRefreshInterval) + ")\n";
+    text +=
+        "\n"
+        "The first Ctrl-C (or SIGTERM) stops the run cleanly; a second Ctrl-C ends it at once.\n";
+    return text;
+}
 
 namespace {
 
@@ -37,7 +43,7 @@ bool ParseCount(const std::string& text, std::int64_t& value) {
 
 }  // namespace
 
-ParseResult ParseOptions(const std::vector<std::string>& args) {
+ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatalogue& puzzles) {
     Options options;
     bool puzzleGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -65,7 +71,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         std::optional<std::string> error;
         if (arg == "--puzzle") {
             std::int64_t n = 0;
-            error = number(n, 0, 5);
+            error = number(n, 0, puzzles.PuzzelCount);
             options.puzzle = static_cast<int>(n);
             puzzleGiven = true;
         } else if (arg == "--board") {
@@ -91,7 +97,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             error = value(options.resumeFile);
             if (!error && options.resumeFile.empty()) error = "option --resume needs a file name";
         } else if (arg == "--checkpoint-interval") {
-            error = number(options.checkpointSeconds, 1, INT64_MAX);
+            error = number(options.checkpointSeconds, 1, MaxCheckpointSeconds);
         } else if (arg == "--split-depth") {
             std::int64_t n = 0;
             error = number(n, 1, 35);
