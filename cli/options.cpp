@@ -8,6 +8,7 @@ const char* const UsageText =
     "usage: tessal-cli [--puzzle N | --board FILE] [--log FILE] [--max-solutions N]\n"
     "                  [--max-moves N] [--quiet] [--jobs N] [--checkpoint FILE]\n"
     "       tessal-cli --resume FILE [--jobs N] [--checkpoint FILE] [--quiet]\n"
+    "       tessal-cli [--puzzle N | --board FILE] --estimate [--probes N] [--seed S]\n"
     "\n"
     "  --puzzle N         built-in puzzle 0..5 (default 1)\n"
     "  --board FILE       a board drawn in text: '.' a square, '#' or space a wall\n"
@@ -22,6 +23,9 @@ const char* const UsageText =
     "  --split-depth N    depth at which the search is divided among threads\n"
     "                     (default: the pieces the board takes less 6, at least 2)\n"
     "  --refresh-interval N   placements between looks at interrupts (default 2000000)\n"
+    "  --estimate         estimate the size and time of the whole search without running it\n"
+    "  --probes N         random descents the estimate averages (default 100000)\n"
+    "  --seed S           seed of the descents, for a repeatable estimate (default 1)\n"
     "\n"
     "The first Ctrl-C (or SIGTERM) stops the run cleanly; a second Ctrl-C ends it at once.\n";
 
@@ -40,6 +44,7 @@ bool ParseCount(const std::string& text, std::int64_t& value) {
 ParseResult ParseOptions(const std::vector<std::string>& args) {
     Options options;
     bool puzzleGiven = false;
+    bool probesGiven = false;  // --probes or --seed
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&](std::string& out) -> std::optional<std::string> {
@@ -98,6 +103,16 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             options.splitDepth = static_cast<int>(n);
         } else if (arg == "--refresh-interval") {
             error = number(options.refreshInterval, 1, INT64_MAX);
+        } else if (arg == "--estimate") {
+            options.estimate = true;
+        } else if (arg == "--probes") {
+            error = number(options.probes, 1, 1'000'000'000'000);
+            probesGiven = true;
+        } else if (arg == "--seed") {
+            std::int64_t n = 0;
+            error = number(n, 0, INT64_MAX);
+            options.seed = static_cast<std::uint64_t>(n);
+            probesGiven = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -118,6 +133,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         if (options.limitsGiven)
             return {std::nullopt, "option --resume cannot be used with --max-solutions or --max-moves: the limits come from the checkpoint"};
     }
+    if (probesGiven && !options.estimate)
+        return {std::nullopt, "options --probes and --seed go with --estimate"};
+    if (options.estimate &&
+        (!options.resumeFile.empty() || !options.logFile.empty() || !options.checkpointFile.empty() || options.limitsGiven))
+        return {std::nullopt,
+                "option --estimate runs no search: it cannot be used with --resume, --log, --checkpoint, --max-solutions or --max-moves"};
     return {options, {}};
 }
 
