@@ -55,14 +55,38 @@ public:
         lay(anchor, piece, orient, piece);
         used_[static_cast<std::size_t>(piece)] = true;
     }
+    void lift(int anchor, int piece, int orient) {
+        lay(anchor, piece, orient, Empty);
+        used_[static_cast<std::size_t>(piece)] = false;
+    }
+
+    // Moves and coverings of the whole subtree below the node at `anchor` (0: a covering),
+    // counted by searching it.
+    void searchBelow(int anchor, double& moves, double& solutions) {
+        if (anchor == 0) {
+            solutions += 1;
+            return;
+        }
+        std::vector<Choice> here;
+        choices(anchor, here);
+        moves += static_cast<double>(here.size());
+        for (const Choice& c : here) {
+            if (!c.child) continue;
+            place(anchor, c.piece, c.orient);
+            searchBelow(this->anchor(anchor), moves, solutions);
+            lift(anchor, c.piece, c.orient);
+        }
+    }
 
 private:
     const Orientation& shape(int piece, int orient) const {
         return pieces_.PieceOffsets[static_cast<std::size_t>(piece)][static_cast<std::size_t>(orient)];
     }
     bool fits(int anchor, int piece, int orient) const {
+        // Offsets are never negative and an anchor lies within the rows, so every cell read
+        // is inside the grid or its wall padding.
         for (const std::int32_t offset : shape(piece, orient))
-            if (grid_.cell(anchor + offset) != Empty) return false;
+            if (grid_.cells[static_cast<std::size_t>(anchor + offset)] != Empty) return false;
         return true;
     }
     void lay(int anchor, int piece, int orient, std::int32_t code) {
@@ -119,8 +143,18 @@ SearchEstimate EstimateSearch(const Veld& board, const PieceCatalogue& pieces, c
         ScanTree tree(board, pieces);
         double weight = 1, probeMoves = 0, probeSolutions = 0;
         int cell = 1;
+        int piecesLeft = board.emptyCount() / PieceCells;
         for (;;) {
             const int anchor = tree.anchor(cell);
+            if (piecesLeft <= options.countedPieces) {
+                // Near the leaves the tree is small and its shape varies most: counting it
+                // outright costs little and takes most of the chance out of the estimate.
+                double tailMoves = 0, tailSolutions = 0;
+                tree.searchBelow(anchor, tailMoves, tailSolutions);
+                probeMoves += weight * tailMoves;
+                probeSolutions = weight * tailSolutions;
+                break;
+            }
             if (anchor == 0) {
                 probeSolutions = weight;
                 break;
@@ -135,6 +169,7 @@ SearchEstimate EstimateSearch(const Veld& board, const PieceCatalogue& pieces, c
             weight *= static_cast<double>(children.size());
             tree.place(anchor, next.piece, next.orient);
             cell = anchor;
+            --piecesLeft;
         }
         moves.add(probeMoves);
         solutions.add(probeSolutions);

@@ -36,6 +36,10 @@ struct SearchEstimate {
 struct EstimateOptions {
     std::int64_t probes = 100'000;  // a few seconds on a 210-square board
     std::uint64_t seed = 1;
+    // With this many pieces or fewer left to place, a probe counts the rest of the tree by
+    // searching it instead of choosing at random: near the leaves the tree is small and its
+    // shape varies most, so this takes most of the chance out of the estimate.
+    int countedPieces = 2;
 };
 
 // Knuth's estimator: a probe walks from the root to a leaf, choosing each child at random

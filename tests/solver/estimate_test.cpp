@@ -50,7 +50,7 @@ TEST(EstimateSearch, AgreesWithTheSearchWithinItsError) {
         const Analysed a = Analyse(c.board);
         const reference::Result exact = reference::ReferenceSolve(a.board, a.pieces);
         EstimateOptions options;
-        options.probes = 10'000;
+        options.probes = 20'000;
         const SearchEstimate e = EstimateSearch(a.board, a.pieces, options);
         ASSERT_FALSE(e.nothingToSearch);
         EXPECT_EQ(e.probes, options.probes);
@@ -60,8 +60,9 @@ TEST(EstimateSearch, AgreesWithTheSearchWithinItsError) {
             << "estimate " << e.moves.mean << " +- " << e.moves.standardError << ", exact " << moves;
         EXPECT_LE(std::abs(e.solutions.mean - solutions), 4 * e.solutions.standardError + 1e-9 * solutions)
             << "estimate " << e.solutions.mean << " +- " << e.solutions.standardError << ", exact " << solutions;
-        // The error shrinks as the probes grow: a useless range would pass the check above.
-        EXPECT_LT(e.moves.standardError, 0.2 * moves);
+        // And it is close enough to plan by: a useless range would pass the check above.
+        EXPECT_NEAR(e.moves.mean, moves, 0.1 * moves);
+        EXPECT_NEAR(e.solutions.mean, solutions, 0.1 * solutions);
     }
 }
 
