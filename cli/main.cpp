@@ -21,6 +21,7 @@
 #include "model/boardtext.h"
 #include "model/puzzels.h"
 #include "solver/checkpoint.h"
+#include "solver/estimate.h"
 #include "solver/longrun.h"
 #include "solver/solutionlog.h"
 #include "solver/transcript.h"
@@ -98,6 +99,38 @@ void InstallStopSignals() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
+std::string Rough(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2g", value);
+    return text;
+}
+
+std::string EstimateLine(const char* what, const Estimate& estimate) {
+    return std::string("estimated ") + what + ": " + Rough(estimate.mean) + " (" + Rough(estimate.low()) + " to " +
+           Rough(estimate.high()) + ")\n";
+}
+
+// The size of the whole search and the time it would take, without running it.
+int PrintEstimate(const cli::Options& options, const Veld& veld, const PieceCatalogue& pieces) {
+    EstimateOptions estimateOptions;
+    estimateOptions.probes = options.probes;
+    estimateOptions.seed = options.seed;
+    const SearchEstimate estimate = EstimateSearch(veld, pieces, estimateOptions);
+    if (estimate.nothingToSearch) {
+        std::printf("nothing to search: the board has no empty square\n");
+        return 0;
+    }
+    std::fputs(EstimateLine("moves", estimate.moves).c_str(), stdout);
+    std::fputs(EstimateLine("solutions", estimate.solutions).c_str(), stdout);
+    const double rate = MeasureSearchRate(veld, pieces, 0.3);
+    if (rate > 0)
+        std::printf("estimated time: %s at %s M moves/s on this machine\n",
+                    RoughDuration(estimate.moves.mean / rate).c_str(), Rough(rate / 1e6).c_str());
+    else
+        std::printf("estimated time: none, the search makes no move\n");
+    return 0;
+}
+
 void ReportLogError(const LogError& error) {
     std::fprintf(stderr, "tessal-cli: cannot write log file %s: %s\n", error.path().c_str(), error.reason().c_str());
 }
@@ -171,6 +204,12 @@ int main(int argc, char** argv) {
     if (resuming)
         if (auto error = CheckCheckpointPositions(run, catalogue.pieces))
             return BadInput(options.resumeFile + ": " + *error);
+
+    if (options.estimate) {
+        for (const std::string& line : analysis.diagnosticLines) std::printf("%s\n", line.c_str());
+        std::printf("%s\n", analysis.label.c_str());
+        return PrintEstimate(options, veld, catalogue.pieces);
+    }
 
     // Checkpoints go where --checkpoint says, or back into the file resumed.
     const std::string checkpointFile =

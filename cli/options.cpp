@@ -9,6 +9,7 @@ std::string UsageText(const PuzzelCatalogue& puzzles) {
         "usage: tessal-cli [--puzzle N | --board FILE] [--log FILE] [--max-solutions N]\n"
         "                  [--max-moves N] [--quiet] [--jobs N] [--checkpoint FILE]\n"
         "       tessal-cli --resume FILE [--jobs N] [--checkpoint FILE] [--quiet]\n"
+        "       tessal-cli [--puzzle N | --board FILE] --estimate [--probes N] [--seed S]\n"
         "\n";
     text += "  --puzzle N         built-in puzzle 0.." + std::to_string(puzzles.PuzzelCount) +
             " (default 1)\n";
@@ -25,6 +26,9 @@ std::string UsageText(const PuzzelCatalogue& puzzles) {
             "                     (default: the pieces the board takes less 6, at least 2)\n";
     text += "  --refresh-interval N   placements between looks at interrupts (default " +
             std::to_string(DefaultRefreshInterval) + ")\n";
+    text += "  --estimate         estimate the size and time of the whole search without running it\n"
+            "  --probes N         random descents the estimate averages (default 100000)\n"
+            "  --seed S           seed of the descents, for a repeatable estimate (default 1)\n";
     text +=
         "\n"
         "The first Ctrl-C (or SIGTERM) stops the run cleanly; a second Ctrl-C ends it at once.\n";
@@ -46,6 +50,7 @@ bool ParseCount(const std::string& text, std::int64_t& value) {
 ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatalogue& puzzles) {
     Options options;
     bool puzzleGiven = false;
+    bool probesGiven = false;  // --probes or --seed
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&](std::string& out) -> std::optional<std::string> {
@@ -104,6 +109,16 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatal
             options.splitDepth = static_cast<int>(n);
         } else if (arg == "--refresh-interval") {
             error = number(options.refreshInterval, 1, INT64_MAX);
+        } else if (arg == "--estimate") {
+            options.estimate = true;
+        } else if (arg == "--probes") {
+            error = number(options.probes, 1, 1'000'000'000'000);
+            probesGiven = true;
+        } else if (arg == "--seed") {
+            std::int64_t n = 0;
+            error = number(n, 0, INT64_MAX);
+            options.seed = static_cast<std::uint64_t>(n);
+            probesGiven = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -124,6 +139,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatal
         if (options.limitsGiven)
             return {std::nullopt, "option --resume cannot be used with --max-solutions or --max-moves: the limits come from the checkpoint"};
     }
+    if (probesGiven && !options.estimate)
+        return {std::nullopt, "options --probes and --seed go with --estimate"};
+    if (options.estimate &&
+        (!options.resumeFile.empty() || !options.logFile.empty() || !options.checkpointFile.empty() || options.limitsGiven))
+        return {std::nullopt,
+                "option --estimate runs no search: it cannot be used with --resume, --log, --checkpoint, --max-solutions or --max-moves"};
     return {options, {}};
 }
 

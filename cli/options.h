@@ -26,6 +26,10 @@ struct Options {
     int splitDepth = 0;                 // where the tree is cut for several threads; 0: by the board
     std::int64_t refreshInterval = DefaultRefreshInterval; // placements between looks at signals
     bool limitsGiven = false;           // --max-solutions or --max-moves on the command line
+    // Estimating the search instead of running it.
+    bool estimate = false;
+    std::int64_t probes = 100'000;      // random descents
+    std::uint64_t seed = 1;
 };
 
 struct ParseResult {

@@ -354,6 +354,12 @@ TEST_F(CliTest, BadInputIsRefusedBeforeAnyRun) {
         {"--log is the board", {"--board", "{board}", "--log", "{board}"}, "......\n", {"same file", "{board}"}},
         {"--log is a link to the board", {"--board", "{board}", "--log", "{dir}/link"}, "......\n", {"same file"}},
         {"--checkpoint is the board", {"--board", "{board}", "--checkpoint", "{board}"}, "......\n", {"same file", "{board}"}},
+        {"--probes without --estimate", {"--probes", "10"}, "", {"--probes", "--estimate"}},
+        {"--seed without --estimate", {"--seed", "3"}, "", {"--seed", "--estimate"}},
+        {"--probes zero", {"--estimate", "--probes", "0"}, "", {"--probes"}},
+        {"--seed negative", {"--estimate", "--seed", "-1"}, "", {"--seed"}},
+        {"--estimate with a log", {"--estimate", "--log", "{dir}/log.txt"}, "", {"--estimate", "--log"}},
+        {"--estimate with a limit", {"--estimate", "--max-moves", "5"}, "", {"--estimate", "--max-moves"}},
     }; // clang-format on
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0) << std::strerror(errno);
     fs::create_symlink(dir / "board.txt", dir / "link");
@@ -550,6 +556,38 @@ TEST_F(CliOutputTest, BuiltInPuzzles) {
 }
 
 // ---- The log when it cannot be written -------------------------------------------------
+
+// ---- Estimates ------------------------------------------------------------------------
+
+TEST_F(CliTest, EstimateOfASmallSearch) {
+    const Lines rows = {"......", "......", "......", "......", "......"};
+    std::string text;
+    for (const std::string& row : rows) text += row + "\n";
+    const testing::ReferenceResult ref = Reference(rows, 0, 0);
+    const CliRun run = RunCli({"--board", boardFile(text), "--estimate", "--probes", "20000", "--seed", "5"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const Lines lines = SplitLines(run.out, "\n");
+    ASSERT_EQ(lines.size(), 4u) << run.out;
+    const std::regex rangeLine(R"(estimated (moves|solutions): (\S+) \((\S+) to (\S+)\))");
+    const std::int64_t exact[] = {ref.moves, static_cast<std::int64_t>(ref.solutions.size())};
+    for (int i = 0; i < 2; ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(lines[static_cast<std::size_t>(i) + 1], m, rangeLine)) << lines[1 + i];
+        // Two figures are printed; the range may miss the truth one time in twenty, but
+        // with this seed and so many probes it is a factor of two at most from it.
+        const double value = std::stod(m[2]), low = std::stod(m[3]), high = std::stod(m[4]);
+        EXPECT_LE(low, value);
+        EXPECT_LE(value, high);
+        EXPECT_GT(value, 0.5 * static_cast<double>(exact[i]));
+        EXPECT_LT(value, 2.0 * static_cast<double>(exact[i]));
+    }
+    EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(estimated time: \S+ (s|min|hours|days|years) at \S+ M moves/s on this machine)")))
+        << lines[3];
+    // The same seed, the same estimate.
+    const CliRun again = RunCli({"--board", boardFile(text), "--estimate", "--probes", "20000", "--seed", "5"});
+    EXPECT_EQ(SplitLines(again.out, "\n")[1], lines[1]);
+}
 
 TEST_F(CliTest, LogThatCannotBeCreated) {
     const std::string log = (dir / "no such folder" / "log.txt").string();
