@@ -62,6 +62,14 @@ std::string BoardTranscript(const Veld& veld, double elapsedSeconds, std::int64_
     return BoardRows(veld) + TimingLine(elapsedSeconds, moveCount);
 }
 
+std::string ClockText(double elapsedSeconds) {
+    const auto whole = elapsedSeconds > 0 ? static_cast<std::int64_t>(elapsedSeconds) : std::int64_t{0};
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%" PRId64 ":%02d:%02d", whole / 3600, static_cast<int>(whole / 60 % 60),
+                  static_cast<int>(whole % 60));
+    return buffer;
+}
+
 std::string SolutionLabel(std::int32_t solutionNumber) {
     return "Solution " + std::to_string(solutionNumber);
 }

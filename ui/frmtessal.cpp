@@ -21,7 +21,6 @@
 #include "ui/boardrenderer.h"
 #include "ui/buttonicons.h"
 #include "ui/formfont.h"
-#include "ui/frmhoera.h"
 #include "ui/guisearchhost.h"
 #include "ui/showmessage.h"
 
@@ -318,9 +317,31 @@ void TfrmTessal::cmdEditVeldClick() {
 
 void TfrmTessal::cmdClipImageClick() { QGuiApplication::clipboard()->setImage(imgCopy->picture(layout_.picture)); }
 
-void TfrmTessal::chbNonStopClick() {
-    if (frmHoera) frmHoera->chbNonStop->setChecked(chbNonStop->isChecked());
+void TfrmTessal::chbNonStopClick() { emit nonStopChanged(chbNonStop->isChecked()); }
+
+void TfrmTessal::setNonStop(bool on) { chbNonStop->setChecked(on); }
+
+bool TfrmTessal::nonStop() const { return chbNonStop->isChecked(); }
+
+void TfrmTessal::setRunning(bool running) {
+    cmdStart->setEnabled(!running);
+    cmdEditVeld->setEnabled(!running);
+    cmdStop->setEnabled(running);
+    // The board must not change under a running search, so no other puzzle can be chosen.
+    cmbPuzzels->setEnabled(!running);
 }
+
+std::string TfrmTessal::showSolution(const QString& label) {
+    lblOplNr->setText(label);
+    lblOplNr->repaint();
+    return DrawBoard(imgCopy);
+}
+
+void TfrmTessal::showLiveBoard() { DrawBoard(imgVeld); }
+
+void TfrmTessal::showStatus(const QString& text) { lblStatus->setText(text); }
+
+void TfrmTessal::announceSolution(const QString& label) { emit solutionAnnounced(label); }
 
 void TfrmTessal::closeEvent(QCloseEvent* event) {
     if (running_) {

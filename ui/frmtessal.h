@@ -17,7 +17,6 @@ class QFileDialog;
 class QDialog;
 class QLabel;
 class QToolButton;
-class TfrmHoera;
 
 namespace tessal::ui {
 class BoardPicture;
@@ -35,8 +34,7 @@ public:
     // The board every part of the program works on; the editor writes into it.
     tessal::Veld& veld() { return veld_; }
     tessal::Solver& solver() { return solver_; }
-    // Wired by the program body once the dialogs exist.
-    void setHoera(TfrmHoera* dialog) { frmHoera = dialog; }
+    // Wired by the program body once the editor exists.
     void setEditor(QDialog* editor) { frmEdit = editor; }
 
     // Analyses a small board, sizes the pictures and the window to the board and draws
@@ -51,6 +49,21 @@ public:
     QMargins windowFrameMargins() const;
     bool ParityOk() const { return ParityOk_; }
     bool running() const { return running_; }
+    bool nonStop() const;
+
+    // What a run shows in the window. The search host calls these; nothing outside the
+    // window touches its controls.
+    // Start, Edit and the puzzle list off and Stop on for the length of a run, and back.
+    void setRunning(bool running);
+    // The covering on the grid goes into the right-hand picture, its label above it;
+    // returns the covering's transcript with the run's timing.
+    std::string showSolution(const QString& label);
+    // The grid as the search holds it goes into the left-hand picture.
+    void showLiveBoard();
+    void showStatus(const QString& text);
+    // Asks whoever announces solutions (the solution dialog) to do so, and returns when
+    // that is done.
+    void announceSolution(const QString& label);
 
     tessal::ui::BoardPicture* imgVeld;
     QComboBox* cmbPuzzels;
@@ -69,11 +82,18 @@ public:
     QCheckBox* cbxStepMode;
     QLabel* lblStatus;  // moves, speed, solutions and time of the current or last run
 
-    TfrmHoera* frmHoera = nullptr;
     QDialog* frmEdit = nullptr;
     tessal::SolutionLog LogFile;
 
+signals:
+    // The user ticked or unticked "Non-stop processing" here.
+    void nonStopChanged(bool on);
+    // A solution is to be announced; the receiver returns once the user has answered.
+    void solutionAnnounced(const QString& label);
+
 public slots:
+    // Ticks or unticks "Non-stop processing" as the other window's box says.
+    void setNonStop(bool on);
     void FormCreate();
     void cmbPuzzelsChange();
     void cmdStartClick();

@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "model/puzzels.h"
+#include "ui/connectwindows.h"
 #include "ui/editveld.h"
 #include "ui/frmhoera.h"
 #include "ui/frmtessal.h"
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
 
     TfrmTessal frmTessal(catalogue);
     TfrmHoera frmHoera(frmTessal);
-    frmTessal.setHoera(&frmHoera);
+    tessal::ui::ConnectWindows(frmTessal, frmHoera);
 
     TfrmEdit frmEdit(frmTessal.veld(), &frmTessal);
     frmTessal.setEditor(&frmEdit);

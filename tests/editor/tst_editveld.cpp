@@ -19,6 +19,7 @@
 #include "model/puzzels.h"
 #include "model/veld.h"
 #include "ui/editveld.h"
+#include "modalanswerer.h"
 
 using tessal::Veld;
 
@@ -147,35 +148,13 @@ QString paintingMismatch(TfrmEdit& dlg) {
     return {};
 }
 
-// Answers every message box that becomes the active modal window while it lives, by
-// clicking the given button, and remembers what it saw.
-class BoxAnswerer : public QObject {
-public:
-    explicit BoxAnswerer(QMessageBox::StandardButton answer) : answer_(answer) {
-        connect(&timer_, &QTimer::timeout, this, &BoxAnswerer::poll);
-        timer_.start(10);
+// Answers the message boxes the editor opens with `answer` and leaves the editor itself,
+// run modally by the test, alone.
+struct BoxAnswerer : ModalAnswerer {
+    explicit BoxAnswerer(QMessageBox::StandardButton button) {
+        answer = Press(button);
+        watches = IsMessageBox;
     }
-
-    int seen = 0;
-    QString lastText;
-    bool lastWasYesNo = false;
-
-private:
-    void poll() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        ++seen;
-        lastText = box->text();
-        lastWasYesNo = box->buttons().size() == 2 && box->button(QMessageBox::Yes) &&
-                       box->button(QMessageBox::No);
-        if (QAbstractButton* button = box->button(answer_))
-            QTest::mouseClick(button, Qt::LeftButton);
-        else
-            box->reject(); // never leave a box hanging
-    }
-
-    QMessageBox::StandardButton answer_;
-    QTimer timer_;
 };
 
 const QString Question = QStringLiteral("Surface should be 210 squares!. Are you sure?");
@@ -234,7 +213,7 @@ void TestEditVeld::opensBuiltInPuzzleCentred() {
 
     BoxAnswerer answerer(QMessageBox::No);
     QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
-    QCOMPARE(answerer.seen, 0);
+    QCOMPARE(int(answerer.seen.size()), 0);
     QVERIFY(!dlg.isVisible());
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QVERIFY(veld == original);
@@ -256,7 +235,7 @@ void TestEditVeld::boardWithPiecesShowsEverySquare() {
 
     BoxAnswerer answerer(QMessageBox::No);
     QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
-    QCOMPARE(answerer.seen, 0);
+    QCOMPARE(int(answerer.seen.size()), 0);
     QVERIFY(veld == empty); // same board, pieces lifted
 }
 
@@ -287,9 +266,9 @@ void TestEditVeld::otherThan210SquaresAsks() {
     {
         BoxAnswerer no(QMessageBox::No);
         QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
-        QCOMPARE(no.seen, 1);
-        QCOMPARE(no.lastText, Question);
-        QVERIFY(no.lastWasYesNo);
+        QCOMPARE(int(no.seen.size()), 1);
+        QCOMPARE(no.seen.back().text, Question);
+        QCOMPARE(no.seen.back().buttons, QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
     }
     QVERIFY(dlg.isVisible());
     QVERIFY(drawingOf(dlg) == drawing);
@@ -299,7 +278,7 @@ void TestEditVeld::otherThan210SquaresAsks() {
 
     BoxAnswerer yes(QMessageBox::Yes);
     QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
-    QCOMPARE(yes.seen, 1);
+    QCOMPARE(int(yes.seen.size()), 1);
     QVERIFY(!dlg.isVisible());
     QVERIFY(veld == trimmedBoard(drawing));
 }
@@ -337,7 +316,7 @@ void TestEditVeld::leavingWithoutOkKeepsBoard() {
     });
     BoxAnswerer answerer(QMessageBox::No);
     QCOMPARE(dlg.exec(), int(QDialog::Rejected));
-    QCOMPARE(answerer.seen, 0);
+    QCOMPARE(int(answerer.seen.size()), 0);
     QVERIFY(veld == original);
 
     // The next showing starts again from the board: the abandoned drawing is gone.
@@ -412,7 +391,7 @@ void TestEditVeld::trimsToBoundingBox() {
 
     BoxAnswerer yes(QMessageBox::Yes);
     QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
-    QCOMPARE(yes.seen, drawing.size() == 210 ? 0 : 1);
+    QCOMPARE(int(yes.seen.size()), drawing.size() == 210 ? 0 : 1);
     QVERIFY(!dlg.isVisible());
     QCOMPARE(veld.VeldWidth, width);
     QCOMPARE(veld.VeldHeight, height);
@@ -436,7 +415,7 @@ void TestEditVeld::emptyDrawingGivesEmptyBoard() {
 
     BoxAnswerer yes(QMessageBox::Yes);
     QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
-    QCOMPARE(yes.seen, 1);
+    QCOMPARE(int(yes.seen.size()), 1);
     QCOMPARE(veld.VeldWidth, 0);
     QCOMPARE(veld.VeldHeight, 0);
     QVERIFY(std::all_of(veld.cells.begin(), veld.cells.end(), [](int code) { return code == -1; }));

@@ -18,6 +18,7 @@
 #include "solver/engine.h"
 #include "solver/solutionlog.h"
 #include "solver/transcript.h"
+#include "ui/connectwindows.h"
 #include "ui/frmhoera.h"
 #include "ui/frmtessal.h"
 
@@ -29,7 +30,7 @@ struct Forms {
     Forms() {
         frmTessal = std::make_unique<TfrmTessal>(catalogue);
         frmHoera = new TfrmHoera(*frmTessal);
-        frmTessal->setHoera(frmHoera);
+        tessal::ui::ConnectWindows(*frmTessal, *frmHoera);
     }
 };
 
