@@ -15,6 +15,7 @@
 
 #include "cli/clilistener.h"
 #include "cli/options.h"
+#include "cli/picturewriter.h"
 #include "model/analysis.h"
 #include "model/boardtext.h"
 #include "model/puzzels.h"
@@ -131,6 +132,14 @@ int main(int argc, char** argv) {
         if (auto error = CheckCheckpointPositions(run, catalogue.pieces))
             return BadInput(options.resumeFile + ": " + *error);
 
+    // Before the log is created: a refusal must leave an old log as it was.
+    cli::PictureFiles pictures({options.pngDir, options.svgDir, options.forcePictures}, veld);
+    if (auto problem = pictures.prepare(resuming ? run.position.solutionCount : 0)) {
+        if (problem->badInput) return BadInput(problem->message);
+        std::fprintf(stderr, "tessal-cli: %s\n", problem->message.c_str());
+        return ExitLogFailure;
+    }
+
     SolutionLog log;
     if (resuming && !run.logPath.empty()) {
         if (auto error = log.resume(run.logPath, run.logLength, run.logHash))
@@ -167,13 +176,18 @@ int main(int argc, char** argv) {
     runOptions.refreshInterval = options.refreshInterval;
 
     LongRun longRun(veld, catalogue.pieces, runOptions);
-    const LongRunResult result = longRun.run(listener, resuming ? &run.position : nullptr);
+    cli::PictureListener withPictures(listener, pictures);
+    const LongRunResult result = longRun.run(withPictures, resuming ? &run.position : nullptr);
     listener.finishStatus(result.moveCount, result.solutionCount);
 
     int status = 0;
     if (listener.logError()) {
         ReportLogError(*listener.logError());
         status = ExitLogFailure;
+    }
+    if (pictures.error()) {
+        std::fprintf(stderr, "tessal-cli: cannot write picture %s\n", pictures.error()->c_str());
+        if (status == 0) status = ExitLogFailure;
     }
     // A run stopped by a signal or a failed log write can go on later from where it stood.
     if (result.interrupted) listener.checkpoint(result.position);

@@ -22,6 +22,13 @@ const char* const UsageText =
     "  --split-depth N    depth at which the search is divided among threads\n"
     "                     (default: the pieces the board takes less 6, at least 2)\n"
     "  --refresh-interval N   placements between looks at interrupts (default 2000000)\n"
+    "  --png DIR          save every covering as DIR/solution-000001.png, ... (the\n"
+    "                     numbers of the solutions; DIR is made when missing)\n"
+    "  --svg DIR          the same as SVG pictures, DIR/solution-000001.svg, ...\n"
+    "  --force            replace pictures of an earlier run in those directories\n"
+    "                     (without it a picture name that exists stops tessal-cli\n"
+    "                     before the run). A resumed run writes the pictures after\n"
+    "                     the checkpoint's last solution: give --png/--svg again.\n"
     "\n"
     "The first Ctrl-C (or SIGTERM) stops the run cleanly; a second Ctrl-C ends it at once.\n";
 
@@ -98,6 +105,14 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             options.splitDepth = static_cast<int>(n);
         } else if (arg == "--refresh-interval") {
             error = number(options.refreshInterval, 1, INT64_MAX);
+        } else if (arg == "--png") {
+            error = value(options.pngDir);
+            if (!error && options.pngDir.empty()) error = "option --png needs a directory name";
+        } else if (arg == "--svg") {
+            error = value(options.svgDir);
+            if (!error && options.svgDir.empty()) error = "option --svg needs a directory name";
+        } else if (arg == "--force") {
+            options.forcePictures = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -107,6 +122,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         }
         if (error) return {std::nullopt, *error};
     }
+    if (options.forcePictures && options.pngDir.empty() && options.svgDir.empty())
+        return {std::nullopt, "option --force only applies to the pictures of --png and --svg"};
     if (puzzleGiven && !options.boardFile.empty())
         return {std::nullopt, "options --puzzle and --board cannot be used together"};
     if (!options.resumeFile.empty()) {

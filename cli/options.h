@@ -23,6 +23,10 @@ struct Options {
     int splitDepth = 0;                 // where the tree is cut for several threads; 0: by the board
     std::int64_t refreshInterval = 2'000'000;  // placements between looks at signals
     bool limitsGiven = false;           // --max-solutions or --max-moves on the command line
+    // Pictures of the coverings (cli/picturewriter.h).
+    std::string pngDir;                 // empty: none
+    std::string svgDir;                 // empty: none
+    bool forcePictures = false;         // --force: pictures of an earlier run may be replaced
 };
 
 struct ParseResult {

@@ -18,7 +18,7 @@
 
 #include "model/analysis.h"
 #include "ui/boardpicture.h"
-#include "ui/boardrenderer.h"
+#include "render/boardrenderer.h"
 #include "ui/buttonicons.h"
 #include "ui/formfont.h"
 #include "ui/guisearchhost.h"
@@ -254,10 +254,10 @@ void TfrmTessal::clearPicture(BoardPicture* picture) {
 }
 
 std::string TfrmTessal::DrawBoard(BoardPicture* picture) {
-    QImage& bitmap = picture->bitmap(QSize(tessal::ui::PictureWidth(veld_.VeldWidth),
-                                           tessal::ui::PictureHeight(veld_.VeldHeight)));
+    QImage& bitmap = picture->bitmap(QSize(tessal::render::PictureWidth(veld_.VeldWidth),
+                                           tessal::render::PictureHeight(veld_.VeldHeight)));
     QPainter painter(&bitmap);
-    std::string transcript = tessal::ui::DrawBoard(painter, veld_, solver_.elapsedSeconds(), solver_.moveCount());
+    std::string transcript = tessal::render::DrawBoard(painter, veld_, solver_.elapsedSeconds(), solver_.moveCount());
     picture->update();
     return transcript;
 }
