@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QPainter>
 #include <QSaveFile>
 
@@ -194,14 +195,35 @@ QByteArray PictureBytes(const Veld& veld, PictureFormat format) {
     return PngBytes(BoardImage(veld));
 }
 
+namespace {
+
+// What a failed write reports; a short write without an error is a full disk.
+QString WriteError(const QFileDevice& file) {
+    if (file.error() == QFileDevice::NoError || file.errorString().isEmpty()) return QStringLiteral("the disk is full");
+    return file.errorString();
+}
+
+}  // namespace
+
 std::optional<QString> WriteFileSafely(const QString& path, const QByteArray& data) {
+    const QFileInfo target(path);
+    if (target.isDir()) return QStringLiteral("it is a folder");
+    if (target.exists() && !target.isFile()) {
+        // A device or a pipe (/dev/null, /dev/stdout) cannot be replaced by renaming a file
+        // over it, which would put a plain file in its place: it is written to as it is.
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
+        if (file.write(data) != data.size()) return WriteError(file);
+        file.close();
+        if (file.error() != QFileDevice::NoError) return file.errorString();
+        return std::nullopt;
+    }
     QSaveFile file(path);
     // Unbuffered, a short write shows in what write() returns: flushed from a buffer at
     // commit, a file cut short by a full disk was taken for a whole one.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
     if (file.write(data) != data.size()) {
-        QString reason = file.errorString();
-        if (file.error() == QFileDevice::NoError || reason.isEmpty()) reason = QStringLiteral("the disk is full");
+        const QString reason = WriteError(file);
         file.cancelWriting();
         return reason;
     }

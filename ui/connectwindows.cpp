@@ -6,6 +6,7 @@
 namespace tessal::ui {
 
 void ConnectWindows(TfrmTessal& main, TfrmHoera& hoera) {
+    hoera.setNonStop(main.nonStop());
     QObject::connect(&main, &TfrmTessal::nonStopChanged, &hoera, &TfrmHoera::setNonStop);
     QObject::connect(&hoera, &TfrmHoera::nonStopChanged, &main, &TfrmTessal::setNonStop);
     QObject::connect(&hoera, &TfrmHoera::stopRequested, &main, &TfrmTessal::cmdStopClick);

@@ -11,6 +11,7 @@
 #include "solver/solutionlog.h"
 #include "ui/boardviewlayout.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
@@ -51,6 +52,13 @@ public:
     bool running() const { return running_; }
     bool nonStop() const;
 
+    // Loads a board file as if it had been drawn in the editor and confirmed. A file that
+    // cannot be read or is not a board is refused with a message, and nothing changes;
+    // nothing is loaded while a run goes on.
+    bool loadBoardFile(const QString& path);
+    // Asks for a name and saves the picture as PNG or SVG, by the name's ending.
+    void savePicture(tessal::ui::BoardPicture* picture);
+
     // What a run shows in the window. The search host calls these; nothing outside the
     // window touches its controls.
     // Start, Edit and the puzzle list off and Stop on for the length of a run, and back.
@@ -81,6 +89,12 @@ public:
     QToolButton* cmdClipImage;
     QCheckBox* cbxStepMode;
     QLabel* lblStatus;  // moves, speed, solutions and time of the current or last run
+    // The pictures' context menus: copy or save the picture. Ctrl+C and Ctrl+S are the
+    // right-hand picture's, anywhere in the window.
+    QAction* actCopyPicture;
+    QAction* actSavePicture;
+    QAction* actCopyLivePicture;
+    QAction* actSaveLivePicture;
 
     QDialog* frmEdit = nullptr;
     tessal::SolutionLog LogFile;
@@ -103,12 +117,16 @@ public slots:
     void chbNonStopClick();
 
 protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
 private:
     void createControls();
+    void createPictureActions();
+    void rememberChoices();
     void loadPuzzel(int entry);
     void analyseBoard();
     void showSymmetryText(const QString& text);

@@ -8,7 +8,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -333,6 +335,20 @@ TEST_F(PictureFilesTest, ResumedRunGoesOnNumbering) {
     const CliRun again = RunCli({"--resume", QString::fromStdString(saved), "--quiet", "--png", path("png")});
     EXPECT_EQ(again.exitCode, 2);
     EXPECT_NE(again.err.find(Name(4, "png") + " exists already"), std::string::npos) << again.err;
+}
+
+TEST_F(PictureFilesTest, PictureOnAFullDevice) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
+    // A name that leads to a device is written to, never replaced by a plain file.
+    fs::create_directories(dir_ / "png");
+    fs::create_symlink("/dev/full", dir_ / "png" / Name(1, "png"));
+    const CliRun run = RunCli({"--board", writeBoard(TwelveByTwo), "--quiet", "--force", "--png", path("png")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("cannot write picture " + (dir_ / "png" / Name(1, "png")).string()), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(std::strerror(ENOSPC)), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_symlink(dir_ / "png" / Name(1, "png")));
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
 TEST_F(PictureFilesTest, DirectoryThatCannotBeUsed) {

@@ -21,6 +21,7 @@
 #include "ui/connectwindows.h"
 #include "ui/frmhoera.h"
 #include "ui/frmtessal.h"
+#include "testsettings.h"
 
 struct Forms {
     tessal::Catalogue catalogue = tessal::MakeCatalogue();
@@ -28,6 +29,7 @@ struct Forms {
     TfrmHoera* frmHoera = nullptr;  // a child of the main window, which deletes it
 
     Forms() {
+        ForgetSettings();
         frmTessal = std::make_unique<TfrmTessal>(catalogue);
         frmHoera = new TfrmHoera(*frmTessal);
         tessal::ui::ConnectWindows(*frmTessal, *frmHoera);
