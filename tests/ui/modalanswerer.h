@@ -88,10 +88,11 @@ public:
         return field;
     }
 
-    // Types `path` into every file dialog and accepts it, with the dialog's own checks
-    // (an added extension, the question before replacing a file); the file the dialog
-    // then holds goes to `chosen` when given. The default answer for anything else.
-    static std::function<void(QWidget*)> SaveAs(const QString& path, QString* chosen = nullptr) {
+    // Types `path` into every file dialog, to open or to save, and accepts it with the
+    // dialog's own checks (an added extension, the question before replacing a file); the
+    // file the dialog then holds goes to `chosen` when given. The default answer for
+    // anything else.
+    static std::function<void(QWidget*)> ChooseFile(const QString& path, QString* chosen = nullptr) {
         return [path, chosen](QWidget* w) {
             auto* dialog = qobject_cast<QFileDialog*>(w);
             if (!dialog) return DefaultAnswer(w);

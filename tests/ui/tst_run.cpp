@@ -265,7 +265,7 @@ void TestRun::logBytesEqualTheCoreLog() {
     QString offered;
     ModalAnswerer answerer;
     // Typed without an extension: the dialog adds ".txt".
-    const auto saveAs = ModalAnswerer::SaveAs(dir_->filePath(QStringLiteral("gui")));
+    const auto saveAs = ModalAnswerer::ChooseFile(dir_->filePath(QStringLiteral("gui")));
     answerer.answer = [&](QWidget* box) {
         if (auto* dialog = qobject_cast<QFileDialog*>(box)) offered = ModalAnswerer::FileNameField(dialog)->text();
         saveAs(box);
@@ -319,7 +319,7 @@ void TestRun::logCannotBeCreated() {
     const QString target = dir_->filePath(QStringLiteral("plain/log.txt"));
     QString chosen;
     ModalAnswerer answerer;
-    answerer.answer = ModalAnswerer::SaveAs(target, &chosen);
+    answerer.answer = ModalAnswerer::ChooseFile(target, &chosen);
     w.cmdStart->click();
     // The run goes on without a log and says nothing about it.
     QCOMPARE(chosen, target);
@@ -338,7 +338,7 @@ void TestRun::logWriteFails() {
     const QString full = dir_->filePath(QStringLiteral("full.txt"));
     QVERIFY(QFile::link(QStringLiteral("/dev/full"), full));
     ModalAnswerer answerer;
-    answerer.answer = ModalAnswerer::SaveAs(full);
+    answerer.answer = ModalAnswerer::ChooseFile(full);
     w.cmdStart->click();
     // The first covering's entry cannot be written out: the run ends there, without its
     // dialog and without "Ready", and the failure is named.
@@ -392,7 +392,7 @@ void TestRun::closingDuringARun() {
     });
     closer.start(0);
     ModalAnswerer answerer;
-    answerer.answer = ModalAnswerer::SaveAs(dir_->filePath(QStringLiteral("closed.txt")));
+    answerer.answer = ModalAnswerer::ChooseFile(dir_->filePath(QStringLiteral("closed.txt")));
     w.cmdStart->click();
     closer.stop();
     QApplication::processEvents();
