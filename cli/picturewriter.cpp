@@ -57,10 +57,12 @@ struct Kind {
 std::int64_t PictureNumber(const std::string& name, const std::string& extension) {
     const std::string prefix = "solution-";
     const std::string suffix = "." + extension;
-    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+    if (name.size() <= prefix.size() + suffix.size() ||
+        name.compare(0, prefix.size(), prefix) != 0 ||
         name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
         return 0;
-    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const std::string digits =
+        name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
     if (digits.size() > 12 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
     return std::strtoll(digits.c_str(), nullptr, 10);
 }
@@ -75,9 +77,10 @@ std::optional<std::string> CheckWritable(const std::string& dir) {
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
-PictureFiles::PictureFiles(PictureOptions options, const Veld& board) : options_(std::move(options)), board_(board) {}
+PictureFiles::PictureFiles(PictureOptions options, const Veld& board)
+    : options_(std::move(options)), board_(board) {}
 
 std::optional<PictureFiles::Problem> PictureFiles::prepare(std::int32_t reportedBefore) {
     const Kind kinds[] = {{&options_.pngDir, "png", render::PictureFormat::Png},
@@ -88,22 +91,27 @@ std::optional<PictureFiles::Problem> PictureFiles::prepare(std::int32_t reported
         std::error_code error;
         fs::create_directories(dir, error);
         if (!fs::is_directory(dir))
-            return Problem{dir + ": cannot make the picture directory: " +
-                               (error ? error.message() : std::string("a file of that name is in the way")),
-                           false};
-        if (auto reason = CheckWritable(dir)) return Problem{dir + ": cannot write pictures there: " + *reason, false};
+            return Problem{
+                dir + ": cannot make the picture directory: " +
+                    (error ? error.message() : std::string("a file of that name is in the way")),
+                false};
+        if (auto reason = CheckWritable(dir))
+            return Problem{dir + ": cannot write pictures there: " + *reason, false};
         if (options_.force) continue;
         // The first picture of the run that is already there; the run would replace it.
         std::int64_t first = 0;
         for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
-            const std::int64_t number = PictureNumber(it->path().filename().string(), kind.extension);
+            const std::int64_t number =
+                PictureNumber(it->path().filename().string(), kind.extension);
             if (number > reportedBefore && (first == 0 || number < first)) first = number;
         }
-        if (error) return Problem{dir + ": cannot read the picture directory: " + error.message(), false};
+        if (error)
+            return Problem{dir + ": cannot read the picture directory: " + error.message(), false};
         if (first > 0)
-            return Problem{PictureName(dir, static_cast<std::int32_t>(first), kind.extension) +
-                               " exists already; use --force to replace the pictures of an earlier run",
-                           true};
+            return Problem{
+                PictureName(dir, static_cast<std::int32_t>(first), kind.extension) +
+                    " exists already; use --force to replace the pictures of an earlier run",
+                true};
     }
     return std::nullopt;
 }
@@ -130,4 +138,4 @@ void PictureListener::solution(std::int32_t number, std::int64_t moveCount, std:
     pictures_.write(number, rows);
 }
 
-}  // namespace tessal::cli
+} // namespace tessal::cli

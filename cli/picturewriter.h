@@ -13,9 +13,9 @@ namespace tessal::cli {
 // Where the coverings of a run go as pictures: DIR/solution-000001.png and .svg, numbered
 // as the solutions are.
 struct PictureOptions {
-    std::string pngDir;  // empty: no PNG pictures
-    std::string svgDir;  // empty: no SVG pictures
-    bool force = false;  // pictures of an earlier run may be replaced
+    std::string pngDir; // empty: no PNG pictures
+    std::string svgDir; // empty: no SVG pictures
+    bool force = false; // pictures of an earlier run may be replaced
     bool any() const { return !pngDir.empty() || !svgDir.empty(); }
 };
 
@@ -31,7 +31,7 @@ class PictureFiles {
 public:
     struct Problem {
         std::string message;
-        bool badInput = false;  // a name that exists, not a failing directory
+        bool badInput = false; // a name that exists, not a failing directory
     };
 
     PictureFiles(PictureOptions options, const Veld& board);
@@ -57,10 +57,13 @@ private:
 // that cannot be written does.
 class PictureListener : public LongRunListener {
 public:
-    PictureListener(LongRunListener& inner, PictureFiles& pictures) : inner_(inner), pictures_(pictures) {}
+    PictureListener(LongRunListener& inner, PictureFiles& pictures)
+        : inner_(inner), pictures_(pictures) {}
 
     void solution(std::int32_t number, std::int64_t moveCount, std::string_view rows) override;
-    void progress(std::int64_t moves, std::int32_t solutions) override { inner_.progress(moves, solutions); }
+    void progress(std::int64_t moves, std::int32_t solutions) override {
+        inner_.progress(moves, solutions);
+    }
     bool wantsCheckpoint() override { return inner_.wantsCheckpoint(); }
     void checkpoint(const RunPosition& position) override { inner_.checkpoint(position); }
     bool interrupted() override { return inner_.interrupted() || pictures_.error().has_value(); }
@@ -70,4 +73,4 @@ private:
     PictureFiles& pictures_;
 };
 
-}  // namespace tessal::cli
+} // namespace tessal::cli

@@ -16,7 +16,8 @@
 namespace tessal::render {
 
 QImage BoardImage(const Veld& veld) {
-    QImage image(PictureWidth(veld.VeldWidth), PictureHeight(veld.VeldHeight), QImage::Format_RGB32);
+    QImage image(PictureWidth(veld.VeldWidth), PictureHeight(veld.VeldHeight),
+                 QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     DrawBoard(painter, veld, 0, 0);
@@ -47,7 +48,8 @@ std::string HexColour(std::int32_t code) {
     const std::size_t entry = code < 0 ? 0 : static_cast<std::size_t>(code % 12 + 1);
     const std::uint32_t bgr = CellColourTable[entry];
     char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", bgr & 0xFF, (bgr >> 8) & 0xFF,
+                  (bgr >> 16) & 0xFF);
     return text;
 }
 
@@ -55,7 +57,8 @@ std::string HexColour(std::int32_t code) {
 // screen, each corner a turn (straight runs are merged).
 std::vector<std::vector<Corner>> Outline(const Veld& veld, std::int32_t code) {
     auto holds = [&](int r, int c) {
-        return r >= 0 && c >= 0 && r < veld.VeldHeight && c < veld.VeldWidth && veld.cellAt(r, c) == code;
+        return r >= 0 && c >= 0 && r < veld.VeldHeight && c < veld.VeldWidth &&
+               veld.cellAt(r, c) == code;
     };
     // Every unit edge with `code` on its right-hand side, keyed by its start.
     std::multimap<Corner, Corner> edges;
@@ -89,7 +92,8 @@ std::vector<std::vector<Corner>> Outline(const Veld& veld, std::int32_t code) {
             const Corner& before = path[(i + n - 1) % n];
             const Corner& here = path[i];
             const Corner& after = path[(i + 1) % n];
-            const bool straight = (before.k == here.k && here.k == after.k) || (before.j == here.j && here.j == after.j);
+            const bool straight = (before.k == here.k && here.k == after.k) ||
+                                  (before.j == here.j && here.j == after.j);
             if (!straight) turns.push_back(here);
         }
         loops.push_back(turns);
@@ -121,7 +125,7 @@ std::string PathData(const Veld& veld, const std::vector<std::vector<Corner>>& l
     return d;
 }
 
-}  // namespace
+} // namespace
 
 std::string BoardSvg(const Veld& veld) {
     const int w = PictureWidth(veld.VeldWidth);
@@ -129,11 +133,12 @@ std::string BoardSvg(const Veld& veld) {
     const std::string width = std::to_string(w);
     const std::string height = std::to_string(h);
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + width + "\" height=\"" + height +
-           "\" viewBox=\"0 0 " + width + " " + height + "\">\n";
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + width +
+           "\" height=\"" + height + "\" viewBox=\"0 0 " + width + " " + height + "\">\n";
     // Non-squares are hatched in white on the window's white picture: they stay white.
     svg += "<rect width=\"" + width + "\" height=\"" + height + "\" fill=\"#ffffff\"/>\n";
-    svg += "<g stroke=\"#000000\" stroke-width=\"1\" stroke-linejoin=\"miter\" fill-rule=\"evenodd\">\n";
+    svg += "<g stroke=\"#000000\" stroke-width=\"1\" stroke-linejoin=\"miter\" "
+           "fill-rule=\"evenodd\">\n";
     std::array<bool, PieceCount + 1> present{};
     bool anyEmpty = false;
     for (int r = 0; r < veld.VeldHeight; ++r)
@@ -142,7 +147,8 @@ std::string BoardSvg(const Veld& veld) {
             if (code >= 1 && code <= PieceCount) present[static_cast<std::size_t>(code)] = true;
             if (code == Empty || code > PieceCount) anyEmpty = true;
         }
-    auto shape = [&](const std::string& id, std::int32_t code, const std::vector<std::vector<Corner>>& loops) {
+    auto shape = [&](const std::string& id, std::int32_t code,
+                     const std::vector<std::vector<Corner>>& loops) {
         svg += "<path id=\"";
         svg += id;
         svg += "\" fill=\"";
@@ -160,7 +166,8 @@ std::string BoardSvg(const Veld& veld) {
         shape("empty", Empty, Outline(rest, Empty));
     }
     for (std::int32_t piece = 1; piece <= PieceCount; ++piece)
-        if (present[static_cast<std::size_t>(piece)]) shape(std::string("piece-").append(std::to_string(piece)), piece, Outline(veld, piece));
+        if (present[static_cast<std::size_t>(piece)])
+            shape(std::string("piece-").append(std::to_string(piece)), piece, Outline(veld, piece));
     svg += "</g>\n";
     // The frame as a one-pixel ring, filled: its corners are as square as the PNG's.
     svg += "<path id=\"frame\" fill=\"#000000\" fill-rule=\"evenodd\" d=\"M0 0H";
@@ -199,11 +206,12 @@ namespace {
 
 // What a failed write reports; a short write without an error is a full disk.
 QString WriteError(const QFileDevice& file) {
-    if (file.error() == QFileDevice::NoError || file.errorString().isEmpty()) return QStringLiteral("the disk is full");
+    if (file.error() == QFileDevice::NoError || file.errorString().isEmpty())
+        return QStringLiteral("the disk is full");
     return file.errorString();
 }
 
-}  // namespace
+} // namespace
 
 std::optional<QString> WriteFileSafely(const QString& path, const QByteArray& data) {
     const QFileInfo target(path);
@@ -231,4 +239,4 @@ std::optional<QString> WriteFileSafely(const QString& path, const QByteArray& da
     return std::nullopt;
 }
 
-}  // namespace tessal::render
+} // namespace tessal::render

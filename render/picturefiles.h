@@ -34,4 +34,4 @@ QByteArray PngBytes(const QImage& image);
 // Returns the reason on failure.
 std::optional<QString> WriteFileSafely(const QString& path, const QByteArray& data);
 
-}  // namespace tessal::render
+} // namespace tessal::render

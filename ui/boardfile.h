@@ -16,4 +16,4 @@ std::optional<QString> ReadBoardFile(const QString& path, Veld& board);
 // Writes the board in that format; the reason on failure, any old file left as it was.
 std::optional<QString> WriteBoardFile(const QString& path, const Veld& board);
 
-}  // namespace tessal::ui
+} // namespace tessal::ui

@@ -11,7 +11,8 @@ void ConnectWindows(TfrmTessal& main, TfrmHoera& hoera) {
     QObject::connect(&hoera, &TfrmHoera::nonStopChanged, &main, &TfrmTessal::setNonStop);
     QObject::connect(&hoera, &TfrmHoera::stopRequested, &main, &TfrmTessal::cmdStopClick);
     // Direct: the run waits inside the announcement until the dialog is answered.
-    QObject::connect(&main, &TfrmTessal::solutionAnnounced, &hoera, &TfrmHoera::announce, Qt::DirectConnection);
+    QObject::connect(&main, &TfrmTessal::solutionAnnounced, &hoera, &TfrmHoera::announce,
+                     Qt::DirectConnection);
 }
 
-}  // namespace tessal::ui
+} // namespace tessal::ui

@@ -10,4 +10,4 @@ namespace tessal::ui {
 // main window announces is shown in the dialog.
 void ConnectWindows(TfrmTessal& main, TfrmHoera& hoera);
 
-}  // namespace tessal::ui
+} // namespace tessal::ui

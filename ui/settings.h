@@ -16,4 +16,4 @@ void RememberFolderOf(const QString& file);
 bool RememberedCheck(const QString& key);
 void RememberCheck(const QString& key, bool on);
 
-}  // namespace tessal::ui
+} // namespace tessal::ui

@@ -64,7 +64,8 @@ CliRun RunCli(const QStringList& args, qint64 fileSizeLimit = 0) {
         process.setChildProcessModifier([fileSizeLimit] {
             // Ignored, the limit makes a write fail instead of killing the process.
             signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+            const rlimit limit{static_cast<rlim_t>(fileSizeLimit),
+                               static_cast<rlim_t>(fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         });
     }
@@ -83,18 +84,22 @@ CliRun RunCli(const QStringList& args, qint64 fileSizeLimit = 0) {
 class PictureFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("tessal-pictures-" + std::to_string(getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("tessal-pictures-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    QString path(const std::string& name) const { return QString::fromStdString((dir_ / name).string()); }
+    QString path(const std::string& name) const {
+        return QString::fromStdString((dir_ / name).string());
+    }
 
     QString writeBoard(const Lines& rows) {
         std::ofstream file(dir_ / "board.txt");
-        for (const std::string& row : rows) file << row << '\n';
+        for (const std::string& row : rows)
+            file << row << '\n';
         return path("board.txt");
     }
 
@@ -112,9 +117,12 @@ std::vector<Veld> ReferenceCoverings(const Lines& rows, std::int64_t maxSolution
         Veld covering = board;
         for (int r = 0; r < board.VeldHeight; ++r)
             for (int c = 0; c < board.VeldWidth; ++c) {
-                const char ch = solution.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+                const char ch =
+                    solution.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
                 const std::string chars = "0123456789abcdefghijklmnopqrstuvwxy";
-                if (ch != ' ') covering.setCell(CellIndex(r, c), static_cast<std::int32_t>(chars.find(ch)) + 1);
+                if (ch != ' ')
+                    covering.setCell(CellIndex(r, c),
+                                     static_cast<std::int32_t>(chars.find(ch)) + 1);
             }
         coverings.push_back(covering);
     }
@@ -129,7 +137,8 @@ std::string Name(int number, const char* extension) {
 
 std::set<std::string> FilesIn(const fs::path& dir) {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
     return names;
 }
 
@@ -145,7 +154,8 @@ std::string PixelMismatch(const QImage& image, const Veld& covering, int toleran
         return "size " + std::to_string(image.width()) + "x" + std::to_string(image.height());
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (const QColor seen = image.pixelColor(x, y), expected = ExpectedPixel(covering, x, y);
+            if (const QColor seen = image.pixelColor(x, y),
+                expected = ExpectedPixel(covering, x, y);
                 std::abs(seen.red() - expected.red()) > tolerance ||
                 std::abs(seen.green() - expected.green()) > tolerance ||
                 std::abs(seen.blue() - expected.blue()) > tolerance)
@@ -159,7 +169,7 @@ std::string PixelMismatch(const QImage& image, const Veld& covering, int toleran
 struct SvgShapes {
     bool valid = false;
     QSize size;
-    std::map<std::string, std::string> fills;  // id -> fill
+    std::map<std::string, std::string> fills; // id -> fill
     int paths = 0;
 };
 
@@ -172,7 +182,8 @@ SvgShapes ReadSvg(const QByteArray& bytes) {
         if (xml.name() == QLatin1String("svg"))
             shapes.size = QSize(attributes.value(QLatin1String("width")).toInt(),
                                 attributes.value(QLatin1String("height")).toInt());
-        if (xml.name() == QLatin1String("path") && attributes.value(QLatin1String("id")) != QLatin1String("frame")) {
+        if (xml.name() == QLatin1String("path") &&
+            attributes.value(QLatin1String("id")) != QLatin1String("frame")) {
             ++shapes.paths;
             shapes.fills[attributes.value(QLatin1String("id")).toString().toStdString()] =
                 attributes.value(QLatin1String("fill")).toString().toStdString();
@@ -185,8 +196,8 @@ SvgShapes ReadSvg(const QByteArray& bytes) {
 TEST_F(PictureFilesTest, PngAndSvgOfEveryCovering) {
     const std::vector<Veld> coverings = ReferenceCoverings(CornerWalls, 6);
     ASSERT_EQ(coverings.size(), 6u);
-    const CliRun run = RunCli({"--board", writeBoard(CornerWalls), "--max-solutions", "6", "--quiet", "--png",
-                               path("png"), "--svg", path("svg")});
+    const CliRun run = RunCli({"--board", writeBoard(CornerWalls), "--max-solutions", "6",
+                               "--quiet", "--png", path("png"), "--svg", path("svg")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
     std::set<std::string> pngs, svgs;
@@ -214,7 +225,8 @@ TEST_F(PictureFilesTest, PngAndSvgOfEveryCovering) {
         std::map<std::string, std::string> expected;
         for (int index = 0; index < VeldCells; ++index) {
             const std::int32_t code = covering.cell(index);
-            if (code > 0) expected["piece-" + std::to_string(code)] = NamedColour(code).name().toStdString();
+            if (code > 0)
+                expected["piece-" + std::to_string(code)] = NamedColour(code).name().toStdString();
         }
         EXPECT_EQ(shapes.fills, expected);
         EXPECT_EQ(shapes.paths, 4);
@@ -231,7 +243,8 @@ TEST_F(PictureFilesTest, PngAndSvgOfEveryCovering) {
             for (int r = 0; r < covering.VeldHeight; ++r)
                 for (int c = 0; c < covering.VeldWidth; ++c) {
                     const QPoint centre((c * 20 + 11) * zoom, (r * 20 + 11) * zoom);
-                    EXPECT_EQ(drawn.pixelColor(centre), ExpectedPixel(covering, c * 20 + 11, r * 20 + 11))
+                    EXPECT_EQ(drawn.pixelColor(centre),
+                              ExpectedPixel(covering, c * 20 + 11, r * 20 + 11))
                         << "zoom " << zoom << " square " << r << "," << c;
                 }
             EXPECT_EQ(drawn.pixelColor(0, drawn.height() / 2), QColor(Qt::black));
@@ -252,8 +265,9 @@ TEST_F(PictureFilesTest, EmptySquaresAreOneShapeAndWallsStayWhite) {
     const QByteArray svg = QByteArray::fromStdString(render::BoardSvg(board));
     const SvgShapes shapes = ReadSvg(svg);
     ASSERT_TRUE(shapes.valid);
-    EXPECT_EQ(shapes.fills, (std::map<std::string, std::string>{{"empty", NamedColour(0).name().toStdString()},
-                                                                {"piece-7", NamedColour(7).name().toStdString()}}));
+    EXPECT_EQ(shapes.fills, (std::map<std::string, std::string>{
+                                {"empty", NamedColour(0).name().toStdString()},
+                                {"piece-7", NamedColour(7).name().toStdString()}}));
     EXPECT_EQ(PixelMismatch(render::BoardImage(board), board), "");
 #ifdef TESSAL_HAVE_QTSVG
     QSvgRenderer renderer(svg);
@@ -273,10 +287,11 @@ TEST_F(PictureFilesTest, NamesThatExistAreReplacedOnlyWhenForced) {
     { std::ofstream(dir_ / "svg" / Name(2, "svg")) << "an earlier picture"; }
     { std::ofstream(dir_ / "old.log") << "an earlier log"; }
     // Refused before anything is written: not the pictures, not the log.
-    const CliRun refused = RunCli({"--board", board, "--quiet", "--log", path("old.log"), "--svg", path("svg"),
-                                   "--png", path("png")});
+    const CliRun refused = RunCli({"--board", board, "--quiet", "--log", path("old.log"), "--svg",
+                                   path("svg"), "--png", path("png")});
     EXPECT_EQ(refused.exitCode, 2);
-    EXPECT_NE(refused.err.find(Name(2, "svg") + " exists already"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(Name(2, "svg") + " exists already"), std::string::npos)
+        << refused.err;
     EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(ReadText(dir_ / "svg" / Name(2, "svg")), "an earlier picture");
@@ -285,7 +300,8 @@ TEST_F(PictureFilesTest, NamesThatExistAreReplacedOnlyWhenForced) {
 
     // Other files in the directory are no obstacle; --force replaces the earlier picture.
     { std::ofstream(dir_ / "png" / "solution-1.png") << "not a picture of a run"; }
-    const CliRun forced = RunCli({"--board", board, "--quiet", "--svg", path("svg"), "--png", path("png"), "--force"});
+    const CliRun forced = RunCli(
+        {"--board", board, "--quiet", "--svg", path("svg"), "--png", path("png"), "--force"});
     ASSERT_EQ(forced.exitCode, 0) << forced.err;
     const std::size_t solutions = ReferenceCoverings(TwelveByTwo).size();
     EXPECT_EQ(FilesIn(dir_ / "svg").size(), solutions);
@@ -304,7 +320,7 @@ TEST_F(PictureFilesTest, ResumedRunGoesOnNumbering) {
         bool interrupted() override { return seen >= 3; }
     } listener;
     LongRunOptions options;
-    options.refreshInterval = 1;  // the interrupt is seen right after the third covering
+    options.refreshInterval = 1; // the interrupt is seen right after the third covering
     LongRun longRun(board, catalogue.pieces, options);
     const LongRunResult result = longRun.run(listener, nullptr);
     ASSERT_TRUE(result.interrupted);
@@ -317,22 +333,28 @@ TEST_F(PictureFilesTest, ResumedRunGoesOnNumbering) {
 
     // The first part's pictures stay; the resumed run writes the rest, numbered on.
     fs::create_directories(dir_ / "png");
-    for (int k = 1; k <= 3; ++k) std::ofstream(dir_ / "png" / Name(k, "png")) << "first part " << k;
-    const CliRun resumed = RunCli({"--resume", QString::fromStdString(saved), "--quiet", "--png", path("png")});
+    for (int k = 1; k <= 3; ++k)
+        std::ofstream(dir_ / "png" / Name(k, "png")) << "first part " << k;
+    const CliRun resumed =
+        RunCli({"--resume", QString::fromStdString(saved), "--quiet", "--png", path("png")});
     ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
     const std::vector<Veld> coverings = ReferenceCoverings(TwelveByTwo);
     ASSERT_GT(coverings.size(), 4u);
     std::set<std::string> expected;
-    for (std::size_t k = 1; k <= coverings.size(); ++k) expected.insert(Name(static_cast<int>(k), "png"));
+    for (std::size_t k = 1; k <= coverings.size(); ++k)
+        expected.insert(Name(static_cast<int>(k), "png"));
     EXPECT_EQ(FilesIn(dir_ / "png"), expected);
-    for (int k = 1; k <= 3; ++k) EXPECT_EQ(ReadText(dir_ / "png" / Name(k, "png")), "first part " + std::to_string(k));
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_EQ(ReadText(dir_ / "png" / Name(k, "png")), "first part " + std::to_string(k));
     for (std::size_t k = 4; k <= coverings.size(); ++k) {
         QImage png(path("png/" + Name(static_cast<int>(k), "png")), "PNG");
-        EXPECT_EQ(PixelMismatch(png.convertToFormat(QImage::Format_RGB32), coverings[k - 1]), "") << k;
+        EXPECT_EQ(PixelMismatch(png.convertToFormat(QImage::Format_RGB32), coverings[k - 1]), "")
+            << k;
     }
 
     // A picture the resumed run would write again is refused like any other.
-    const CliRun again = RunCli({"--resume", QString::fromStdString(saved), "--quiet", "--png", path("png")});
+    const CliRun again =
+        RunCli({"--resume", QString::fromStdString(saved), "--quiet", "--png", path("png")});
     EXPECT_EQ(again.exitCode, 2);
     EXPECT_NE(again.err.find(Name(4, "png") + " exists already"), std::string::npos) << again.err;
 }
@@ -342,9 +364,11 @@ TEST_F(PictureFilesTest, PictureOnAFullDevice) {
     // A name that leads to a device is written to, never replaced by a plain file.
     fs::create_directories(dir_ / "png");
     fs::create_symlink("/dev/full", dir_ / "png" / Name(1, "png"));
-    const CliRun run = RunCli({"--board", writeBoard(TwelveByTwo), "--quiet", "--force", "--png", path("png")});
+    const CliRun run =
+        RunCli({"--board", writeBoard(TwelveByTwo), "--quiet", "--force", "--png", path("png")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("cannot write picture " + (dir_ / "png" / Name(1, "png")).string()), std::string::npos)
+    EXPECT_NE(run.err.find("cannot write picture " + (dir_ / "png" / Name(1, "png")).string()),
+              std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find(std::strerror(ENOSPC)), std::string::npos) << run.err;
     EXPECT_TRUE(fs::is_symlink(dir_ / "png" / Name(1, "png")));
@@ -387,12 +411,13 @@ TEST_F(PictureFilesTest, FullDiskStopsTheRunAndKeepsTheOldPicture) {
     // picture cannot be written, the run stops, and the old picture is whole.
     const CliRun run = RunCli({"--board", board, "--quiet", "--force", "--png", path("png")}, 100);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("cannot write picture " + (dir_ / "png" / Name(1, "png")).string()), std::string::npos)
+    EXPECT_NE(run.err.find("cannot write picture " + (dir_ / "png" / Name(1, "png")).string()),
+              std::string::npos)
         << run.err;
     EXPECT_NE(run.out.find("Stopped"), std::string::npos) << run.out;
     EXPECT_EQ(ReadText(dir_ / "png" / Name(1, "png")), before);
-    EXPECT_EQ(FilesIn(dir_ / "png"), pictures);  // no half-written file left beside them
+    EXPECT_EQ(FilesIn(dir_ / "png"), pictures); // no half-written file left beside them
 }
 
-}  // namespace
-}  // namespace tessal
+} // namespace
+} // namespace tessal

@@ -13,4 +13,6 @@ inline const bool TestSettingsInUse = [] {
 }();
 
 // Forgets everything the program remembered.
-inline void ForgetSettings() { QSettings(QSettings::UserScope, QStringLiteral("tessal"), QStringLiteral("tessal")).clear(); }
+inline void ForgetSettings() {
+    QSettings(QSettings::UserScope, QStringLiteral("tessal"), QStringLiteral("tessal")).clear();
+}

@@ -31,11 +31,15 @@ const std::string TwelveByTwo = "............\n............\n";
 // The first pixel of `image` that differs from the board's picture drawn square by square.
 QString PixelMismatch(const QImage& image, const tessal::Veld& veld) {
     const QSize size(veld.VeldWidth * 20 + 2, veld.VeldHeight * 20 + 2);
-    if (image.size() != size) return QStringLiteral("size %1x%2").arg(image.width()).arg(image.height());
+    if (image.size() != size)
+        return QStringLiteral("size %1x%2").arg(image.width()).arg(image.height());
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
             if (image.pixelColor(x, y) != ExpectedPixel(veld, x, y))
-                return QStringLiteral("pixel (%1, %2) is %3").arg(x).arg(y).arg(image.pixelColor(x, y).name());
+                return QStringLiteral("pixel (%1, %2) is %3")
+                    .arg(x)
+                    .arg(y)
+                    .arg(image.pixelColor(x, y).name());
     return {};
 }
 
@@ -44,7 +48,8 @@ QMap<QString, QString> SvgFills(const QByteArray& svg) {
     QMap<QString, QString> fills;
     QXmlStreamReader xml(svg);
     while (!xml.atEnd())
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("path") &&
+        if (xml.readNext() == QXmlStreamReader::StartElement &&
+            xml.name() == QLatin1String("path") &&
             xml.attributes().value(QLatin1String("id")) != QLatin1String("frame"))
             fills[xml.attributes().value(QLatin1String("id")).toString()] =
                 xml.attributes().value(QLatin1String("fill")).toString();
@@ -62,7 +67,8 @@ QMap<QString, QString> PieceFills(const tessal::Veld& covering) {
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write a test file");
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write a test file");
 }
 
 // A drag of `path` onto the window and its drop; whether the window took it.
@@ -78,7 +84,7 @@ bool DropFile(QWidget& window, const QString& path) {
     return drop.isAccepted();
 }
 
-}  // namespace
+} // namespace
 
 class TestFiles : public QObject {
     Q_OBJECT
@@ -130,23 +136,35 @@ void TestFiles::pictureMenus() {
     QCOMPARE(w.imgVeld->contextMenuPolicy(), Qt::ActionsContextMenu);
     QCOMPARE(w.imgCopy->actions(), QList<QAction*>({w.actCopyPicture, w.actSavePicture}));
     QCOMPARE(w.imgVeld->actions(), QList<QAction*>({w.actCopyLivePicture, w.actSaveLivePicture}));
-    for (QAction* copy : {w.actCopyPicture, w.actCopyLivePicture}) QCOMPARE(copy->text(), QStringLiteral("Copy picture"));
+    for (QAction* copy : {w.actCopyPicture, w.actCopyLivePicture})
+        QCOMPARE(copy->text(), QStringLiteral("Copy picture"));
     for (QAction* save : {w.actSavePicture, w.actSaveLivePicture})
         QCOMPARE(save->text(), QStringLiteral("Save picture as\u2026"));
     QCOMPARE(w.actCopyPicture->shortcut(), QKeySequence(QKeySequence::Copy));
     QCOMPARE(w.actSavePicture->shortcut(), QKeySequence(QKeySequence::Save));
-    QVERIFY(w.actCopyLivePicture->shortcut().isEmpty() && w.actSaveLivePicture->shortcut().isEmpty());
+    QVERIFY(w.actCopyLivePicture->shortcut().isEmpty() &&
+            w.actSaveLivePicture->shortcut().isEmpty());
 }
 
 void TestFiles::keysCopyAndSaveTheSolutionPicture_data() {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("filter");  // chosen in the dialog, empty: as offered
+    QTest::addColumn<QString>("filter"); // chosen in the dialog, empty: as offered
     QTest::addColumn<QString>("written");
-    QTest::newRow("png") << "board.png" << "" << "board.png";
-    QTest::newRow("svg") << "board.svg" << "" << "board.svg";
-    QTest::newRow("upper case") << "BOARD.SVG" << "" << "BOARD.SVG";
-    QTest::newRow("no ending: png") << "board" << "" << "board.png";
-    QTest::newRow("no ending, svg chosen") << "board" << "SVG picture (*.svg)" << "board.svg";
+    QTest::newRow("png") << "board.png"
+                         << ""
+                         << "board.png";
+    QTest::newRow("svg") << "board.svg"
+                         << ""
+                         << "board.svg";
+    QTest::newRow("upper case") << "BOARD.SVG"
+                                << ""
+                                << "BOARD.SVG";
+    QTest::newRow("no ending: png") << "board"
+                                    << ""
+                                    << "board.png";
+    QTest::newRow("no ending, svg chosen") << "board"
+                                           << "SVG picture (*.svg)"
+                                           << "board.svg";
 }
 
 void TestFiles::keysCopyAndSaveTheSolutionPicture() {
@@ -158,7 +176,8 @@ void TestFiles::keysCopyAndSaveTheSolutionPicture() {
 
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier);
-    const QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    const QImage copied =
+        QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(PixelMismatch(copied, covering), QString());
 
     ModalAnswerer answerer;
@@ -202,7 +221,10 @@ void TestFiles::livePictureFromItsMenu() {
     // The left-hand picture still shows the board as laid out: empty.
     const tessal::Veld empty = BoardFromText(TwelveByTwo);
     w.actCopyLivePicture->trigger();
-    QCOMPARE(PixelMismatch(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), empty), QString());
+    QCOMPARE(
+        PixelMismatch(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+                      empty),
+        QString());
 
     ModalAnswerer answerer;
     answerer.answer = ModalAnswerer::ChooseFile(dir_->filePath(QStringLiteral("live.svg")));
@@ -215,8 +237,11 @@ void TestFiles::livePictureFromItsMenu() {
 void TestFiles::pictureThatCannotBeSaved_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("message");
-    QTest::newRow("other ending") << "board.jpg" << "Pictures are saved as PNG or SVG: the name must end in .png or .svg.";
-    QTest::newRow("below a plain file") << "plain/board.png" << "Cannot save the picture";
+    QTest::newRow("other ending")
+        << "board.jpg"
+        << "Pictures are saved as PNG or SVG: the name must end in .png or .svg.";
+    QTest::newRow("below a plain file") << "plain/board.png"
+                                        << "Cannot save the picture";
     QTest::newRow("full device") << "full.png" << QString::fromLocal8Bit(strerror(ENOSPC));
 }
 
@@ -257,7 +282,8 @@ void TestFiles::droppedBoardFile() {
     QCOMPARE(w.veld(), expected);
     QCOMPARE(w.imgVeld->size(), QSize(8 * 20 + 2, 4 * 20 + 2));
     QCOMPARE(PixelMismatch(w.imgCopy->picture(w.imgCopy->size()), expected), QString());
-    QCOMPARE(w.lblSyms->text(), QStringLiteral("Horizontally en vertically symm. (e.g. rectangle) - seems possible"));
+    QCOMPARE(w.lblSyms->text(),
+             QStringLiteral("Horizontally en vertically symm. (e.g. rectangle) - seems possible"));
     QCOMPARE(w.windowTitle(), title);
     QCOMPARE(answerer.seen.size(), 0);
 
@@ -269,13 +295,18 @@ void TestFiles::droppedBoardFile() {
 void TestFiles::droppedFileThatIsNotABoard_data() {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QString>("message");
-    QTest::newRow("a letter") << QByteArray("....\n..x.\n") << "bad.txt is not a board: line 2, column 3: unexpected 'x'";
-    QTest::newRow("a row too wide") << QByteArray("..\n" + QByteArray(30, '.') + "\n")
-                                    << "bad.txt is not a board: line 2, column 30: row is 30 columns wide";
-    QTest::newRow("too many rows") << QByteArray("..\n").repeated(33) << "bad.txt is not a board: line 33: board has 33 rows";
+    QTest::newRow("a letter") << QByteArray("....\n..x.\n")
+                              << "bad.txt is not a board: line 2, column 3: unexpected 'x'";
+    QTest::newRow("a row too wide")
+        << QByteArray("..\n" + QByteArray(30, '.') + "\n")
+        << "bad.txt is not a board: line 2, column 30: row is 30 columns wide";
+    QTest::newRow("too many rows")
+        << QByteArray("..\n").repeated(33) << "bad.txt is not a board: line 33: board has 33 rows";
     QTest::newRow("empty") << QByteArray("\n\n") << "bad.txt is not a board: the board is empty";
-    QTest::newRow("binary") << QByteArray("\x89PNG\r\n", 6) << "bad.txt is not a board: line 1, column 1: unexpected byte 137";
-    QTest::newRow("too large") << QByteArray((1 << 20) + 1, '.') << "bad.txt is not a board: it is larger than 1048576 bytes";
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n", 6)
+                            << "bad.txt is not a board: line 1, column 1: unexpected byte 137";
+    QTest::newRow("too large") << QByteArray((1 << 20) + 1, '.')
+                               << "bad.txt is not a board: it is larger than 1048576 bytes";
 }
 
 void TestFiles::droppedFileThatIsNotABoard() {
@@ -288,7 +319,8 @@ void TestFiles::droppedFileThatIsNotABoard() {
     ModalAnswerer answerer;
     QVERIFY(DropFile(w, dir_->filePath(QStringLiteral("bad.txt"))));
     QCOMPARE(answerer.kinds(), QStringList({"message"}));
-    QVERIFY2(answerer.seen.front().text.startsWith(message), qPrintable(answerer.seen.front().text));
+    QVERIFY2(answerer.seen.front().text.startsWith(message),
+             qPrintable(answerer.seen.front().text));
     QCOMPARE(w.veld(), before);
     QCOMPARE(w.imgCopy->picture(w.imgCopy->size()), picture);
 }
@@ -299,7 +331,7 @@ void TestFiles::choicesRememberedBetweenSessions() {
         w.chbNonStop->click();
         w.chbSaveIt->click();
         WriteFile(dir_->filePath(QStringLiteral("board.txt")), "......\n");
-        ModalAnswerer answerer;  // the six squares' colouring estimate is not asked about here
+        ModalAnswerer answerer; // the six squares' colouring estimate is not asked about here
         QVERIFY(w.loadBoardFile(dir_->filePath(QStringLiteral("board.txt"))));
     }
     forms_.reset();
