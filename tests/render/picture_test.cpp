@@ -7,6 +7,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -399,6 +400,19 @@ TEST_F(PictureFilesTest, DirectoryThatCannotBeUsed) {
         EXPECT_EQ(run.out, "");
     }
     EXPECT_EQ(ReadText(dir_ / "plain"), "a file");
+
+    // A folder without the right to write in it; root writes anywhere.
+    if (geteuid() != 0) {
+        fs::create_directories(dir_ / "locked");
+        fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        const CliRun run = RunCli({"--board", board, "--quiet", "--png", path("locked")});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(
+            run.err.find("cannot write pictures there: " + std::string(std::strerror(EACCES))),
+            std::string::npos)
+            << run.err;
+        fs::permissions(dir_ / "locked", fs::perms::owner_all);
+    }
 }
 
 TEST_F(PictureFilesTest, FullDiskStopsTheRunAndKeepsTheOldPicture) {

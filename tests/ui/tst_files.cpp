@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -103,12 +105,14 @@ private slots:
     void pictureMenus();
     void keysCopyAndSaveTheSolutionPicture_data();
     void keysCopyAndSaveTheSolutionPicture();
+    void commandLinePictureIsTheWindowsPicture();
     void livePictureFromItsMenu();
     void pictureThatCannotBeSaved_data();
     void pictureThatCannotBeSaved();
     void droppedBoardFile();
     void droppedFileThatIsNotABoard_data();
     void droppedFileThatIsNotABoard();
+    void nothingIsLoadedDuringARun();
     void choicesRememberedBetweenSessions();
 
 private:
@@ -213,6 +217,23 @@ void TestFiles::keysCopyAndSaveTheSolutionPicture() {
         QCOMPARE(SvgFills(bytes), PieceFills(covering));
     }
     QCOMPARE(answerer.hung, 0);
+}
+
+void TestFiles::commandLinePictureIsTheWindowsPicture() {
+    TfrmTessal& w = *forms_->frmTessal;
+    ShowCovering();
+    const QString board = dir_->filePath(QStringLiteral("board.txt"));
+    WriteFile(board, QByteArray::fromStdString(TwelveByTwo));
+    QProcess cli;
+    cli.start(QStringLiteral(TESSAL_CLI),
+              {QStringLiteral("--board"), board, QStringLiteral("--max-solutions"),
+               QStringLiteral("3"), QStringLiteral("--quiet"), QStringLiteral("--png"),
+               dir_->filePath(QStringLiteral("pictures"))});
+    QVERIFY(cli.waitForFinished(30'000));
+    QCOMPARE(cli.exitCode(), 0);
+    const QImage file(dir_->filePath(QStringLiteral("pictures/solution-000003.png")), "PNG");
+    QCOMPARE(file.convertToFormat(QImage::Format_RGB32),
+             w.imgCopy->picture(w.boardViewLayout().picture));
 }
 
 void TestFiles::livePictureFromItsMenu() {
@@ -323,6 +344,34 @@ void TestFiles::droppedFileThatIsNotABoard() {
              qPrintable(answerer.seen.front().text));
     QCOMPARE(w.veld(), before);
     QCOMPARE(w.imgCopy->picture(w.imgCopy->size()), picture);
+}
+
+void TestFiles::nothingIsLoadedDuringARun() {
+    TfrmTessal& w = *forms_->frmTessal;
+    SetBoard(w, TwelveByTwo);
+    const QString path = dir_->filePath(QStringLiteral("other.txt"));
+    WriteFile(path, "......\n");
+    bool dropped = true;
+    bool loaded = true;
+    ModalAnswerer answerer;
+    answerer.answer = [&](QWidget* box) {
+        if (auto* hoera = qobject_cast<TfrmHoera*>(box)) {
+            // The run waits in the solution dialog: the board must not change under it.
+            dropped = DropFile(w, path);
+            loaded = w.loadBoardFile(path);
+            hoera->cmdCancel->click();
+        } else {
+            ModalAnswerer::DefaultAnswer(box);
+        }
+    };
+    w.cmdStart->click();
+    QCOMPARE(answerer.kinds(), QStringList({"hoera"}));
+    QVERIFY(!dropped);
+    QVERIFY(!loaded);
+    QCOMPARE(w.veld().VeldWidth, 12);
+    // Once the run is over, the same file loads.
+    QVERIFY(DropFile(w, path));
+    QCOMPARE(w.veld(), BoardFromText("......\n"));
 }
 
 void TestFiles::choicesRememberedBetweenSessions() {
