@@ -198,7 +198,6 @@ void TfrmTessal::rememberChoices() {
     const QString saveItKey = QStringLiteral("writeSolutions");
     chbNonStop->setChecked(tessal::ui::RememberedCheck(nonStopKey));
     chbSaveIt->setChecked(tessal::ui::RememberedCheck(saveItKey));
-    if (const QString folder = tessal::ui::LastFolder(); !folder.isEmpty()) dlgSave->setDirectory(folder);
     connect(chbNonStop, &QCheckBox::toggled, this, [nonStopKey](bool on) { tessal::ui::RememberCheck(nonStopKey, on); });
     connect(chbSaveIt, &QCheckBox::toggled, this, [saveItKey](bool on) { tessal::ui::RememberCheck(saveItKey, on); });
 }
@@ -334,6 +333,7 @@ void TfrmTessal::cmdStartClick() {
     if (LogFile.isOpen()) LogFile.close();
     if (chbSaveIt->isChecked()) {
         const std::string& name = catalogue_.puzzels.PuzzelDefs[static_cast<std::size_t>(index + 1)].Name;
+        if (const QString folder = tessal::ui::LastFolder(); !folder.isEmpty()) dlgSave->setDirectory(folder);
         dlgSave->selectFile(QString::fromStdString(name) + QStringLiteral(".txt"));
         if (dlgSave->exec() == QDialog::Accepted && !dlgSave->selectedFiles().isEmpty()) {
             // A file that cannot be created leaves the run without a log, silently.

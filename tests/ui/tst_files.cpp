@@ -21,6 +21,7 @@
 #include "modalanswerer.h"
 #include "tests/render/pictureexpectation.h"
 #include "ui/boardpicture.h"
+#include "ui/settings.h"
 #include "uifixture.h"
 
 using tessal::testing::ExpectedPixel;
@@ -385,8 +386,7 @@ void TestFiles::choicesRememberedBetweenSessions() {
     }
     forms_.reset();
 
-    // The next session, without forgetting: both boxes ticked, the dialog's too, and the
-    // log's save dialog opens in the folder used last.
+    // The next session, without forgetting: both boxes ticked, the dialog's too.
     tessal::Catalogue catalogue = tessal::MakeCatalogue();
     for (bool ticked : {true, false}) {
         TfrmTessal w(catalogue);
@@ -395,10 +395,26 @@ void TestFiles::choicesRememberedBetweenSessions() {
         QCOMPARE(w.chbNonStop->isChecked(), ticked);
         QCOMPARE(hoera->chbNonStop->isChecked(), ticked);
         QCOMPARE(w.chbSaveIt->isChecked(), ticked);
-        QCOMPARE(QDir(w.dlgSave->directory()), QDir(dir_->path()));
         w.chbNonStop->click();
         w.chbSaveIt->click();
     }
+    // The log's save dialog opens in the folder used last.
+    Forms forms;
+    tessal::ui::RememberFolderOf(dir_->filePath(QStringLiteral("board.txt")));
+    TfrmTessal& w = *forms.frmTessal;
+    SetBoard(w, TwelveByTwo);
+    w.chbSaveIt->setChecked(true);
+    w.chbNonStop->setChecked(true);
+    QString folder;
+    ModalAnswerer answerer;
+    answerer.answer = [&](QWidget* box) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(box))
+            folder = dialog->directory().absolutePath();
+        ModalAnswerer::DefaultAnswer(box);
+    };
+    w.cmdStart->click();
+    QCOMPARE(answerer.kinds(), QStringList({"save", "message"}));
+    QCOMPARE(QDir(folder), QDir(dir_->path()));
 }
 
 QTEST_MAIN(TestFiles)
