@@ -85,19 +85,11 @@ PictureFiles::PictureFiles(PictureOptions options, const Veld& board)
 std::optional<PictureFiles::Problem> PictureFiles::prepare(std::int32_t reportedBefore) {
     const Kind kinds[] = {{&options_.pngDir, "png", render::PictureFormat::Png},
                           {&options_.svgDir, "svg", render::PictureFormat::Svg}};
+    // Names that exist are looked for first, so that a refusal leaves everything as it was.
     for (const Kind& kind : kinds) {
         const std::string& dir = *kind.dir;
-        if (dir.empty()) continue;
         std::error_code error;
-        fs::create_directories(dir, error);
-        if (!fs::is_directory(dir))
-            return Problem{
-                dir + ": cannot make the picture directory: " +
-                    (error ? error.message() : std::string("a file of that name is in the way")),
-                false};
-        if (auto reason = CheckWritable(dir))
-            return Problem{dir + ": cannot write pictures there: " + *reason, false};
-        if (options_.force) continue;
+        if (dir.empty() || options_.force || !fs::is_directory(dir, error)) continue;
         // The first picture of the run that is already there; the run would replace it.
         std::int64_t first = 0;
         for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
@@ -112,6 +104,19 @@ std::optional<PictureFiles::Problem> PictureFiles::prepare(std::int32_t reported
                 PictureName(dir, static_cast<std::int32_t>(first), kind.extension) +
                     " exists already; use --force to replace the pictures of an earlier run",
                 true};
+    }
+    for (const Kind& kind : kinds) {
+        const std::string& dir = *kind.dir;
+        if (dir.empty()) continue;
+        std::error_code error;
+        fs::create_directories(dir, error);
+        if (!fs::is_directory(dir))
+            return Problem{
+                dir + ": cannot make the picture directory: " +
+                    (error ? error.message() : std::string("a file of that name is in the way")),
+                false};
+        if (auto reason = CheckWritable(dir))
+            return Problem{dir + ": cannot write pictures there: " + *reason, false};
     }
     return std::nullopt;
 }

@@ -298,8 +298,10 @@ TEST_F(PictureFilesTest, NamesThatExistAreReplacedOnlyWhenForced) {
     EXPECT_EQ(ReadText(dir_ / "svg" / Name(2, "svg")), "an earlier picture");
     EXPECT_EQ(ReadText(dir_ / "old.log"), "an earlier log");
     EXPECT_EQ(FilesIn(dir_ / "svg"), std::set<std::string>{Name(2, "svg")});
+    EXPECT_FALSE(fs::exists(dir_ / "png"));
 
     // Other files in the directory are no obstacle; --force replaces the earlier picture.
+    fs::create_directories(dir_ / "png");
     { std::ofstream(dir_ / "png" / "solution-1.png") << "not a picture of a run"; }
     const CliRun forced = RunCli(
         {"--board", board, "--quiet", "--svg", path("svg"), "--png", path("png"), "--force"});

@@ -309,8 +309,16 @@ void TestFiles::droppedBoardFile() {
     QCOMPARE(w.windowTitle(), title);
     QCOMPARE(answerer.seen.size(), 0);
 
-    // The same through the command line's way in.
+    // The same through the command line's way in, where a name may also be wrong.
     QVERIFY(w.loadBoardFile(path));
+    QCOMPARE(w.veld(), expected);
+    QVERIFY(!w.loadBoardFile(dir_->filePath(QStringLiteral("missing.txt"))));
+    QVERIFY(!w.loadBoardFile(dir_->path()));
+    QCOMPARE(answerer.texts().size(), 2);
+    QVERIFY2(answerer.texts()[0].startsWith(QStringLiteral("Cannot read missing.txt:\n")),
+             qPrintable(answerer.texts()[0]));
+    QVERIFY2(answerer.texts()[1].endsWith(QStringLiteral("is a folder, not a board file.")),
+             qPrintable(answerer.texts()[1]));
     QCOMPARE(w.veld(), expected);
 }
 
