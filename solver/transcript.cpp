@@ -64,7 +64,8 @@ std::string BoardTranscript(const Veld& veld, double elapsedSeconds, std::int64_
 
 std::string ClockText(double elapsedSeconds) {
     // Whole seconds; no clock runs for 10^18 seconds, and a clock set back reads 0.
-    const auto whole = elapsedSeconds > 0 ? static_cast<std::int64_t>(std::min(elapsedSeconds, 1e18)) : std::int64_t{0};
+    const auto whole = elapsedSeconds > 0 ? static_cast<std::int64_t>(std::min(elapsedSeconds, 1e18))
+                                          : std::int64_t{0};
     std::string text = std::to_string(whole / 3600);
     for (const std::int64_t part : {whole / 60 % 60, whole % 60}) {
         text += part < 10 ? ":0" : ":";
