@@ -69,11 +69,8 @@ void CliListener::showStatus(std::int64_t moves, std::int32_t solutions, bool fi
     const double seconds = elapsedSeconds();
     const double sinceStart = std::chrono::duration<double>(now - start_).count();
     const double rate = sinceStart > 0 ? static_cast<double>(moves) / seconds : 0.0;
-    const auto whole = static_cast<std::int64_t>(seconds);
-    std::fprintf(setup_.status,
-                 "\r\033[Kmoves: %" PRId64 "  (%.1f M/s)  solutions: %d  elapsed: %" PRId64 ":%02d:%02d", moves,
-                 rate / 1e6, solutions, whole / 3600, static_cast<int>(whole / 60 % 60),
-                 static_cast<int>(whole % 60));
+    std::fprintf(setup_.status, "\r\033[Kmoves: %" PRId64 "  (%.1f M/s)  solutions: %d  elapsed: %s", moves,
+                 rate / 1e6, solutions, ClockText(seconds).c_str());
     if (final) std::fputs("\n", setup_.status);
     std::fflush(setup_.status);
 }

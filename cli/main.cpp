@@ -17,6 +17,7 @@
 
 #include "cli/clilistener.h"
 #include "cli/options.h"
+#include "cli/picturewriter.h"
 #include "model/analysis.h"
 #include "model/boardtext.h"
 #include "model/puzzels.h"
@@ -219,6 +220,14 @@ int main(int argc, char** argv) {
     if (auto error = CheckDistinctFiles(options.boardFile, run.logPath, checkpointFile))
         return BadInput(*error);
 
+    // Before the log is created: a refusal must leave an old log as it was.
+    cli::PictureFiles pictures({options.pngDir, options.svgDir, options.forcePictures}, veld);
+    if (auto problem = pictures.prepare(resuming ? run.position.solutionCount : 0)) {
+        if (problem->badInput) return BadInput(problem->message);
+        std::fprintf(stderr, "tessal-cli: %s\n", problem->message.c_str());
+        return ExitLogFailure;
+    }
+
     SolutionLog log;
     if (resuming && !run.logPath.empty()) {
         if (auto error = log.resume(run.logPath, run.logLength, run.logHash, run.board,
@@ -261,7 +270,8 @@ int main(int argc, char** argv) {
     auto logged = [&] { return std::max(listener.loggedSolutions(), loggedBefore); };
     LongRunResult result;
     try {
-        result = longRun.run(listener, resuming ? &run.position : nullptr);
+        cli::PictureListener withPictures(listener, pictures);
+        result = longRun.run(withPictures, resuming ? &run.position : nullptr);
     } catch (const LogError&) {
         if (!listener.logError()) throw;
         // The run ended at the covering it could not log: it counts what the log holds and
@@ -291,6 +301,10 @@ int main(int argc, char** argv) {
                          "room, --resume %s goes on from the last one\n",
                          checkpointFile.c_str());
         status = ExitLogFailure;
+    }
+    if (pictures.error()) {
+        std::fprintf(stderr, "tessal-cli: cannot write picture %s\n", pictures.error()->c_str());
+        if (status == 0) status = ExitLogFailure;
     }
     // A run stopped by a signal can go on later from where it stood.
     if (result.interrupted) listener.checkpoint(result.position);

@@ -29,6 +29,13 @@ std::string UsageText(const PuzzelCatalogue& puzzles) {
     text += "  --estimate         estimate the size and time of the whole search without running it\n"
             "  --probes N         random descents the estimate averages (default 100000)\n"
             "  --seed S           seed of the descents, for a repeatable estimate (default 1)\n";
+    text += "  --png DIR          save every covering as DIR/solution-000001.png, ... (the\n"
+            "                     numbers of the solutions; DIR is made when missing)\n"
+            "  --svg DIR          the same as SVG pictures, DIR/solution-000001.svg, ...\n"
+            "  --force            replace pictures of an earlier run in those directories\n"
+            "                     (without it a picture name that exists stops tessal-cli\n"
+            "                     before the run). A resumed run writes the pictures after\n"
+            "                     the checkpoint's last solution: give --png/--svg again.\n";
     text +=
         "\n"
         "The first Ctrl-C (or SIGTERM) stops the run cleanly; a second Ctrl-C ends it at once.\n";
@@ -119,6 +126,14 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatal
             error = number(n, 0, INT64_MAX);
             options.seed = static_cast<std::uint64_t>(n);
             probesGiven = true;
+        } else if (arg == "--png") {
+            error = value(options.pngDir);
+            if (!error && options.pngDir.empty()) error = "option --png needs a directory name";
+        } else if (arg == "--svg") {
+            error = value(options.svgDir);
+            if (!error && options.svgDir.empty()) error = "option --svg needs a directory name";
+        } else if (arg == "--force") {
+            options.forcePictures = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -128,6 +143,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatal
         }
         if (error) return {std::nullopt, *error};
     }
+    if (options.forcePictures && options.pngDir.empty() && options.svgDir.empty())
+        return {std::nullopt, "option --force only applies to the pictures of --png and --svg"};
     if (puzzleGiven && !options.boardFile.empty())
         return {std::nullopt, "options --puzzle and --board cannot be used together"};
     if (!options.resumeFile.empty()) {

@@ -30,6 +30,10 @@ struct Options {
     bool estimate = false;
     std::int64_t probes = 100'000;      // random descents
     std::uint64_t seed = 1;
+    // Pictures of the coverings (cli/picturewriter.h).
+    std::string pngDir;                 // empty: none
+    std::string svgDir;                 // empty: none
+    bool forcePictures = false;         // --force: pictures of an earlier run may be replaced
 };
 
 struct ParseResult {

@@ -87,6 +87,18 @@ std::string BoardTranscript(const Veld& veld, double elapsedSeconds, std::int64_
     return BoardRows(veld) + TimingLine(elapsedSeconds, moveCount);
 }
 
+std::string ClockText(double elapsedSeconds) {
+    // Whole seconds; no clock runs for 10^18 seconds, and a clock set back reads 0.
+    const auto whole = elapsedSeconds > 0 ? static_cast<std::int64_t>(std::min(elapsedSeconds, 1e18))
+                                          : std::int64_t{0};
+    std::string text = std::to_string(whole / 3600);
+    for (const std::int64_t part : {whole / 60 % 60, whole % 60}) {
+        text += part < 10 ? ":0" : ":";
+        text += std::to_string(part);
+    }
+    return text;
+}
+
 std::string SolutionLabel(std::int32_t solutionNumber) {
     return "Solution " + std::to_string(solutionNumber);
 }

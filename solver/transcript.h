@@ -32,6 +32,10 @@ std::string TimingLine(double elapsedSeconds, std::int64_t moveCount, const char
 // The board's rows and the timing line: what a solution contributes to the log.
 std::string BoardTranscript(const Veld& veld, double elapsedSeconds, std::int64_t moveCount);
 
+// Elapsed time as hours, minutes and seconds, "H:MM:SS" ("0:00:05", "27:46:40"); whole
+// seconds, the fraction dropped.
+std::string ClockText(double elapsedSeconds);
+
 // "Solution 3".
 std::string SolutionLabel(std::int32_t solutionNumber);
 
