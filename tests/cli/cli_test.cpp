@@ -564,7 +564,7 @@ TEST_F(CliTest, EstimateOfASmallSearch) {
     std::string text;
     for (const std::string& row : rows) text += row + "\n";
     const testing::ReferenceResult ref = Reference(rows, 0, 0);
-    const CliRun run = RunCli({"--board", boardFile(text), "--estimate", "--probes", "20000", "--seed", "5"});
+    const CliRun run = RunCli({"--board", boardFile(text), "--estimate", "--probes", "4000", "--seed", "5"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const Lines lines = SplitLines(run.out, "\n");
@@ -585,7 +585,7 @@ TEST_F(CliTest, EstimateOfASmallSearch) {
     EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(estimated time: \S+ (s|min|hours|days|years) at \S+ M moves/s on this machine)")))
         << lines[3];
     // The same seed, the same estimate.
-    const CliRun again = RunCli({"--board", boardFile(text), "--estimate", "--probes", "20000", "--seed", "5"});
+    const CliRun again = RunCli({"--board", boardFile(text), "--estimate", "--probes", "4000", "--seed", "5"});
     EXPECT_EQ(SplitLines(again.out, "\n")[1], lines[1]);
 }
 

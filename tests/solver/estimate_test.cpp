@@ -16,6 +16,12 @@
 namespace tessal {
 namespace {
 
+#ifdef NDEBUG
+constexpr bool FastBuild = true;
+#else
+constexpr bool FastBuild = false;  // unoptimised, often under the sanitizers: smaller budgets
+#endif
+
 struct Analysed {
     Veld board;
     PieceCatalogue pieces;
@@ -33,6 +39,11 @@ struct SmallBoard {
 };
 
 std::vector<SmallBoard> SmallBoards() {
+    if (!FastBuild)
+        return {
+            {"rectangle 12x2", reference::Rectangle(12, 2)},
+            {"no covering", reference::FromRows({".......", ".......", "....."})},
+        };
     return {
         {"rectangle 6x5", reference::Rectangle(6, 5)},
         {"rectangle 4x6", reference::Rectangle(4, 6)},
@@ -50,7 +61,7 @@ TEST(EstimateSearch, AgreesWithTheSearchWithinItsError) {
         const Analysed a = Analyse(c.board);
         const reference::Result exact = reference::ReferenceSolve(a.board, a.pieces);
         EstimateOptions options;
-        options.probes = 20'000;
+        options.probes = FastBuild ? 20'000 : 5'000;
         const SearchEstimate e = EstimateSearch(a.board, a.pieces, options);
         ASSERT_FALSE(e.nothingToSearch);
         EXPECT_EQ(e.probes, options.probes);
@@ -69,7 +80,9 @@ TEST(EstimateSearch, AgreesWithTheSearchWithinItsError) {
 TEST(EstimateSearch, AForcedSearchIsExact) {
     // One row of six: one piece fits, one way; the search is one move and one covering.
     const Analysed a = Analyse(reference::Rectangle(6, 1));
-    const SearchEstimate e = EstimateSearch(a.board, a.pieces, {});
+    EstimateOptions options;
+    options.probes = 1'000;
+    const SearchEstimate e = EstimateSearch(a.board, a.pieces, options);
     EXPECT_DOUBLE_EQ(e.moves.mean, 1);
     EXPECT_DOUBLE_EQ(e.moves.standardError, 0);
     EXPECT_DOUBLE_EQ(e.solutions.mean, 1);
@@ -81,7 +94,7 @@ TEST(EstimateSearch, TheSeedFixesTheAnswer) {
     const Analysed a = Analyse(reference::BuiltInPuzzle(2));
     auto run = [&](std::uint64_t seed) {
         EstimateOptions options;
-        options.probes = 2'000;
+        options.probes = FastBuild ? 2'000 : 200;
         options.seed = seed;
         return EstimateSearch(a.board, a.pieces, options).moves.mean;
     };
@@ -117,7 +130,7 @@ TEST(SearchShare, RisesFromNoneToAllOverARun) {
         EXPECT_EQ(SearchShare(a.board, a.pieces, SearchState{}), 0);
         Veld grid = a.board;
         Solver solver(grid, a.pieces);
-        solver.setRefreshInterval(97);
+        solver.setRefreshInterval(FastBuild ? 97 : 7);
         ShareRecorder recorder(a.board, a.pieces);
         solver.Solve(recorder);
         ASSERT_TRUE(solver.exhausted());
