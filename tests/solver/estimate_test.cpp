@@ -137,7 +137,9 @@ TEST(SearchShare, RisesFromNoneToAllOverARun) {
         ASSERT_GT(recorder.shares.size(), 10u);
         for (std::size_t i = 0; i < recorder.shares.size(); ++i) {
             EXPECT_GE(recorder.shares[i], 0);
-            EXPECT_LT(recorder.shares[i], 1) << "finished before the search, at refresh " << i;
+            // It may reach 1 a few moves early: once the last child at the top is done,
+            // only placements the hole check undoes are left, and they weigh nothing.
+            EXPECT_LE(recorder.shares[i], 1);
             if (i > 0) {
                 EXPECT_GE(recorder.shares[i], recorder.shares[i - 1]) << "went back at refresh " << i;
             }
