@@ -73,19 +73,6 @@ void Solver::BeginSearch(SearchHost& host) {
 
 namespace {
 
-std::atomic<SearchVariant> ChosenSearchVariant{SearchVariant::Widest};
-
-}  // namespace
-
-void SetSearchVariant(SearchVariant variant) { ChosenSearchVariant.store(variant, std::memory_order_relaxed); }
-
-bool WideSearchVariantInUse() {
-    static const bool processorHasIt = __builtin_cpu_supports("x86-64-v3") != 0;
-    return processorHasIt && ChosenSearchVariant.load(std::memory_order_relaxed) == SearchVariant::Widest;
-}
-
-namespace {
-
 // The move count at which the next refresh or the move limit is due. An interval of 0
 // would never come round (and cannot be divided by), so it means no refresh; a negative
 // one has the multiples of its magnitude, as the remainder test below finds them.
@@ -160,11 +147,15 @@ private:
     // the tree, so that a run that does not split pays nothing for it; all from one source.
     Position search() {
         const bool splitting = splitDepth_ > 0;
+#if TESSAL_WIDE_SEARCH_VARIANT
         if (WideSearchVariantInUse()) return splitting ? searchWide<true>() : searchWide<false>();
+#endif
         return splitting ? searchBaseline<true>() : searchBaseline<false>();
     }
+#if TESSAL_WIDE_SEARCH_VARIANT
     template <bool Splitting>
     __attribute__((target("arch=x86-64-v3"))) Position searchWide();
+#endif
     template <bool Splitting>
     Position searchBaseline();
     template <bool Splitting>
@@ -316,10 +307,12 @@ void Solver::FastSearch::run() {
     solver_.splitCut_ = cut();
 }
 
+#if TESSAL_WIDE_SEARCH_VARIANT
 template <bool Splitting>
 __attribute__((target("arch=x86-64-v3"))) Solver::FastSearch::Position Solver::FastSearch::searchWide() {
     return searchLoop<Splitting>();
 }
+#endif
 
 template <bool Splitting>
 Solver::FastSearch::Position Solver::FastSearch::searchBaseline() {

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include "model/veld.h"
 #include "solver/window.h"
@@ -22,20 +24,13 @@ public:
     void load(const Veld& veld) {
         // Everything before index 0 and from 1000 on reads as covered. A continued run loads
         // the board once per subtree, so the cells in between are compared sixteen at a
-        // time (SSE2, which every x86-64 processor has).
+        // time where the processor can (SSE2, which every x86-64 processor has).
         words_.fill(~std::uint64_t{0});
         static_assert(Bias == 64 && VeldCells % 16 == 8 && VeldPadding >= 8);
-        const auto* cells = reinterpret_cast<const __m128i*>(veld.cells.data());
-        const __m128i empty = _mm_setzero_si128();
         // Sixteen cells a step, the last step reading eight cells of the padding, which are
         // walls like everything after the grid.
         for (int step = 0; step * 16 < VeldCells; ++step) {
-            const __m128i* at = cells + step * 4;
-            const __m128i low = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(at), empty),
-                                                _mm_cmpeq_epi32(_mm_loadu_si128(at + 1), empty));
-            const __m128i high = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(at + 2), empty),
-                                                 _mm_cmpeq_epi32(_mm_loadu_si128(at + 3), empty));
-            const auto emptyBits = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+            const std::uint64_t emptyBits = EmptySixteen(veld.cells.data() + step * 16);
             const int bit = step * 16 + Bias;
             words_[static_cast<std::size_t>(bit >> 6)] &= ~(emptyBits << (bit & 63));
         }
@@ -88,6 +83,23 @@ public:
     }
 
 private:
+    // Bit i set when cells[i] is 0, for i in 0..15.
+    static std::uint64_t EmptySixteen(const std::int32_t* cells) {
+#if defined(__SSE2__)
+        const auto* at = reinterpret_cast<const __m128i*>(cells);
+        const __m128i empty = _mm_setzero_si128();
+        const __m128i low = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(at), empty),
+                                            _mm_cmpeq_epi32(_mm_loadu_si128(at + 1), empty));
+        const __m128i high = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(at + 2), empty),
+                                             _mm_cmpeq_epi32(_mm_loadu_si128(at + 3), empty));
+        return static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+#else
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 16; ++i) bits |= static_cast<std::uint64_t>(cells[i] == 0) << i;
+        return bits;
+#endif
+    }
+
     std::array<std::uint64_t, Words> words_{};
 };
 
