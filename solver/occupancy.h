@@ -8,17 +8,17 @@
 #endif
 
 #include "model/veld.h"
-#include "solver/window.h"
+#include "solver/neighbourhood.h"
 
 namespace tessal {
 
 // Which cells of the grid are covered (hold anything but 0), one bit per index. It spans
-// the indexes the search can read: windows reach 4 cells before the first anchor and 235
+// the indexes the search can read: neighbourhoods reach 4 cells before the first anchor and 235
 // past the last one (index 959 at most). Everything outside 0..999 reads as covered, as
 // the grid's read rule says.
 class Occupancy {
 public:
-    static constexpr int Bias = 64;  // bit of index 0
+    static constexpr int Bias = 64; // bit of index 0
     static constexpr int Words = 21;
 
     void load(const Veld& veld) {
@@ -50,20 +50,23 @@ public:
         return static_cast<std::uint64_t>(pair >> (bit & 63));
     }
 
-    Window window(int anchor) const {
-        Window window;
-        for (int k = 0; k < Window::Parts; ++k)
-            window.parts[static_cast<std::size_t>(k)] = bitsFrom(anchor + Window::Left + k * 2 * RowStride);
-        return window;
+    Neighbourhood neighbourhood(int anchor) const {
+        Neighbourhood neighbourhood;
+        for (int k = 0; k < Neighbourhood::Parts; ++k)
+            neighbourhood.parts[static_cast<std::size_t>(k)] =
+                bitsFrom(anchor + Neighbourhood::Left + k * 2 * RowStride);
+        return neighbourhood;
     }
 
-    // Lays a piece (its cells in the window of `anchor`) whose cells are all empty, or lifts
+    // Lays a piece (its cells in the neighbourhood of `anchor`) whose cells are all empty, or lifts
     // one that lies there: either way its cells change state.
-    void toggle(const Window& piece, int anchor) {
-        for (int k = 0; k < Window::Parts - 1; ++k) {
-            const auto bit = static_cast<unsigned>(anchor + Window::Left + k * 2 * RowStride + Bias);
+    void toggle(const Neighbourhood& piece, int anchor) {
+        for (int k = 0; k < Neighbourhood::Parts - 1; ++k) {
+            const auto bit =
+                static_cast<unsigned>(anchor + Neighbourhood::Left + k * 2 * RowStride + Bias);
             const unsigned __int128 shifted =
-                static_cast<unsigned __int128>(piece.parts[static_cast<std::size_t>(k)]) << (bit & 63);
+                static_cast<unsigned __int128>(piece.parts[static_cast<std::size_t>(k)])
+                << (bit & 63);
             words_[bit >> 6] ^= static_cast<std::uint64_t>(shifted);
             words_[(bit >> 6) + 1] ^= static_cast<std::uint64_t>(shifted >> 64);
         }
@@ -95,7 +98,8 @@ private:
         return static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
 #else
         std::uint64_t bits = 0;
-        for (int i = 0; i < 16; ++i) bits |= static_cast<std::uint64_t>(cells[i] == 0) << i;
+        for (int i = 0; i < 16; ++i)
+            bits |= static_cast<std::uint64_t>(cells[i] == 0) << i;
         return bits;
 #endif
     }
@@ -103,4 +107,4 @@ private:
     std::array<std::uint64_t, Words> words_{};
 };
 
-}  // namespace tessal
+} // namespace tessal

@@ -14,8 +14,9 @@ bool ProcessorHasWideVariant() {
     // Clang before 16 knows neither the level's name nor all of its features; every
     // processor with these also has the rest of the level (LZCNT, MOVBE, F16C).
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-           __builtin_cpu_supports("fma") && __builtin_cpu_supports("popcnt");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("fma") &&
+           __builtin_cpu_supports("popcnt");
 #else
     return __builtin_cpu_supports("x86-64-v3") != 0;
 #endif
@@ -24,13 +25,16 @@ bool ProcessorHasWideVariant() {
 #endif
 }
 
-}  // namespace
+} // namespace
 
-void SetSearchVariant(SearchVariant variant) { ChosenSearchVariant.store(variant, std::memory_order_relaxed); }
+void SetSearchVariant(SearchVariant variant) {
+    ChosenSearchVariant.store(variant, std::memory_order_relaxed);
+}
 
 bool WideSearchVariantInUse() {
     static const bool processorHasIt = ProcessorHasWideVariant();
-    return processorHasIt && ChosenSearchVariant.load(std::memory_order_relaxed) == SearchVariant::Widest;
+    return processorHasIt &&
+           ChosenSearchVariant.load(std::memory_order_relaxed) == SearchVariant::Widest;
 }
 
-}  // namespace tessal
+} // namespace tessal

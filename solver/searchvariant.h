@@ -15,8 +15,8 @@ namespace tessal {
 // use have and on which it runs faster. A run takes the second when the processor has it.
 // Other processors have the portable loop only, whatever is chosen here.
 enum class SearchVariant {
-    Widest,    // the widest the processor has
-    Baseline,  // the portable loop: so that tests check it on every machine
+    Widest,   // the widest the processor has
+    Baseline, // the portable loop: so that tests check it on every machine
 };
 
 // Applies to runs that start afterwards, in any thread.
@@ -24,4 +24,4 @@ void SetSearchVariant(SearchVariant variant);
 // Whether runs that start now take the x86-64-v3 variant.
 bool WideSearchVariantInUse();
 
-}  // namespace tessal
+} // namespace tessal

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 
 #include "model/puzzels.h"
 #include "solver/searchvariant.h"
@@ -20,7 +21,7 @@ struct Board {
     Veld veld;
 };
 
-// Squares along the right edge and the bottom of the largest grid: windows there reach
+// Squares along the right edge and the bottom of the largest grid: neighbourhoods there reach
 // past column 28 into the separators and past index 999 into what reads -1.
 Veld RightAndBottomEdges() {
     std::vector<std::string> rows(MaxVeldHeight, std::string(MaxVeldWidth, '#'));
@@ -188,7 +189,7 @@ TEST_P(BothVariants, RandomBoardsFromAFixedSeedWithWallsAndHoles) {
 }
 
 // A catalogue the program never builds still has to be searched exactly: counts of 0 or
-// less, a piece with a cell out of the window's reach (the engine then searches cell by
+// less, a piece with a cell out of the neighbourhood's reach (the engine then searches cell by
 // cell), or more orientations than the engine's sets hold.
 TEST_P(BothVariants, CataloguesOddOnesAreSearchedExactly) {
     struct Case {
@@ -244,6 +245,28 @@ TEST_P(BothVariants, SolverServesOneRunAfterAnother) {
         const EngineRecord record = Record(solver, veld);
         EXPECT_TRUE(SameRun(RunReference(start, catalogue.pieces, {211, budget}), record, start));
     }
+}
+
+// A catalogue the search's tables cannot hold (a cell out of the anchor's reach) is
+// refused before the first placement, with the run ended as after any other failure.
+TEST(Catalogue, OneTheTablesCannotHoldIsRefusedBeforeAnyPlacement) {
+    Catalogue catalogue = MakeCatalogue();
+    Veld veld = Analysed(Rectangle(6, 5), catalogue.pieces);
+    catalogue.pieces.PieceOffsets[1][1] = {0, 1, 2, 3, 4, 6};
+    const Veld start = veld;
+    struct EndsOnce : SearchHost {
+        int begins = 0;
+        int ends = 0;
+        void runBegins(Solver&) override { ++begins; }
+        void reportSolution(Solver&) override { ADD_FAILURE() << "no covering can be reported"; }
+        void runEnds(Solver&, bool) override { ++ends; }
+    } host;
+    Solver solver(veld, catalogue.pieces);
+    EXPECT_THROW(solver.Solve(host), std::invalid_argument);
+    EXPECT_EQ(host.begins, 1);
+    EXPECT_EQ(host.ends, 1);
+    EXPECT_EQ(solver.moveCount(), 0);
+    EXPECT_TRUE(veld.cells == start.cells) << "the grid is left as it was";
 }
 
 INSTANTIATE_TEST_SUITE_P(Search, BothVariants,
