@@ -163,7 +163,7 @@ TEST_P(BothVariants, RefreshIntervalsTheReferenceDoesNotTake) {
     const std::int64_t budget = Budget(50'000);
     EXPECT_TRUE(SameRun(RunReference(analysed, pieces, {997, budget}), RunEngine(analysed, pieces, {-997, budget}),
                         analysed));
-    const EngineRecord never = RunEngine(analysed, pieces, {0, budget});
+    const EngineRun never = RunEngine(analysed, pieces, {0, budget});
     EXPECT_TRUE(never.refreshes.empty());
     EXPECT_TRUE(SameRun(RunReference(analysed, pieces, {budget + 1, budget}), never, analysed));
 }
@@ -188,13 +188,14 @@ TEST_P(BothVariants, RandomBoardsFromAFixedSeedWithWallsAndHoles) {
     }
 }
 
-// A catalogue the program never builds still has to be searched exactly: counts of 0 or
-// less, a piece with a cell out of the neighbourhood's reach (the engine then searches cell by
-// cell), or more orientations than the engine's sets hold.
-TEST_P(BothVariants, CataloguesOddOnesAreSearchedExactly) {
+// A catalogue the program never builds is searched exactly where the search's tables hold
+// it (counts of 0 or less); one they cannot hold, a piece with a cell out of the
+// neighbourhood's reach or more orientations than the engine's sets hold, is refused.
+TEST_P(BothVariants, CataloguesOddOnesAreSearchedExactlyOrRefused) {
     struct Case {
         std::string what;
         void (*change)(PieceCatalogue&);
+        bool held = true;  // false: beyond what the search's tables hold, refused
     };
     const Case cases[] = {
         {"as the program builds it", [](PieceCatalogue&) {}},
@@ -205,7 +206,7 @@ TEST_P(BothVariants, CataloguesOddOnesAreSearchedExactly) {
              p.OrientationCount[FlexiblePiece] = 0;
          }},
         {"a cell out of reach",
-         [](PieceCatalogue& p) { p.PieceOffsets[2][1] = {0, 1, 2, 3, 4, 6}; }},
+         [](PieceCatalogue& p) { p.PieceOffsets[2][1] = {0, 1, 2, 3, 4, 6}; }, false},
         {"eight orientations for every piece",
          [](PieceCatalogue& p) {
              for (std::size_t piece = 1; piece <= PieceCount; ++piece) {
@@ -213,7 +214,8 @@ TEST_P(BothVariants, CataloguesOddOnesAreSearchedExactly) {
                      p.PieceOffsets[piece][static_cast<std::size_t>(k)] = p.PieceOffsets[piece][1];
                  p.OrientationCount[piece] = MaxOrientations;
              }
-         }},
+         },
+         false},
     };
     const Veld boards[] = {Rectangle(6, 5), FromRows({"..#....", ".......", "....#..", "......."})};
     for (const Case& c : cases) {
@@ -222,8 +224,11 @@ TEST_P(BothVariants, CataloguesOddOnesAreSearchedExactly) {
             PieceCatalogue pieces = MakeCatalogue().pieces;
             const Veld analysed = Analysed(board, pieces);
             c.change(pieces);
-            const Settings settings{211, Budget(200'000)};
-            EXPECT_TRUE(SameRun(RunReference(analysed, pieces, settings), RunEngine(analysed, pieces, settings), analysed));
+            const RunSettings settings{211, Budget(200'000)};
+            if (c.held)
+                EXPECT_TRUE(SameRun(RunReference(analysed, pieces, settings), RunEngine(analysed, pieces, settings), analysed));
+            else
+                EXPECT_THROW(RunEngine(analysed, pieces, settings), std::invalid_argument);
         }
     }
 }
@@ -242,7 +247,7 @@ TEST_P(BothVariants, SolverServesOneRunAfterAnother) {
         const std::int64_t budget = Budget(20'000);
         solver.setMoveLimit(budget);
 
-        const EngineRecord record = Record(solver, veld);
+        const EngineRun record = Record(solver, veld);
         EXPECT_TRUE(SameRun(RunReference(start, catalogue.pieces, {211, budget}), record, start));
     }
 }
