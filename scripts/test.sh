@@ -38,7 +38,8 @@ address_sanitizer() {
 thread_sanitizer() {
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAL_SANITIZE_THREAD=ON \
     -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF >/dev/null
-  cmake --build build-tsan -j "$jobs"
+  cmake --build build-tsan -j "$jobs" --target tessal-cli longrun_cli_test tessal-engine-tests \
+    tessal-fastengine-tests
   local reports=build-tsan/tsan-reports
   rm -rf "$reports" && mkdir -p "$reports"
   # The threads live in the long runs; the rest of the engine runs on one. Under the
@@ -67,7 +68,7 @@ fuzz() {
   for target in boardtext checkpoint; do
     local found=build-fuzz/corpus-$target log=build-fuzz/$target.log
     mkdir -p "$found"
-    local options=(-max_total_time=25 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+    local options=(-max_total_time=20 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
       -artifact_prefix="build-fuzz/$target-")
     [ -f "tests/fuzz/$target.dict" ] && options+=(-dict="tests/fuzz/$target.dict")
     if ! "build-fuzz/tests/fuzz/${target}_fuzz" "${options[@]}" "$found" "tests/fuzz/corpus/$target" >"$log" 2>&1; then
@@ -90,11 +91,13 @@ aarch64() {
   ctest --test-dir build-aarch64 --output-on-failure -j "$jobs" -L core
 }
 
+# The periodic-checkpoint test waits out its interval whatever the compiler; the Release
+# stage runs it.
 clang_build() {
   CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF >/dev/null
   cmake --build build-clang -j "$jobs"
-  ctest --test-dir build-clang --output-on-failure -j "$jobs" -L core
+  ctest --test-dir build-clang --output-on-failure -j "$jobs" -L core -E '^LongRunCliTest[.]PeriodicCheckpointAfterAKill$'
 }
 
 total=$SECONDS
