@@ -25,8 +25,9 @@ struct BoardAnalysis {
     bool ParityOk = false;  // false: a chessboard colouring shows no covering can exist
     int tableRow = 0;       // the decision-table row that applied, 1..10
     std::string classText;  // empty for the diagnostic row 10
-    std::string label;      // what lblSyms shows
-    // Row 10 only: the six "UpDown=Ja" style lines, to be shown one at a time.
+    std::string label;      // the one-line verdict on symmetry and colouring for the user
+    // Row 10 only: the six "UpDown=Ja" style lines, one per symmetry, for a front end to
+    // show in turn.
     std::vector<std::string> diagnosticLines;
 };
 

@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   locales
+  clang libclang-rt-dev
+  g++-aarch64-linux-gnu qemu-user
 )
 
 # The log must read the same under a locale that writes a decimal comma; the tests run the

@@ -1,18 +1,110 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the whole suite on a
-# Release build, then the core tests again under AddressSanitizer and UBSan.
+# Release build; the core tests again under AddressSanitizer and UBSan, the long-run and
+# engine tests under ThreadSanitizer; the board and checkpoint readers fuzzed for a bounded
+# time; the core and its tests cross-compiled for 64-bit ARM and run under qemu; and the core
+# with its tests built and run with clang. Each stage prints how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSAL_SANITIZE=OFF \
-  -DTESSAL_BUILD_GUI=ON -DTESSAL_BUILD_TESTS=ON -DTESSAL_BUILD_BENCH=ON >/dev/null
-cmake --build build -j "$jobs"
-QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
+stage() {
+  local name=$1
+  shift
+  local start=$SECONDS
+  echo "== $name"
+  "$@"
+  echo "== $name: $((SECONDS - start)) s"
+}
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSAL_SANITIZE=ON \
-  -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF >/dev/null
-cmake --build build-sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L core
+release() {
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSAL_SANITIZE=OFF \
+    -DTESSAL_BUILD_GUI=ON -DTESSAL_BUILD_TESTS=ON -DTESSAL_BUILD_BENCH=ON >/dev/null
+  cmake --build build -j "$jobs"
+  QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
+}
+
+address_sanitizer() {
+  cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSAL_SANITIZE=ON \
+    -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-sanitize -j "$jobs"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L core
+}
+
+# Every process writes what ThreadSanitizer finds to a file of its own: tessal-cli runs as a
+# child of the long-run tests, and a report there must fail the stage too.
+thread_sanitizer() {
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAL_SANITIZE_THREAD=ON \
+    -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-tsan -j "$jobs" --target tessal-cli longrun_cli_test tessal-engine-tests \
+    tessal-fastengine-tests
+  local reports=build-tsan/tsan-reports
+  rm -rf "$reports" && mkdir -p "$reports"
+  # The threads live in the long runs; the rest of the engine runs on one. Under the
+  # sanitizer the long-run tests take minutes each, so a few that reach every kind of
+  # hand-over between threads (subtrees, merges, stops, resumes) stand for them.
+  local selected='^(SameOnAnyThreads[.]BuiltInPuzzlesOnABudget|InterruptAndResume[.](AsSoonAsItStarts|AgainAndAgain|Terminated)'
+  selected+='|RefusedResume[.]|Continuation[.]StoppedAndResumed|MoveLimit[.]|Refresh[.]|Boards/SmallBoardExactness[.]'
+  selected+='|Search/BothVariants[.](StopAfterEvery|SolverServes|RefreshShows))'
+  local status=0
+  TSAN_OPTIONS="log_path=$PWD/$reports/report second_deadlock_stack=1" \
+    ctest --test-dir build-tsan --output-on-failure -j "$jobs" --no-tests=error -R "$selected" || status=$?
+  if compgen -G "$reports/report*" >/dev/null; then
+    cat "$reports"/report*
+    echo "ThreadSanitizer reported the races above" >&2
+    status=1
+  fi
+  return "$status"
+}
+
+# Each target starts from its seeds and keeps what it finds in the build tree only.
+fuzz() {
+  CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" \
+    -DTESSAL_FUZZ=ON -DTESSAL_BUILD_TESTS=OFF -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-fuzz -j "$jobs" --target boardtext_fuzz checkpoint_fuzz
+  local target
+  for target in boardtext checkpoint; do
+    local found=build-fuzz/corpus-$target log=build-fuzz/$target.log
+    mkdir -p "$found"
+    local options=(-max_total_time=20 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+      -artifact_prefix="build-fuzz/$target-")
+    [ -f "tests/fuzz/$target.dict" ] && options+=(-dict="tests/fuzz/$target.dict")
+    if ! "build-fuzz/tests/fuzz/${target}_fuzz" "${options[@]}" "$found" "tests/fuzz/corpus/$target" >"$log" 2>&1; then
+      cat "$log"
+      echo "fuzzing the $target reader failed; the input is kept as build-fuzz/$target-*" >&2
+      return 1
+    fi
+    grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$log"
+  done
+}
+
+# Cross-compiled for aarch64 with GoogleTest built from Debian's sources; ctest runs every
+# test program through qemu (the toolchain file's emulator), with the long exactness runs on
+# a lighter budget.
+aarch64() {
+  cmake -S . -B build-aarch64 -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=scripts/aarch64-linux-gnu.cmake -DTESSAL_GTEST_SOURCE=/usr/src/googletest \
+    -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-aarch64 -j "$jobs"
+  ctest --test-dir build-aarch64 --output-on-failure -j "$jobs" -L core
+}
+
+# The periodic-checkpoint test waits out its interval whatever the compiler; the Release
+# stage runs it.
+clang_build() {
+  CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-clang -j "$jobs"
+  ctest --test-dir build-clang --output-on-failure -j "$jobs" -L core -E '^LongRunCliTest[.]PeriodicCheckpointAfterAKill$'
+}
+
+total=$SECONDS
+stage "release build and all tests" release
+stage "AddressSanitizer and UBSan: core tests" address_sanitizer
+stage "ThreadSanitizer: long-run and engine tests" thread_sanitizer
+stage "fuzzing: board text and checkpoint readers" fuzz
+stage "aarch64 cross build, core tests under qemu" aarch64
+stage "clang build, core tests" clang_build
+echo "== all stages: $((SECONDS - total)) s"

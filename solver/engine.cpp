@@ -3,25 +3,27 @@
 // What the search does is fixed placement by placement: anchor on the first empty cell,
 // free pieces in ascending number and their orientations in ascending number, the first
 // that fits is placed and counted, the hole check may undo it at once, backtrack when
-// nothing fits. runPlain does exactly that, cell by cell, and serves catalogues the fast
-// search cannot hold. FastSearch makes the same placements in the same order, with the same
-// counts, callbacks and stops, from another representation:
+// nothing fits. Done cell by cell on the grid, that is the plain search, which the tests
+// keep as their reference. FastSearch makes the same placements in the same order, with the
+// same counts, callbacks and stops, from another representation, in portable C++ (on
+// x86-64 also compiled for the wider instruction set, searchvariant.h):
 //
 // - Orientations are numbered in the order the plain search tries them (piece ascending,
 //   then orientation ascending), so what it would try at an anchor, in its order, is the
 //   ascending members of a 256-bit set (searchtables.h).
 // - The cells around an anchor that a piece or the hole check can reach are read as a
-//   Window of 64-bit parts (window.h), a set bit for every cell that is not 0. Per window
-//   row a table gives the orientations whose cells in that row are empty; ANDing the
+//   Neighbourhood of 64-bit parts (neighbourhood.h), a set bit for every cell that is not 0.
+//   Per row of it a table gives the orientations whose cells in that row are empty; ANDing the
 //   lookups with the orientations of the free pieces gives exactly those that pass the plain
 //   search's fit test there, and taking the lowest member each time walks them in its order.
-// - A Frame per depth keeps its anchor, window and what is left to try there. The grid at
-//   a depth is the board plus the pieces of the frames below, and the search returns to a
-//   frame only after lifting everything laid since: the frame's window stays true.
+// - A Frame per depth keeps its anchor, neighbourhood and what is left to try there. The
+//   grid at a depth is the board plus the pieces of the frames below, and the search
+//   returns to a frame only after lifting everything laid since: the frame's neighbourhood
+//   stays true.
 // - For each placement the engine looks ahead as if the piece stayed: the next anchor is
-//   the first empty cell after it; its window is cut from the current one with the piece's
-//   cells added (cells more than 175 on, which no piece on the stack reaches, come from the
-//   board as the run found it); what fits there follows from the tables. So one branch
+//   the first empty cell after it; its neighbourhood is cut from the current one with the
+//   piece's cells added (cells more than 175 on, which no piece on the stack reaches, come
+//   from the board as the run found it); what fits there follows from the tables. So one branch
 //   decides whether the search goes deeper, and pieces are never laid into any grid while
 //   it runs. A placement that the hole check rejects is one step; one that stays with
 //   nothing fitting after it is two (the placement, then its lifting); both are counted
@@ -38,6 +40,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <stdexcept>
 #include <type_traits>
 
 #include "solver/holecheck.h"
@@ -73,19 +76,6 @@ void Solver::BeginSearch(SearchHost& host) {
 
 namespace {
 
-std::atomic<SearchVariant> ChosenSearchVariant{SearchVariant::Widest};
-
-}  // namespace
-
-void SetSearchVariant(SearchVariant variant) { ChosenSearchVariant.store(variant, std::memory_order_relaxed); }
-
-bool WideSearchVariantInUse() {
-    static const bool processorHasIt = __builtin_cpu_supports("x86-64-v3") != 0;
-    return processorHasIt && ChosenSearchVariant.load(std::memory_order_relaxed) == SearchVariant::Widest;
-}
-
-namespace {
-
 // The move count at which the next refresh or the move limit is due. An interval of 0
 // would never come round (and cannot be divided by), so it means no refresh; a negative
 // one has the multiples of its magnitude, as the remainder test below finds them.
@@ -103,13 +93,6 @@ std::int64_t NextMoveEvent(std::int64_t moves, std::int64_t refreshInterval, std
 
 bool RefreshDue(std::int64_t moves, std::int64_t refreshInterval) {
     return refreshInterval != 0 && moves % refreshInterval == 0;
-}
-
-// A stack entry as FastSearch keeps it: anchor | piece << 16 | orientation << 24.
-using PackedEntry = std::uint32_t;
-constexpr PackedEntry Pack(std::int32_t cell, std::int32_t piece, std::int32_t orient) {
-    return static_cast<PackedEntry>(cell) | static_cast<PackedEntry>(piece) << 16 |
-           static_cast<PackedEntry>(orient) << 24;
 }
 
 }  // namespace
@@ -137,7 +120,7 @@ public:
         cut_ = solver.splitCut_ > 0 ? solver.splitCut_ : NoCut;
         floor_ = solver.floorDepth_;
         for (std::size_t i = 1; i <= PieceCount; ++i)
-            frames_[i - 1].entry = Pack(s.PlacedCell[i], s.PlacedPiece[i], s.PlacedOrient[i]);
+            frames_[i - 1].entry = PackedEntry(s.PlacedCell[i], s.PlacedPiece[i], s.PlacedOrient[i]);
         drawnDepth_ = s.Depth;
         for (int i = 1; i <= drawnDepth_; ++i) drawn_[static_cast<std::size_t>(i)] = entry(i);
         moves_ = solver.MoveCount_;
@@ -160,11 +143,15 @@ private:
     // the tree, so that a run that does not split pays nothing for it; all from one source.
     Position search() {
         const bool splitting = splitDepth_ > 0;
+#if TESSAL_WIDE_SEARCH_VARIANT
         if (WideSearchVariantInUse()) return splitting ? searchWide<true>() : searchWide<false>();
+#endif
         return splitting ? searchBaseline<true>() : searchBaseline<false>();
     }
+#if TESSAL_WIDE_SEARCH_VARIANT
     template <bool Splitting>
     __attribute__((target("arch=x86-64-v3"))) Position searchWide();
+#endif
     template <bool Splitting>
     Position searchBaseline();
     template <bool Splitting>
@@ -172,7 +159,7 @@ private:
 
     // One depth of the search: the anchor it fills and what is left to try there.
     struct Frame {
-        Window window;                // covered cells around the anchor before a piece is placed at it
+        Neighbourhood around;         // covered cells around the anchor before a piece is placed at it
         std::uint64_t ahead = 0;      // the same, CellsAhead
         std::uint32_t holeCells = 0;  // the same, HoleCellsCovered
         std::int32_t anchor = 0;
@@ -182,28 +169,28 @@ private:
         OrientationSet untried;       // fitting orientations of free pieces not placed here yet
         OrientationSet free;          // orientations of the pieces not on the stack below this frame
         std::int32_t placed = 0;      // the orientation lying at the anchor while deeper frames live
-        // The stack entry one deeper (Pack): the last placement made at this anchor, as the
-        // plain search leaves it in its stack, even when that placement was undone at once.
-        PackedEntry entry = 0;
+        // The stack entry one deeper: the last placement made at this anchor, as the plain
+        // search leaves it in its stack, even when that placement was undone at once.
+        PackedEntry entry;
     };
 
     int depthOf(const Frame* f) const { return static_cast<int>(f - frames_.data()); }
     PackedEntry entry(int depth) const { return frames_[static_cast<std::size_t>(depth - 1)].entry; }
 
-    // Takes the frame's window from the occupancy and what fits in it.
+    // Takes the frame's neighbourhood from the occupancy and what fits in it.
     void enter(Frame& f) {
         f.room = RoomAhead(f.anchor, scanLimit_);
-        f.window = occupancy_.window(f.anchor);
-        f.untried = tables_.fitting(f.window) & f.free;
+        f.around = occupancy_.neighbourhood(f.anchor);
+        f.untried = tables_.fitting(f.around) & f.free;
         describe(f);
     }
     static std::int32_t RoomAhead(std::int32_t anchor, int scanLimit) {
         return std::min(2 * RowStride + 1, scanLimit - anchor);
     }
-    // The frame's summaries of its window.
+    // The frame's summaries of its neighbourhood.
     static void describe(Frame& f) {
-        f.ahead = CellsAhead(f.window);
-        f.holeCells = HoleCellsCovered(f.window);
+        f.ahead = CellsAhead(f.around);
+        f.holeCells = HoleCellsCovered(f.around);
     }
 
     // Lays the pieces of the frames below `f` and orientation `g` at f's anchor into
@@ -226,8 +213,8 @@ private:
     const HoleTable& holes_;
     const int scanLimit_;
     // The board as the run found it. Stack pieces are not laid in it during the search: a
-    // frame's window is cut from the one below it, with the piece placed there added, and
-    // only cells more than 175 on from an anchor are read from the grid, where no piece on
+    // frame's neighbourhood is cut from the one below it, with the piece placed there added,
+    // and only cells more than 175 on from an anchor are read from the grid, where no piece on
     // the stack reaches.
     Occupancy board_;
     // The board with the stack laid, built afresh for the rare anchor beyond the look-ahead.
@@ -251,7 +238,7 @@ public:
 
 int Solver::FastSearch::lowestFreePiece(int depth) const {
     std::uint64_t used = 0;
-    for (int i = 1; i <= depth; ++i) used |= std::uint64_t{1} << (entry(i) >> 16 & 0xFF);
+    for (int i = 1; i <= depth; ++i) used |= std::uint64_t{1} << entry(i).piece();
     int piece = 1;
     while (piece <= PieceCount && (used >> piece & 1)) ++piece;
     return piece;
@@ -266,25 +253,25 @@ void Solver::FastSearch::publish(int depth, int curCell, int curPiece, int curOr
     s.PieceUsed.fill(false);
     for (int i = 1; i <= PieceCount; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        s.PlacedCell[at] = static_cast<std::int32_t>(entry(i) & 0xFFFF);
-        s.PlacedPiece[at] = static_cast<std::int32_t>(entry(i) >> 16 & 0xFF);
-        s.PlacedOrient[at] = static_cast<std::int32_t>(entry(i) >> 24);
+        s.PlacedCell[at] = entry(i).anchor();
+        s.PlacedPiece[at] = entry(i).piece();
+        s.PlacedOrient[at] = entry(i).orient();
         if (i <= depth) s.PieceUsed[static_cast<std::size_t>(s.PlacedPiece[at])] = true;
     }
     solver_.MoveCount_ = moves_;
 
     // The grid: keep the entries that still lie as drawn, lift the rest, lay the new ones.
     auto paint = [this](PackedEntry placement, std::int32_t code) {
-        const Orientation& o = solver_.pieces_.PieceOffsets[placement >> 16 & 0xFF][placement >> 24];
-        const auto anchor = static_cast<int>(placement & 0xFFFF);
-        for (const std::int32_t offset : o) solver_.veld_.setCell(anchor + offset, code);
+        const Orientation& o = solver_.pieces_.PieceOffsets[static_cast<std::size_t>(placement.piece())]
+                                                           [static_cast<std::size_t>(placement.orient())];
+        for (const std::int32_t offset : o) solver_.veld_.setCell(placement.anchor() + offset, code);
     };
     int kept = 0;
     while (kept < drawnDepth_ && kept < depth && drawn_[static_cast<std::size_t>(kept + 1)] == entry(kept + 1))
         ++kept;
     for (int i = drawnDepth_; i > kept; --i) paint(drawn_[static_cast<std::size_t>(i)], Empty);
     for (int i = kept + 1; i <= depth; ++i) {
-        paint(entry(i), static_cast<std::int32_t>(entry(i) >> 16 & 0xFF));
+        paint(entry(i), entry(i).piece());
         drawn_[static_cast<std::size_t>(i)] = entry(i);
     }
     drawnDepth_ = depth;
@@ -316,10 +303,12 @@ void Solver::FastSearch::run() {
     solver_.splitCut_ = cut();
 }
 
+#if TESSAL_WIDE_SEARCH_VARIANT
 template <bool Splitting>
 __attribute__((target("arch=x86-64-v3"))) Solver::FastSearch::Position Solver::FastSearch::searchWide() {
     return searchLoop<Splitting>();
 }
+#endif
 
 template <bool Splitting>
 Solver::FastSearch::Position Solver::FastSearch::searchBaseline() {
@@ -367,7 +356,7 @@ template <bool Splitting>
             const int next = tables_.nextNumber(s.PlacedPiece[at], s.PlacedOrient[at]);
             for (int g = 0; g < next; ++g) f->untried.erase(g);
             f->placed = next - 1;
-            f->entry = Pack(s.PlacedCell[at], s.PlacedPiece[at], s.PlacedOrient[at]);
+            f->entry = PackedEntry(s.PlacedCell[at], s.PlacedPiece[at], s.PlacedOrient[at]);
             occupancy_.toggle(tables_.orientation(f->placed).cells, f->anchor);
             Frame* const above = f + 1;
             above->free = AndNot(f->free, tables_.ofPiece(s.PlacedPiece[at]));
@@ -412,7 +401,7 @@ template <bool Splitting>
         // Place the next fitting orientation, count it and let the hole check judge it.
         f->untried.eraseFirst(g);
         const NumberedOrientation& o = tables.orientation(g);
-        f->entry = static_cast<PackedEntry>(f->anchor) | o.entry;
+        f->entry = o.entry.at(f->anchor);
         f->placed = g;
         const bool stands = holes.accepts(~(f->holeCells | o.holeCells) & (HolePatternCount - 1));
         if (--toEvent == 0) {
@@ -431,19 +420,19 @@ template <bool Splitting>
             continue;
         }
 
-        // Look ahead, as if the piece stayed: the next anchor, its window and what fits
-        // there, cut from this frame's window with the piece added. Done for rejected
-        // placements too, so that one branch tells whether the search goes deeper.
+        // Look ahead, as if the piece stayed: the next anchor, its neighbourhood and what
+        // fits there, cut from this frame's neighbourhood with the piece added. Done for
+        // rejected placements too, so that one branch tells whether the search goes deeper.
         Frame* const next = f + 1;
-        const Window placed = f->window | o.cells;
+        const Neighbourhood placed = f->around | o.cells;
         // The first empty cell after the anchor, 61 when there is none within 60.
         const int delta = std::countr_zero(~(f->ahead | tables.aheadOf(g)) | std::uint64_t{1} << (2 * RowStride + 1));
         next->anchor = f->anchor + delta;
-        next->window.parts[0] = ShiftedPart(placed, delta, 0);
-        next->window.parts[1] = ShiftedPart(placed, delta, 1);
+        next->around.parts[0] = ShiftedPart(placed, delta, 0);
+        next->around.parts[1] = ShiftedPart(placed, delta, 1);
         next->free = f->free & tables.othersThan(o.piece);
         // Rows 4 and 5, which few orientations reach, wait until the search goes there.
-        const OrientationSet nearFit = tables.fittingNear(next->window) & next->free;
+        const OrientationSet nearFit = tables.fittingNear(next->around) & next->free;
 
         // Beyond the look-ahead: no empty cell within 60, or none before the scan limit.
         // As one comparison, so that it stays one branch: rarely taken, but whether the hole
@@ -472,12 +461,12 @@ template <bool Splitting>
         // One branch for both conditions: which way it goes is hard to foresee.
         if (stands & !nearFit.empty()) {
             if (stopped()) return {depthOf(next), f->anchor, lowestFreePiece(depthOf(next)), 0};
-            next->window.parts[2] = ShiftedPart(placed, delta, 2);
-            next->untried = nearFit & tables.fittingFar(next->window);
+            next->around.parts[2] = ShiftedPart(placed, delta, 2);
+            next->untried = nearFit & tables.fittingFar(next->around);
             if (!next->untried.empty()) {
                 f = next;
                 f->room = RoomAhead(f->anchor, scanLimit);
-                f->window.parts[3] = board_.bitsFrom(f->anchor + Window::Left + 6 * RowStride);
+                f->around.parts[3] = board_.bitsFrom(f->anchor + Neighbourhood::Left + 6 * RowStride);
                 describe(*f);
                 continue;
             }
@@ -523,111 +512,14 @@ void Solver::runFrom(SearchHost& host) {
             tablesFor_ = std::make_unique<PieceCatalogue>(pieces_);
             tablesUsable_ = tables_->build(pieces_);
         }
-        if (tablesUsable_)
-            FastSearch(*this, host).run();
-        else
-            runPlain(host);
+        // Every catalogue the program builds fits; anything else is a caller's mistake.
+        if (!tablesUsable_) throw std::invalid_argument("the search cannot hold this piece catalogue");
+        FastSearch(*this, host).run();
     } catch (...) {
         host.runEnds(*this, stopRequested());
         throw;
     }
     host.runEnds(*this, stopRequested());
-}
-
-void Solver::NextFreePiece() {
-    SearchState& s = state_;
-    do {
-        ++s.CurPiece;
-    } while (s.CurPiece <= PieceCount && s.PieceUsed[static_cast<std::size_t>(s.CurPiece)]);
-    s.CurOrient = 0;
-}
-
-bool Solver::HoleCheck() const {
-    return TheHoleTable().accepts(HolePattern(&veld_.cells[static_cast<std::size_t>(state_.CurCell)]));
-}
-
-void Solver::runPlain(SearchHost& host) {
-    SearchState& s = state_;
-    std::int32_t* const cells = veld_.cells.data();
-    auto offsetsOf = [this](std::int32_t piece, std::int32_t orient) -> const Orientation& {
-        return pieces_.PieceOffsets[static_cast<std::size_t>(piece)][static_cast<std::size_t>(orient)];
-    };
-
-    bool done = false;
-    while (!done) {
-        // 1. The anchor is the first empty cell at or after the current one.
-        while (s.CurCell < ScanLimit_ && cells[s.CurCell] != Empty) ++s.CurCell;
-
-        bool found = false;
-        if (s.CurCell < ScanLimit_) {
-            // 3. The first free piece and orientation, from where the last try left off,
-            // whose five other cells are empty. Cells past the grid read -1 from the padding.
-            const std::int32_t* anchor = cells + s.CurCell;
-            while (s.CurPiece <= PieceCount && !found) {
-                // A catalogue holds at most 8 orientations per piece.
-                const std::int32_t count = std::min<std::int32_t>(
-                    pieces_.OrientationCount[static_cast<std::size_t>(s.CurPiece)], MaxOrientations);
-                while (s.CurOrient < count && !found) {
-                    ++s.CurOrient;
-                    const Orientation& o = offsetsOf(s.CurPiece, s.CurOrient);
-                    found = true;
-                    for (int k = 1; k < PieceCells; ++k) {
-                        if (anchor[o[static_cast<std::size_t>(k)]] != Empty) {
-                            found = false;
-                            break;
-                        }
-                    }
-                }
-                if (!found) NextFreePiece();
-            }
-        } else {
-            ++SolutionCount_;
-            host.reportSolution(*this);
-        }
-
-        if (found) {
-            // 4. Place it, count it, and let the hole check decide whether it stays.
-            const Orientation& o = offsetsOf(s.CurPiece, s.CurOrient);
-            for (int k = 0; k < PieceCells; ++k) cells[s.CurCell + o[static_cast<std::size_t>(k)]] = s.CurPiece;
-            s.PieceUsed[static_cast<std::size_t>(s.CurPiece)] = true;
-            ++s.Depth;
-            s.PlacedCell[static_cast<std::size_t>(s.Depth)] = s.CurCell;
-            s.PlacedPiece[static_cast<std::size_t>(s.Depth)] = s.CurPiece;
-            s.PlacedOrient[static_cast<std::size_t>(s.Depth)] = s.CurOrient;
-            s.CurPiece = 0;
-            NextFreePiece();
-            ++MoveCount_;
-            found = HoleCheck();
-            // Rejected placements count too, and the refresh shows them before they go.
-            if (RefreshDue(MoveCount_, refreshInterval_)) host.refresh(*this);
-            if (MoveCount_ == moveLimit_) requestStop();
-            if (found && splitCut_ > 0 && s.Depth >= splitCut_) {
-                host.subtreeReached(*this);
-                found = false;
-            }
-        }
-
-        if (!found) {
-            // 5. Backtrack: lift the last piece and go on with its next orientation.
-            if (s.Depth <= floorDepth_) {
-                done = true;
-                exhausted_ = true;
-            } else {
-                const auto d = static_cast<std::size_t>(s.Depth);
-                s.CurOrient = s.PlacedOrient[d];
-                s.CurPiece = s.PlacedPiece[d];
-                s.CurCell = s.PlacedCell[d];
-                --s.Depth;
-                s.PieceUsed[static_cast<std::size_t>(s.CurPiece)] = false;
-                const Orientation& o = offsetsOf(s.CurPiece, s.CurOrient);
-                for (int k = 0; k < PieceCells; ++k) cells[s.CurCell + o[static_cast<std::size_t>(k)]] = Empty;
-                if (splitDepth_ > 0) splitCut_ = std::max(splitDepth_, std::min(splitCut_, s.Depth + 1));
-            }
-        }
-
-        // 6. A stop request is honoured at the end of the step.
-        if (stopRequested()) done = true;
-    }
 }
 
 }  // namespace tessal

@@ -19,7 +19,7 @@ class SearchTables;
 class SearchHost {
 public:
     virtual ~SearchHost() = default;
-    // The run has begun (wait cursor, Start and Edit disabled, Stop enabled).
+    // The run has begun: nothing is counted yet, and a front end shows that a run is on.
     virtual void runBegins(Solver&) {}
     // The board is fully covered and the covering lies on the grid; SolutionCount already
     // includes it. An exception ends the run after runEnds.
@@ -59,7 +59,9 @@ public:
     ~Solver();
 
     // One complete run. Precondition: the grid holds only -1 and 0 and piece 23 has its
-    // orientations (the board analysis ran).
+    // orientations (the board analysis ran). A catalogue with an orientation that is not a
+    // hexomino anchored at its first cell, or with more orientations than the 35 hexominoes
+    // have, throws std::invalid_argument (after runEnds).
     void Solve(SearchHost& host);
     // Continues a run from a position at the end of a step (a stopped run's state(), or a
     // subtree root), with the counts it had there. The grid must hold the board with the
@@ -102,11 +104,6 @@ private:
 
     void BeginSearch(SearchHost& host);
     void runFrom(SearchHost& host);
-    void NextFreePiece();
-    bool HoleCheck() const;
-    // The search cell by cell, for a catalogue whose orientations the fast search cannot
-    // represent; any catalogue the program builds goes to FastSearch.
-    void runPlain(SearchHost& host);
 
     Veld& veld_;
     const PieceCatalogue& pieces_;
@@ -124,7 +121,7 @@ private:
     bool exhausted_ = false;
     std::unique_ptr<SearchTables> tables_;
     std::unique_ptr<PieceCatalogue> tablesFor_;  // the catalogue tables_ was built from
-    bool tablesUsable_ = false;  // rebuilt from pieces_ at every run
+    bool tablesUsable_ = false;  // whether tables_ could hold that catalogue
 };
 
 }  // namespace tessal

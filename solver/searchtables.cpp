@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
-
 namespace tessal {
 
 bool SearchTables::build(const PieceCatalogue& pieces) {
     count_ = 0;
     all_ = OrientationSet{};
-    const Window reach = ReachWindow();
+    const Neighbourhood reach = ReachNeighbourhood();
     for (int p = 1; p <= PieceCount; ++p) {
         const auto pi = static_cast<std::size_t>(p);
         firstOfPiece_[pi] = count_;
@@ -21,12 +20,12 @@ bool SearchTables::build(const PieceCatalogue& pieces) {
             NumberedOrientation& o = orientations_[static_cast<std::size_t>(count_)];
             o.piece = p;
             o.orient = k;
-            o.entry = static_cast<std::uint32_t>(p) << 16 | static_cast<std::uint32_t>(k) << 24;
-            o.cells = Window{};
+            o.entry = PackedEntry(0, p, k);
+            o.cells = Neighbourhood{};
             for (const std::int32_t offset : pieces.PieceOffsets[pi][static_cast<std::size_t>(k)]) {
                 int row = 0;
                 int column = 0;
-                if (!Window::Locate(offset, row, column)) return false;
+                if (!Neighbourhood::Locate(offset, row, column)) return false;
                 o.cells.cover(row, column);
             }
             // Out of reach, or not covering its anchor (the search takes the cell after it
@@ -41,19 +40,21 @@ bool SearchTables::build(const PieceCatalogue& pieces) {
         }
     }
     firstOfPiece_[PieceCount + 1] = count_;
-    for (std::size_t p = 0; p <= PieceCount; ++p) othersThan_[p] = AndNot(all_, ofPiece_[p]);
+    for (std::size_t p = 0; p <= PieceCount; ++p)
+        othersThan_[p] = AndNot(all_, ofPiece_[p]);
 
-    for (int r = 0; r < Window::Rows; ++r) {
+    for (int r = 0; r < Neighbourhood::Rows; ++r) {
         const ReachRow& row = Reach[static_cast<std::size_t>(r)];
         // Cell i of the row: the orientations that do not cover it.
-        std::array<OrientationSet, Window::Columns> avoiding{};
+        std::array<OrientationSet, Neighbourhood::Columns> avoiding{};
         for (int i = 0; i < row.width(); ++i) {
             avoiding[static_cast<std::size_t>(i)] = all_;
             for (int g = 0; g < count_; ++g)
                 if (orientations_[static_cast<std::size_t>(g)].cells.covered(r, row.first + i))
                     avoiding[static_cast<std::size_t>(i)].erase(g);
         }
-        OrientationSet* const sets = &rowSets_[static_cast<std::size_t>(RowTableStart[static_cast<std::size_t>(r)])];
+        OrientationSet* const sets =
+            &rowSets_[static_cast<std::size_t>(RowTableStart[static_cast<std::size_t>(r)])];
         sets[0] = all_;
         for (std::size_t pattern = 1; pattern < (std::size_t{1} << row.width()); ++pattern) {
             // The pattern less its lowest covered cell, narrowed by that cell.
@@ -72,4 +73,4 @@ int SearchTables::nextNumber(int piece, int orient) const {
     return firstOfPiece_[pi] + std::clamp(orient, 0, orientations);
 }
 
-}  // namespace tessal
+} // namespace tessal

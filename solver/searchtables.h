@@ -7,7 +7,7 @@
 
 #include "model/pieces.h"
 #include "model/veld.h"
-#include "solver/window.h"
+#include "solver/neighbourhood.h"
 
 namespace tessal {
 
@@ -56,7 +56,8 @@ private:
     using Bits = std::uint64_t __attribute__((vector_size(MaxSetOrientations / 8)));
     // a & b, or a & ~b.
     template <bool WithoutB>
-    [[gnu::always_inline]] static OrientationSet Combined(const OrientationSet& a, const OrientationSet& b) {
+    [[gnu::always_inline]] static OrientationSet Combined(const OrientationSet& a,
+                                                          const OrientationSet& b) {
         Bits x;
         Bits y;
         std::memcpy(&x, a.words_.data(), sizeof x);
@@ -70,14 +71,51 @@ private:
     alignas(32) std::array<std::uint64_t, Words> words_{};
 };
 
+// A search stack entry in one word: anchor, piece and orientation, so that the search
+// records a placement with one store and compares entries as numbers.
+class PackedEntry {
+public:
+    constexpr PackedEntry() = default;
+    constexpr PackedEntry(std::int32_t anchor, std::int32_t piece, std::int32_t orient)
+        : bits_(static_cast<std::uint32_t>(anchor) |
+                static_cast<std::uint32_t>(piece) << PieceShift |
+                static_cast<std::uint32_t>(orient) << OrientShift) {}
+
+    // The same piece and orientation at `anchor`, from an entry made without one.
+    constexpr PackedEntry at(std::int32_t anchor) const {
+        return PackedEntry(bits_ | static_cast<std::uint32_t>(anchor));
+    }
+    constexpr std::int32_t anchor() const { return static_cast<std::int32_t>(bits_ & AnchorMask); }
+    constexpr std::int32_t piece() const {
+        return static_cast<std::int32_t>(bits_ >> PieceShift & PieceMask);
+    }
+    constexpr std::int32_t orient() const {
+        return static_cast<std::int32_t>(bits_ >> OrientShift);
+    }
+
+    constexpr bool operator==(const PackedEntry&) const = default;
+
+private:
+    // Anchors are below 1000, pieces at most 35 and orientations at most 8.
+    static constexpr int PieceShift = 16;
+    static constexpr int OrientShift = 24;
+    static constexpr std::uint32_t AnchorMask = 0xFFFF;
+    static constexpr std::uint32_t PieceMask = 0xFF;
+    static_assert(VeldCells <= AnchorMask && PieceCount <= PieceMask && MaxOrientations < 256);
+
+    constexpr explicit PackedEntry(std::uint32_t bits) : bits_(bits) {}
+
+    std::uint32_t bits_ = 0;
+};
+
 // 64 bytes, so that finding one from its number is a shift.
 struct alignas(64) NumberedOrientation {
-    Window cells;                 // the six cells in the window of the anchor
-    std::uint64_t ahead = 0;      // the same, CellsAhead
-    std::uint32_t holeCells = 0;  // the same, HoleCellsCovered
+    Neighbourhood cells;         // the six cells in the neighbourhood of the anchor
+    std::uint64_t ahead = 0;     // the same, CellsAhead
+    std::uint32_t holeCells = 0; // the same, HoleCellsCovered
     std::int32_t piece = 0;
     std::int32_t orient = 0;
-    std::uint32_t entry = 0;      // piece << 16 | orient << 24: a stack entry without its anchor
+    PackedEntry entry; // a stack entry of it, without its anchor
 };
 
 // Everything the search derives from the piece catalogue, built at the start of each run
@@ -90,41 +128,55 @@ public:
     bool build(const PieceCatalogue& pieces);
 
     int size() const { return count_; }
-    const NumberedOrientation& orientation(int g) const { return orientations_[static_cast<std::size_t>(g)]; }
+    const NumberedOrientation& orientation(int g) const {
+        return orientations_[static_cast<std::size_t>(g)];
+    }
     // orientation(g).ahead on its own, eight bytes apart: the search needs it first of all.
     std::uint64_t aheadOf(int g) const { return aheadOf_[static_cast<std::size_t>(g)]; }
     // The numbers of one piece's orientations.
-    const OrientationSet& ofPiece(int piece) const { return ofPiece_[static_cast<std::size_t>(piece)]; }
+    const OrientationSet& ofPiece(int piece) const {
+        return ofPiece_[static_cast<std::size_t>(piece)];
+    }
     // All numbers but those: what stays free once the piece is placed is one AND away.
-    const OrientationSet& othersThan(int piece) const { return othersThan_[static_cast<std::size_t>(piece)]; }
+    const OrientationSet& othersThan(int piece) const {
+        return othersThan_[static_cast<std::size_t>(piece)];
+    }
     // Where the search goes on after trying orientation `orient` of `piece` (0: none of it
     // yet): the number of the next orientation, or size() after the last.
     int nextNumber(int piece, int orient) const;
     const OrientationSet& all() const { return all_; }
 
-    // The orientations whose six cells are all empty in the window of an anchor. One lookup
-    // per window row, each in a table indexed by that row's reachable cells.
-    OrientationSet fitting(const Window& window) const { return fittingNear(window) & fittingFar(window); }
-    // The same for the cells in rows 0..3 only (parts 0 and 1 of the window), and in rows
-    // 4 and 5 only (part 2), which few orientations reach.
-    OrientationSet fittingNear(const Window& window) const {
-        return (rowSets(0, window) & rowSets(1, window)) & (rowSets(2, window) & rowSets(3, window));
+    // The orientations whose six cells are all empty in the neighbourhood of an anchor. One lookup
+    // per neighbourhood row, each in a table indexed by that row's reachable cells.
+    OrientationSet fitting(const Neighbourhood& neighbourhood) const {
+        return fittingNear(neighbourhood) & fittingFar(neighbourhood);
     }
-    OrientationSet fittingFar(const Window& window) const { return rowSets(4, window) & rowSets(5, window); }
+    // The same for the cells in rows 0..3 only (parts 0 and 1 of the neighbourhood), and in rows
+    // 4 and 5 only (part 2), which few orientations reach.
+    OrientationSet fittingNear(const Neighbourhood& neighbourhood) const {
+        return (rowSets(0, neighbourhood) & rowSets(1, neighbourhood)) &
+               (rowSets(2, neighbourhood) & rowSets(3, neighbourhood));
+    }
+    OrientationSet fittingFar(const Neighbourhood& neighbourhood) const {
+        return rowSets(4, neighbourhood) & rowSets(5, neighbourhood);
+    }
 
 private:
     // First entry of each row's table in rowSets_.
-    static constexpr std::array<int, Window::Rows + 1> RowTableStart = [] {
-        std::array<int, Window::Rows + 1> start{};
-        for (std::size_t r = 0; r < Window::Rows; ++r) start[r + 1] = start[r] + (1 << Reach[r].width());
+    static constexpr std::array<int, Neighbourhood::Rows + 1> RowTableStart = [] {
+        std::array<int, Neighbourhood::Rows + 1> start{};
+        for (std::size_t r = 0; r < Neighbourhood::Rows; ++r)
+            start[r + 1] = start[r] + (1 << Reach[r].width());
         return start;
     }();
 
-    const OrientationSet& rowSets(int r, const Window& window) const {
+    const OrientationSet& rowSets(int r, const Neighbourhood& neighbourhood) const {
         const ReachRow& row = Reach[static_cast<std::size_t>(r)];
-        const std::uint64_t pattern = (window.parts[static_cast<std::size_t>(r / 2)] >> Window::BitOf(r, row.first)) &
+        const std::uint64_t pattern = (neighbourhood.parts[static_cast<std::size_t>(r / 2)] >>
+                                       Neighbourhood::BitOf(r, row.first)) &
                                       ((std::uint64_t{1} << row.width()) - 1);
-        return rowSets_[static_cast<std::size_t>(RowTableStart[static_cast<std::size_t>(r)]) + pattern];
+        return rowSets_[static_cast<std::size_t>(RowTableStart[static_cast<std::size_t>(r)]) +
+                        pattern];
     }
 
     int count_ = 0;
@@ -134,9 +186,9 @@ private:
     std::array<std::uint64_t, MaxSetOrientations> aheadOf_{};
     std::array<int, PieceCount + 2> firstOfPiece_{};
     OrientationSet all_;
-    // Per window row and pattern of covered reachable cells in it, the orientations that
+    // Per neighbourhood row and pattern of covered reachable cells in it, the orientations that
     // avoid them all.
-    std::array<OrientationSet, RowTableStart[Window::Rows]> rowSets_{};
+    std::array<OrientationSet, RowTableStart[Neighbourhood::Rows]> rowSets_{};
 };
 
-}  // namespace tessal
+} // namespace tessal

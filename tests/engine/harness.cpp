@@ -30,17 +30,18 @@ public:
 
     void refresh(Solver& solver) override {
         const SearchState& s = solver.state();
-        reference::RefreshEvent event;
-        event.moveCount = solver.moveCount();
-        event.grid = reference::GridOf(solver.veld());
+        RefreshSeen seen;
+        seen.moveCount = solver.moveCount();
+        seen.grid = reference::GridOf(solver.veld());
+        seen.state = s;
         if (s.Depth >= 1 && s.Depth <= PieceCount) {
-            event.anchor = s.PlacedCell[static_cast<std::size_t>(s.Depth)];
-            event.piece = s.PlacedPiece[static_cast<std::size_t>(s.Depth)];
+            seen.anchor = s.PlacedCell[static_cast<std::size_t>(s.Depth)];
+            seen.piece = s.PlacedPiece[static_cast<std::size_t>(s.Depth)];
         } else {
             fault("refresh at move " + std::to_string(solver.moveCount()) + " with depth " +
                   std::to_string(s.Depth));
         }
-        run_.refreshes.push_back(event);
+        run_.refreshes.push_back(seen);
     }
 
     void runEnds(Solver&, bool stopped) override {
@@ -68,33 +69,53 @@ int FirstDifference(const reference::Grid& a, const reference::Grid& b) {
     return -1;
 }
 
+std::string Entry(const std::array<std::int32_t, PieceCount + 1>& cell,
+                  const std::array<std::int32_t, PieceCount + 1>& piece,
+                  const std::array<std::int32_t, PieceCount + 1>& orient, std::size_t d) {
+    return std::to_string(cell[d]) + "/" + std::to_string(piece[d]) + "/" +
+           std::to_string(orient[d]);
+}
+
 } // namespace
+
+EngineRun Record(Solver& solver, const Veld& grid, std::int32_t maxSolutions) {
+    EngineRun run;
+    RecordingHost host(run, maxSolutions);
+    solver.Solve(host);
+    run.MoveCount = solver.moveCount();
+    run.SolutionCount = solver.solutionCount();
+    run.finalGrid = reference::GridOf(grid);
+    run.finalState = solver.state();
+    for (std::size_t i = VeldCells; i < grid.cells.size(); ++i)
+        if (grid.cells[i] != Wall) run.paddingIntact = false;
+    return run;
+}
+
+EngineRun RunEngine(const Veld& analysedBoard, const PieceCatalogue& pieces,
+                    const RunSettings& settings) {
+    Veld veld = analysedBoard;
+    Solver solver(veld, pieces);
+    solver.setRefreshInterval(settings.refreshInterval);
+    if (settings.moveLimit > 0) solver.setMoveLimit(settings.moveLimit);
+    return Record(solver, veld, settings.maxSolutions);
+}
+
+reference::Result RunReference(const Veld& analysedBoard, const PieceCatalogue& pieces,
+                               const RunSettings& settings) {
+    reference::Options options;
+    options.refreshInterval = settings.refreshInterval;
+    if (settings.moveLimit > 0) options.moveLimit = settings.moveLimit;
+    options.maxSolutions = settings.maxSolutions;
+    return reference::ReferenceSolve(analysedBoard, pieces, options);
+}
 
 BothRuns RunBoth(const Veld& board, const RunSettings& settings) {
     BothRuns runs;
     Catalogue catalogue = MakeCatalogue();
     runs.board = board;
     runs.analysis = AnalyseBoard(runs.board, catalogue.pieces);
-
-    reference::Options options;
-    options.refreshInterval = settings.refreshInterval;
-    if (settings.moveLimit > 0) options.moveLimit = settings.moveLimit;
-    options.maxSolutions = settings.maxSolutions;
-    runs.ref = reference::ReferenceSolve(runs.board, catalogue.pieces, options);
-
-    Veld veld = runs.board;
-    Solver solver(veld, catalogue.pieces);
-    solver.setRefreshInterval(settings.refreshInterval);
-    if (settings.moveLimit > 0) solver.setMoveLimit(settings.moveLimit);
-    RecordingHost host(runs.eng, settings.maxSolutions);
-    solver.Solve(host);
-
-    runs.eng.MoveCount = solver.moveCount();
-    runs.eng.SolutionCount = solver.solutionCount();
-    runs.eng.finalGrid = reference::GridOf(veld);
-    runs.eng.finalState = solver.state();
-    for (std::size_t i = VeldCells; i < veld.cells.size(); ++i)
-        if (veld.cells[i] != Wall) runs.eng.paddingIntact = false;
+    runs.ref = RunReference(runs.board, catalogue.pieces, settings);
+    runs.eng = RunEngine(runs.board, catalogue.pieces, settings);
     return runs;
 }
 
@@ -136,12 +157,20 @@ BothRuns RunBoth(const Veld& board, const RunSettings& settings) {
     for (std::size_t i = 0; i < std::min(ref.refreshes.size(), eng.refreshes.size()); ++i) {
         const auto& r = ref.refreshes[i];
         const auto& e = eng.refreshes[i];
+        const SearchState& s = e.state;
+        // At a refresh the placement just made is the top of the stack and the search is
+        // about to go on with the lowest free piece at the same anchor.
+        const bool goesOn =
+            s.CurCell == r.anchor && s.CurOrient == 0 && s.CurPiece == LowestFreePiece(s);
         if (r.moveCount != e.moveCount || r.grid != e.grid || r.anchor != e.anchor ||
-            r.piece != e.piece) {
+            r.piece != e.piece || !goesOn) {
             out << "refresh " << i + 1 << " differs: reference at move " << r.moveCount
-                << " (piece " << r.piece << " at " << r.anchor << "), engine at move "
-                << e.moveCount << " (piece " << e.piece << " at " << e.anchor
-                << "); first differing cell " << FirstDifference(r.grid, e.grid) << "\nreference:\n"
+                << " (piece " << r.piece << " at " << r.anchor
+                << (r.holeCheckPassed ? ", stays" : ", rejected") << "), engine at move "
+                << e.moveCount << " (piece " << e.piece << " at " << e.anchor << "; depth "
+                << s.Depth << ", cell " << s.CurCell << ", piece " << s.CurPiece << ", orientation "
+                << s.CurOrient << "); first differing cell " << FirstDifference(r.grid, e.grid)
+                << "\nreference:\n"
                 << Describe(r.grid) << "engine:\n"
                 << Describe(e.grid);
             same = false;
@@ -165,25 +194,53 @@ BothRuns RunBoth(const Veld& board, const RunSettings& settings) {
 
     const SearchState& s = eng.finalState;
     if (ref.Depth != s.Depth || ref.CurCell != s.CurCell || ref.CurPiece != s.CurPiece ||
-        ref.CurOrient != s.CurOrient) {
+        ref.CurOrient != s.CurOrient)
         differs("final position: reference depth " + std::to_string(ref.Depth) + " cell " +
                 std::to_string(ref.CurCell) + " piece " + std::to_string(ref.CurPiece) +
                 " orientation " + std::to_string(ref.CurOrient) + ", engine depth " +
                 std::to_string(s.Depth) + " cell " + std::to_string(s.CurCell) + " piece " +
                 std::to_string(s.CurPiece) + " orientation " + std::to_string(s.CurOrient));
-    } else {
-        for (int d = 1; d <= ref.Depth; ++d) {
-            const auto i = static_cast<std::size_t>(d);
-            if (ref.PlacedCell[i] != s.PlacedCell[i] || ref.PlacedPiece[i] != s.PlacedPiece[i] ||
-                ref.PlacedOrient[i] != s.PlacedOrient[i]) {
-                differs("search stack entry " + std::to_string(d) + " differs");
-                break;
-            }
+    // All 35 entries: those above the depth too, as the last placement at that depth left them.
+    for (std::size_t d = 1; d <= PieceCount; ++d)
+        if (ref.PlacedCell[d] != s.PlacedCell[d] || ref.PlacedPiece[d] != s.PlacedPiece[d] ||
+            ref.PlacedOrient[d] != s.PlacedOrient[d]) {
+            differs("search stack entry " + std::to_string(d) + ": reference " +
+                    Entry(ref.PlacedCell, ref.PlacedPiece, ref.PlacedOrient, d) + ", engine " +
+                    Entry(s.PlacedCell, s.PlacedPiece, s.PlacedOrient, d));
+            break;
+        }
+    for (int p = 1; p <= PieceCount; ++p) {
+        bool onStack = false;
+        for (int d = 1; d <= s.Depth && d <= PieceCount; ++d)
+            onStack = onStack || s.PlacedPiece[static_cast<std::size_t>(d)] == p;
+        if (s.PieceUsed[static_cast<std::size_t>(p)] != onStack) {
+            differs("PieceUsed[" + std::to_string(p) + "] is " +
+                    (s.PieceUsed[static_cast<std::size_t>(p)] ? "true" : "false"));
+            break;
         }
     }
 
     if (same) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << out.str();
+}
+
+::testing::AssertionResult SameRun(const reference::Result& ref, const EngineRun& eng,
+                                   const Veld& board) {
+    ::testing::AssertionResult result = SameRun(ref, eng);
+    if (!result)
+        result << "board:\n"
+               << reference::Picture(reference::GridOf(board), board.VeldWidth, board.VeldHeight);
+    return result;
+}
+
+std::int32_t LowestFreePiece(const SearchState& state) {
+    for (std::int32_t p = 1; p <= PieceCount; ++p) {
+        bool used = false;
+        for (int d = 1; d <= state.Depth && d <= PieceCount; ++d)
+            used = used || state.PlacedPiece[static_cast<std::size_t>(d)] == p;
+        if (!used) return p;
+    }
+    return PieceCount + 1;
 }
 
 Veld BoardGenerator::walledRectangle() {

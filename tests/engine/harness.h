@@ -1,7 +1,8 @@
 #pragma once
 
 // Runs the engine and the step-by-step reference search on the same board and compares
-// everything they report, event by event.
+// everything they report, event by event: the one recording host, run comparison and move
+// budget of the engine's tests.
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,8 @@
 
 namespace tessal::testing {
 
-// Instrumented builds (Debug, sanitizers) are many times slower; long runs get a smaller
-// move budget there so the sanitizer pass stays short.
+// Instrumented, unoptimised and emulated builds (TESSAL_SLOW_BUILD) are many times slower;
+// long runs get a smaller move budget there so those passes stay short.
 #ifdef TESSAL_SLOW_BUILD
 constexpr std::int64_t BudgetDivisor = 20;
 #else
@@ -37,10 +38,19 @@ struct RunSettings {
     std::int32_t maxSolutions = 0; // 0: none
 };
 
-// What the engine told its host, recorded in the reference's terms.
+// What the engine showed at a refresh.
+struct RefreshSeen {
+    std::int64_t moveCount = 0;
+    reference::Grid grid{};
+    std::int32_t anchor = 0; // of the placement just made: the top of the stack
+    std::int32_t piece = 0;
+    SearchState state;
+};
+
+// Everything the engine told its host, recorded in the reference's terms.
 struct EngineRun {
     std::vector<reference::SolutionEvent> solutions;
-    std::vector<reference::RefreshEvent> refreshes; // holeCheckPassed is not known here
+    std::vector<RefreshSeen> refreshes;
     std::int64_t MoveCount = 0;
     std::int32_t SolutionCount = 0;
     bool stopped = false; // as passed to runEnds
@@ -53,6 +63,15 @@ struct EngineRun {
     std::vector<std::string> callbackFaults;
 };
 
+// One run of a solver as it is set up, on `grid`, the grid it was given; with
+// `maxSolutions` > 0 the report of that covering asks for a stop.
+EngineRun Record(Solver& solver, const Veld& grid, std::int32_t maxSolutions = 0);
+// A fresh solver's run on a copy of an analysed board.
+EngineRun RunEngine(const Veld& analysedBoard, const PieceCatalogue& pieces,
+                    const RunSettings& settings);
+reference::Result RunReference(const Veld& analysedBoard, const PieceCatalogue& pieces,
+                               const RunSettings& settings);
+
 struct BothRuns {
     Veld board; // after the board analysis: what both searches started from
     BoardAnalysis analysis;
@@ -64,8 +83,16 @@ struct BothRuns {
 // engine on it with the same settings.
 BothRuns RunBoth(const Veld& board, const RunSettings& settings);
 
-// Event-by-event comparison; the message names the first difference of each kind.
+// Event-by-event comparison, the whole search stack included (the entries above the depth
+// too, which a search leaves behind as it last wrote them); the message names the first
+// difference of each kind, and the board when one is given.
 ::testing::AssertionResult SameRun(const reference::Result& ref, const EngineRun& eng);
+::testing::AssertionResult SameRun(const reference::Result& ref, const EngineRun& eng,
+                                   const Veld& board);
+
+// The lowest piece not among stack entries 1..Depth, 36 when all are: where the search
+// goes on after a placement.
+std::int32_t LowestFreePiece(const SearchState& state);
 
 // Boards.
 using reference::BuiltInPuzzle;

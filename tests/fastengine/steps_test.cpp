@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 
 #include "model/puzzels.h"
 #include "solver/searchvariant.h"
@@ -20,7 +21,7 @@ struct Board {
     Veld veld;
 };
 
-// Squares along the right edge and the bottom of the largest grid: windows there reach
+// Squares along the right edge and the bottom of the largest grid: neighbourhoods there reach
 // past column 28 into the separators and past index 999 into what reads -1.
 Veld RightAndBottomEdges() {
     std::vector<std::string> rows(MaxVeldHeight, std::string(MaxVeldWidth, '#'));
@@ -162,7 +163,7 @@ TEST_P(BothVariants, RefreshIntervalsTheReferenceDoesNotTake) {
     const std::int64_t budget = Budget(50'000);
     EXPECT_TRUE(SameRun(RunReference(analysed, pieces, {997, budget}), RunEngine(analysed, pieces, {-997, budget}),
                         analysed));
-    const EngineRecord never = RunEngine(analysed, pieces, {0, budget});
+    const EngineRun never = RunEngine(analysed, pieces, {0, budget});
     EXPECT_TRUE(never.refreshes.empty());
     EXPECT_TRUE(SameRun(RunReference(analysed, pieces, {budget + 1, budget}), never, analysed));
 }
@@ -187,13 +188,14 @@ TEST_P(BothVariants, RandomBoardsFromAFixedSeedWithWallsAndHoles) {
     }
 }
 
-// A catalogue the program never builds still has to be searched exactly: counts of 0 or
-// less, a piece with a cell out of the window's reach (the engine then searches cell by
-// cell), or more orientations than the engine's sets hold.
-TEST_P(BothVariants, CataloguesOddOnesAreSearchedExactly) {
+// A catalogue the program never builds is searched exactly where the search's tables hold
+// it (counts of 0 or less); one they cannot hold, a piece with a cell out of the
+// neighbourhood's reach or more orientations than the engine's sets hold, is refused.
+TEST_P(BothVariants, CataloguesOddOnesAreSearchedExactlyOrRefused) {
     struct Case {
         std::string what;
         void (*change)(PieceCatalogue&);
+        bool held = true;  // false: beyond what the search's tables hold, refused
     };
     const Case cases[] = {
         {"as the program builds it", [](PieceCatalogue&) {}},
@@ -204,7 +206,7 @@ TEST_P(BothVariants, CataloguesOddOnesAreSearchedExactly) {
              p.OrientationCount[FlexiblePiece] = 0;
          }},
         {"a cell out of reach",
-         [](PieceCatalogue& p) { p.PieceOffsets[2][1] = {0, 1, 2, 3, 4, 6}; }},
+         [](PieceCatalogue& p) { p.PieceOffsets[2][1] = {0, 1, 2, 3, 4, 6}; }, false},
         {"eight orientations for every piece",
          [](PieceCatalogue& p) {
              for (std::size_t piece = 1; piece <= PieceCount; ++piece) {
@@ -212,7 +214,8 @@ TEST_P(BothVariants, CataloguesOddOnesAreSearchedExactly) {
                      p.PieceOffsets[piece][static_cast<std::size_t>(k)] = p.PieceOffsets[piece][1];
                  p.OrientationCount[piece] = MaxOrientations;
              }
-         }},
+         },
+         false},
     };
     const Veld boards[] = {Rectangle(6, 5), FromRows({"..#....", ".......", "....#..", "......."})};
     for (const Case& c : cases) {
@@ -221,8 +224,11 @@ TEST_P(BothVariants, CataloguesOddOnesAreSearchedExactly) {
             PieceCatalogue pieces = MakeCatalogue().pieces;
             const Veld analysed = Analysed(board, pieces);
             c.change(pieces);
-            const Settings settings{211, Budget(200'000)};
-            EXPECT_TRUE(SameRun(RunReference(analysed, pieces, settings), RunEngine(analysed, pieces, settings), analysed));
+            const RunSettings settings{211, Budget(200'000)};
+            if (c.held)
+                EXPECT_TRUE(SameRun(RunReference(analysed, pieces, settings), RunEngine(analysed, pieces, settings), analysed));
+            else
+                EXPECT_THROW(RunEngine(analysed, pieces, settings), std::invalid_argument);
         }
     }
 }
@@ -241,9 +247,31 @@ TEST_P(BothVariants, SolverServesOneRunAfterAnother) {
         const std::int64_t budget = Budget(20'000);
         solver.setMoveLimit(budget);
 
-        const EngineRecord record = Record(solver, veld);
+        const EngineRun record = Record(solver, veld);
         EXPECT_TRUE(SameRun(RunReference(start, catalogue.pieces, {211, budget}), record, start));
     }
+}
+
+// A catalogue the search's tables cannot hold (a cell out of the anchor's reach) is
+// refused before the first placement, with the run ended as after any other failure.
+TEST(Catalogue, OneTheTablesCannotHoldIsRefusedBeforeAnyPlacement) {
+    Catalogue catalogue = MakeCatalogue();
+    Veld veld = Analysed(Rectangle(6, 5), catalogue.pieces);
+    catalogue.pieces.PieceOffsets[1][1] = {0, 1, 2, 3, 4, 6};
+    const Veld start = veld;
+    struct EndsOnce : SearchHost {
+        int begins = 0;
+        int ends = 0;
+        void runBegins(Solver&) override { ++begins; }
+        void reportSolution(Solver&) override { ADD_FAILURE() << "no covering can be reported"; }
+        void runEnds(Solver&, bool) override { ++ends; }
+    } host;
+    Solver solver(veld, catalogue.pieces);
+    EXPECT_THROW(solver.Solve(host), std::invalid_argument);
+    EXPECT_EQ(host.begins, 1);
+    EXPECT_EQ(host.ends, 1);
+    EXPECT_EQ(solver.moveCount(), 0);
+    EXPECT_TRUE(veld.cells == start.cells) << "the grid is left as it was";
 }
 
 INSTANTIATE_TEST_SUITE_P(Search, BothVariants,
