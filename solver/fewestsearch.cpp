@@ -1,0 +1,448 @@
+#include "solver/fewestsearch.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+
+#include "solver/boardsymmetry.h"
+
+namespace tessal {
+
+namespace {
+
+constexpr int GridSpan = VeldCells + VeldPadding;
+
+// Every square of a placement lies within five steps (up, down, left, right) of each of its
+// other squares. The 61 cells within five steps of a square are its window, one bit each.
+constexpr int WindowRadius = 5;
+struct WindowCell {
+    int dr, dc;
+};
+constexpr std::array<WindowCell, 61> MakeWindow() {
+    std::array<WindowCell, 61> cells{};
+    int k = 0;
+    for (int dr = -WindowRadius; dr <= WindowRadius; ++dr)
+        for (int dc = -WindowRadius; dc <= WindowRadius; ++dc)
+            if ((dr < 0 ? -dr : dr) + (dc < 0 ? -dc : dc) <= WindowRadius) cells[k++] = WindowCell{dr, dc};
+    return cells;
+}
+constexpr std::array<WindowCell, 61> Window = MakeWindow();
+
+int WindowBit(int dr, int dc) {
+    for (int k = 0; k < static_cast<int>(Window.size()); ++k)
+        if (Window[static_cast<std::size_t>(k)].dr == dr && Window[static_cast<std::size_t>(k)].dc == dc) return k;
+    return -1;
+}
+
+// One placement as seen from one of its squares.
+struct Entry {
+    std::uint32_t placement;
+    std::uint16_t piece;
+};
+
+struct Placement {
+    std::array<std::uint16_t, PieceCells> cells;  // ascending; cells[0] is the anchor
+    std::uint8_t piece;
+    std::uint8_t orientation;
+};
+
+}  // namespace
+
+// The board's squares and every placement on them, built once per search, and the state of
+// the board during the search.
+class FewestSearch::Tables {
+public:
+    Tables(const Veld& board, const PieceCatalogue& pieces);
+
+    std::vector<std::int32_t> squares;      // grid indexes in reading order
+    std::vector<std::int16_t> squareOf;     // grid index -> position in squares, -1 for none
+    std::vector<Placement> placements;
+    std::vector<Entry> entries;             // per square, ordered as the search tries them
+    // Per entry: the placement's other five squares in the window of the entry's square.
+    std::vector<std::uint64_t> masks;
+    // Per square: the cells of its window that are not free (walls, cells beyond the board's
+    // rows and columns, covered squares).
+    std::vector<std::uint64_t> window;
+    // Per grid index of a square: the squares whose window holds it, and at which bit.
+    std::vector<std::vector<std::pair<std::int16_t, std::int8_t>>> watchers;
+    // Per square, per piece 0..35: where that piece's entries begin; slot 36 is the end.
+    std::vector<std::uint32_t> pieceStart;
+
+    // The search's board: non-zero for a wall or a covered square.
+    std::array<std::uint8_t, GridSpan> taken{};
+    std::uint64_t freePieces = 0;  // bit p: piece p is still free
+    int emptyCount = 0;
+    int freeCount = 0;
+
+    std::uint32_t begin(int square) const { return pieceStart[static_cast<std::size_t>(square) * 37]; }
+    std::uint32_t end(int square) const { return pieceStart[static_cast<std::size_t>(square) * 37 + 36]; }
+    std::uint32_t pieceEnd(int square, int piece) const {
+        return pieceStart[static_cast<std::size_t>(square) * 37 + static_cast<std::size_t>(piece) + 1];
+    }
+
+    bool fits(int square, std::uint32_t i) const {
+        return (window[static_cast<std::size_t>(square)] & masks[i]) == 0;
+    }
+
+    // Fitting placements at a square, counted until they reach `cap` (the result may then
+    // exceed it).
+    int count(int square, int cap) const {
+        int n = 0;
+        const std::uint64_t taken = window[static_cast<std::size_t>(square)];
+        const std::size_t base = static_cast<std::size_t>(square) * 37;
+        const std::uint64_t* m = masks.data();
+        for (std::uint64_t free = freePieces; free != 0; free &= free - 1) {
+            const int p = std::countr_zero(free);
+            const std::uint32_t stop = pieceStart[base + static_cast<std::size_t>(p) + 1];
+            const std::uint32_t start = pieceStart[base + static_cast<std::size_t>(p)];
+            for (std::uint32_t i = start; i < stop; ++i) n += (taken & m[i]) == 0;
+            if (n >= cap) return n;
+        }
+        return n;
+    }
+
+    enum class Choice { Covered, Dead, Branch };
+    // The empty square with the fewest fitting placements, the first in reading order among
+    // equals.
+    Choice choose(int& square) const {
+        int best = INT_MAX;
+        square = -1;
+        const int n = static_cast<int>(squares.size());
+        for (int s = 0; s < n; ++s) {
+            if (taken[static_cast<std::size_t>(squares[static_cast<std::size_t>(s)])]) continue;
+            const int c = count(s, best);
+            if (c < best) {
+                best = c;
+                square = s;
+                if (c == 0) return Choice::Dead;
+            }
+        }
+        return square < 0 ? Choice::Covered : Choice::Branch;
+    }
+
+    void lay(const Placement& p, Veld& veld) {
+        for (std::uint16_t c : p.cells) {
+            taken[c] = 1;
+            veld.cells[c] = p.piece;
+            for (auto [s, bit] : watchers[c]) window[static_cast<std::size_t>(s)] |= std::uint64_t{1} << bit;
+        }
+        freePieces &= ~(std::uint64_t{1} << p.piece);
+        emptyCount -= PieceCells;
+        --freeCount;
+    }
+    void lift(const Placement& p, Veld& veld) {
+        for (std::uint16_t c : p.cells) {
+            taken[c] = 0;
+            veld.cells[c] = Empty;
+            for (auto [s, bit] : watchers[c]) window[static_cast<std::size_t>(s)] &= ~(std::uint64_t{1} << bit);
+        }
+        freePieces |= std::uint64_t{1} << p.piece;
+        emptyCount += PieceCells;
+        ++freeCount;
+    }
+
+    // Whether the position can still be completed as far as cheap tests tell: the free pieces
+    // can cover the empty squares, and every empty region next to `around` (or every region
+    // at all, with none) has a multiple of 6 squares.
+    bool viable(const Placement* around) {
+        if (emptyCount > PieceCells * freeCount) return false;
+        base_ = stamp_ + 1;
+        if (!around) {
+            for (std::int32_t s : squares)
+                if (!taken[static_cast<std::size_t>(s)] && !regionOk(s)) return false;
+            return true;
+        }
+        for (std::uint16_t c : around->cells)
+            for (int d : {-RowStride, -1, 1, RowStride}) {
+                const int next = c + d;
+                if (next >= 0 && !taken[static_cast<std::size_t>(next)] && !regionOk(next)) return false;
+            }
+        return true;
+    }
+
+private:
+    // Walks the empty region of `from`, unless an earlier walk of this check reached it: that
+    // walk either found the region sound or gave up on it as large.
+    bool regionOk(int from) {
+        if (seen_[static_cast<std::size_t>(from)] >= base_) return true;
+        const std::uint64_t id = ++stamp_;
+        int size = 0, top = 0;
+        stack_[top++] = from;
+        seen_[static_cast<std::size_t>(from)] = id;
+        while (top > 0) {
+            const int c = stack_[--top];
+            // Large regions are left alone: walking them costs more than the rare dead
+            // position it would catch, which the counts of fitting placements find soon anyway.
+            if (++size > RegionLimit) return true;
+            for (int d : {-RowStride, -1, 1, RowStride}) {
+                const int next = c + d;
+                if (next < 0 || taken[static_cast<std::size_t>(next)]) continue;
+                const std::uint64_t mark = seen_[static_cast<std::size_t>(next)];
+                if (mark == id) continue;
+                if (mark >= base_) return true;  // joins a region given up on as large
+                seen_[static_cast<std::size_t>(next)] = id;
+                stack_[top++] = next;
+            }
+        }
+        return size % PieceCells == 0;
+    }
+
+    static constexpr int RegionLimit = 60;
+    std::array<std::uint64_t, GridSpan> seen_{};
+    std::uint64_t stamp_ = 0;
+    std::uint64_t base_ = 1;
+    std::array<int, GridSpan> stack_{};
+};
+
+FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
+    squareOf.assign(GridSpan, -1);
+    taken.fill(1);
+    for (int r = 0; r < board.VeldHeight && r < MaxVeldHeight; ++r)
+        for (int c = 0; c < board.VeldWidth && c < MaxVeldWidth; ++c) {
+            const int index = CellIndex(r, c);
+            if (board.cell(index) == Wall) continue;
+            squareOf[static_cast<std::size_t>(index)] = static_cast<std::int16_t>(squares.size());
+            squares.push_back(index);
+            taken[static_cast<std::size_t>(index)] = 0;
+        }
+    emptyCount = static_cast<int>(squares.size());
+    freeCount = PieceCount;
+    for (int p = 1; p <= PieceCount; ++p) freePieces |= std::uint64_t{1} << p;
+
+    window.assign(squares.size(), 0);
+    watchers.resize(GridSpan);
+    for (std::size_t s = 0; s < squares.size(); ++s) {
+        const int row = RowOf(squares[s]), column = ColumnOf(squares[s]);
+        for (int k = 0; k < static_cast<int>(Window.size()); ++k) {
+            const int r = row + Window[static_cast<std::size_t>(k)].dr;
+            const int c = column + Window[static_cast<std::size_t>(k)].dc;
+            const bool square = r >= 0 && r < board.VeldHeight && c >= 0 && c < board.VeldWidth &&
+                                r < MaxVeldHeight && c < MaxVeldWidth && board.cell(CellIndex(r, c)) != Wall;
+            if (square)
+                watchers[static_cast<std::size_t>(CellIndex(r, c))].emplace_back(static_cast<std::int16_t>(s),
+                                                                                 static_cast<std::int8_t>(k));
+            else
+                window[s] |= std::uint64_t{1} << k;
+        }
+    }
+
+    // Placements in the order the search tries them: piece, orientation, anchor.
+    for (int p = 1; p <= PieceCount; ++p) {
+        const bool full = p == FlexiblePiece;
+        const int count = full ? MaxOrientations : pieces.OrientationCount[static_cast<std::size_t>(p)];
+        for (int k = 1; k <= count; ++k) {
+            const Orientation& o = full ? FlexibleFullSet[static_cast<std::size_t>(k)]
+                                        : pieces.PieceOffsets[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)];
+            for (std::int32_t anchor : squares) {
+                Placement placement{};
+                bool ok = true;
+                for (int n = 0; n < PieceCells && ok; ++n) {
+                    const int at = anchor + o[static_cast<std::size_t>(n)];
+                    ok = at >= 0 && at < VeldCells && board.cell(at) != Wall;
+                    placement.cells[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>(ok ? at : 0);
+                }
+                if (!ok) continue;
+                std::sort(placement.cells.begin(), placement.cells.end());
+                placement.piece = static_cast<std::uint8_t>(p);
+                placement.orientation = static_cast<std::uint8_t>(k);
+                placements.push_back(placement);
+            }
+        }
+    }
+    // Each square's list, piece by piece; within a piece the placements keep their order.
+    const std::size_t n = squares.size();
+    std::vector<std::uint32_t> perPiece(n * 37, 0);
+    for (const Placement& p : placements)
+        for (std::uint16_t c : p.cells)
+            ++perPiece[static_cast<std::size_t>(squareOf[c]) * 37 + p.piece];
+    pieceStart.assign(n * 37, 0);
+    std::uint32_t at = 0;
+    for (std::size_t s = 0; s < n; ++s) {
+        for (int p = 0; p <= PieceCount; ++p) {
+            pieceStart[s * 37 + static_cast<std::size_t>(p)] = at;
+            at += perPiece[s * 37 + static_cast<std::size_t>(p)];
+        }
+        pieceStart[s * 37 + 36] = at;
+    }
+    entries.resize(at);
+    masks.resize(at);
+    std::vector<std::uint32_t> fill(pieceStart);
+    for (std::uint32_t id = 0; id < placements.size(); ++id) {
+        const Placement& p = placements[id];
+        for (std::uint16_t c : p.cells) {
+            std::uint64_t mask = 0;
+            for (std::uint16_t other : p.cells)
+                if (other != c) mask |= std::uint64_t{1} << WindowBit(RowOf(other) - RowOf(c), ColumnOf(other) - ColumnOf(c));
+            const std::uint32_t slot = fill[static_cast<std::size_t>(squareOf[c]) * 37 + p.piece]++;
+            entries[slot] = Entry{id, p.piece};
+            masks[slot] = mask;
+        }
+    }
+}
+
+FewestSearch::FewestSearch(Veld& veld, const PieceCatalogue& pieces)
+    : veld_(veld), tables_(std::make_unique<Tables>(veld, pieces)) {}
+
+FewestSearch::~FewestSearch() = default;
+
+void FewestSearch::setDistinct(bool distinct) {
+    distinct_ = distinct;
+    if (distinct && !symmetry_) symmetry_ = std::make_unique<BoardSymmetry>(veld_);
+}
+
+std::size_t FewestSearch::placementCount() const { return tables_->placements.size(); }
+
+double FewestSearch::elapsedSeconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+void FewestSearch::Solve(FewestHost& host) {
+    moves_ = 0;
+    solutions_ = 0;
+    if (auto error = layState(FewestState{})) return;  // cannot happen: the empty stack always lays
+    run(host);
+}
+
+std::optional<std::string> FewestSearch::Resume(FewestHost& host, const FewestState& state,
+                                                std::int64_t moveCount, std::int32_t solutionCount) {
+    if (auto error = layState(state)) return error;
+    moves_ = moveCount;
+    solutions_ = solutionCount;
+    run(host);
+    return std::nullopt;
+}
+
+std::optional<std::string> FewestSearch::CheckState(const FewestState& state) const {
+    Tables tables(*tables_);
+    Veld grid = veld_;
+    FewestState laid;
+    return LayState(tables, grid, state, laid);
+}
+
+std::optional<std::string> FewestSearch::layState(const FewestState& state) {
+    exhausted_ = false;
+    return LayState(*tables_, veld_, state, state_);
+}
+
+std::optional<std::string> FewestSearch::LayState(Tables& t, Veld& veld, const FewestState& state,
+                                                  FewestState& laid) {
+    // Back to the empty board.
+    for (std::int32_t s : t.squares) {
+        t.taken[static_cast<std::size_t>(s)] = 0;
+        veld.cells[static_cast<std::size_t>(s)] = Empty;
+    }
+    t.freePieces = 0;
+    for (int p = 1; p <= PieceCount; ++p) t.freePieces |= std::uint64_t{1} << p;
+    t.emptyCount = static_cast<int>(t.squares.size());
+    t.freeCount = PieceCount;
+    laid = FewestState{};
+
+    const std::string wrong = "the search position does not belong to this board";
+    if (state.frames.empty()) return std::nullopt;
+    if (state.frames.size() > static_cast<std::size_t>(PieceCount)) return wrong;
+    if (!t.viable(nullptr)) return wrong;
+    const std::size_t last = state.frames.size() - 1;
+    for (std::size_t d = 0; d <= last; ++d) {
+        const FewestFrame& f = state.frames[d];
+        // Each square must be the one the search would have chosen there.
+        int square = -1;
+        if (t.choose(square) != Tables::Choice::Branch || square != f.cell) return wrong;
+        const auto size = static_cast<std::int32_t>(t.end(square) - t.begin(square));
+        if (f.next < (d < last ? 1 : 0) || f.next > size) return wrong;
+        if (d == last) break;
+        const std::uint32_t slot = t.begin(square) + static_cast<std::uint32_t>(f.next - 1);
+        const Entry& e = t.entries[slot];
+        if (!(t.freePieces >> e.piece & 1) || !t.fits(square, slot)) return wrong;
+        const Placement& p = t.placements[e.placement];
+        t.lay(p, veld);
+        if (!t.viable(&p)) return wrong;
+    }
+    laid = state;
+    return std::nullopt;
+}
+
+void FewestSearch::run(FewestHost& host) {
+    Tables& t = *tables_;
+    std::vector<FewestFrame>& frames = state_.frames;
+    frames.reserve(PieceCount + 1);
+    stop_.store(false, std::memory_order_relaxed);
+    start_ = std::chrono::steady_clock::now();
+    exhausted_ = false;
+    bool stopped = false;
+    host.runBegins(*this);
+
+    auto placementAt = [&](const FewestFrame& f) -> const Placement& {
+        return t.placements[t.entries[t.begin(f.cell) + static_cast<std::uint32_t>(f.next - 1)].placement];
+    };
+    auto report = [&]() {
+        if (distinct_ && !symmetry_->isRepresentative(veld_)) return;
+        ++solutions_;
+        host.reportSolution(*this);
+    };
+    // After a placement that stands: branch on the next square, or report the covering. The
+    // frame on top then holds an empty square again.
+    auto descend = [&]() {
+        int square = -1;
+        switch (t.choose(square)) {
+        case Tables::Choice::Branch:
+            frames.push_back(FewestFrame{square, 0});
+            return;
+        case Tables::Choice::Covered:
+            report();
+            break;
+        case Tables::Choice::Dead:
+            break;
+        }
+        if (!frames.empty()) t.lift(placementAt(frames.back()), veld_);
+    };
+
+    try {
+        if (frames.empty()) {
+            // The start of the run: the board itself may be beyond covering, or covered.
+            if (t.viable(nullptr)) descend();
+        }
+        while (!frames.empty()) {
+            FewestFrame& f = frames.back();
+            const int square = f.cell;
+            std::uint32_t i = t.begin(square) + static_cast<std::uint32_t>(f.next);
+            const std::uint32_t stop = t.end(square);
+            while (i < stop) {
+                const Entry& e = t.entries[i];
+                if (!(t.freePieces >> e.piece & 1)) {
+                    i = t.pieceEnd(square, e.piece);
+                    continue;
+                }
+                if (t.fits(square, i)) break;
+                ++i;
+            }
+            if (i >= stop) {
+                // Nothing more at this square: back to the square above.
+                frames.pop_back();
+                if (!frames.empty()) t.lift(placementAt(frames.back()), veld_);
+                continue;
+            }
+            f.next = static_cast<std::int32_t>(i - t.begin(square) + 1);
+            const Placement& p = t.placements[t.entries[i].placement];
+            t.lay(p, veld_);
+            ++moves_;
+            if (t.viable(&p))
+                descend();
+            else
+                t.lift(p, veld_);
+
+            // The end of a step.
+            if (moves_ % refreshInterval_ == 0) host.refresh(*this);
+            if (moves_ >= moveLimit_ || stopRequested()) {
+                stopped = !frames.empty();
+                break;
+            }
+        }
+    } catch (...) {
+        host.runEnds(*this, true);
+        throw;
+    }
+    exhausted_ = !stopped;
+    host.runEnds(*this, stopped);
+}
+
+}  // namespace tessal
