@@ -70,6 +70,10 @@ BoardSymmetry::BoardSymmetry(const Veld& board) {
                     source[static_cast<std::size_t>(at - squares_.begin())] =
                         CellIndex(top + i, left + j);
                 }
+        // On a board one square thick a mirror can leave every square where it is, and two
+        // mappings can move the squares alike: such a mapping adds no image.
+        if (source == squares_ || std::find(sources_.begin(), sources_.end(), source) != sources_.end())
+            continue;
         sources_.push_back(std::move(source));
         names_.push_back(m.name);
     }
