@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <signal.h>
@@ -19,6 +20,7 @@
 #include "model/boardtext.h"
 #include "model/puzzels.h"
 #include "solver/checkpoint.h"
+#include "solver/fewestrun.h"
 #include "solver/longrun.h"
 #include "solver/solutionlog.h"
 #include "solver/transcript.h"
@@ -96,6 +98,22 @@ void InstallStopSignals() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
+// The fewest-choices order reports to the same listener as the scan order's long runs.
+class FewestCliListener : public FewestRunListener {
+public:
+    explicit FewestCliListener(cli::CliListener& cli) : cli_(cli) {}
+    void solution(std::int32_t number, std::int64_t moveCount, std::string_view rows) override {
+        cli_.solution(number, moveCount, rows);
+    }
+    void progress(std::int64_t moves, std::int32_t solutions) override { cli_.progress(moves, solutions); }
+    bool wantsCheckpoint() override { return cli_.wantsCheckpoint(); }
+    void checkpoint(const FewestPosition& position) override { cli_.checkpoint(position); }
+    bool interrupted() override { return cli_.interrupted(); }
+
+private:
+    cli::CliListener& cli_;
+};
+
 void ReportLogError(const LogError& error) {
     std::fprintf(stderr, "tessal-cli: cannot write log file %s: %s\n", error.path().c_str(), error.reason().c_str());
 }
@@ -123,7 +141,10 @@ int main(int argc, char** argv) {
         run.logPath = options.logFile;
         run.maxSolutions = options.maxSolutions;
         run.maxMoves = options.maxMoves;
+        run.order = options.order == cli::Options::Order::Fewest ? Checkpoint::Order::Fewest : Checkpoint::Order::Scan;
+        run.distinct = options.distinct;
     }
+    const bool fewest = run.order == Checkpoint::Order::Fewest;
 
     const BoardAnalysis analysis = AnalyseBoard(veld, catalogue.pieces);
     run.board = veld;
@@ -157,18 +178,48 @@ int main(int argc, char** argv) {
     setup.checkpointSeconds = options.checkpointSeconds;
     setup.checkpointTemplate = run;
     setup.checkpointTemplate.position = RunPosition{};
+    setup.checkpointTemplate.fewest = FewestPosition{};
     cli::CliListener listener(setup);
 
-    LongRunOptions runOptions;
-    runOptions.jobs = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    runOptions.splitDepth = options.splitDepth;
-    runOptions.maxSolutions = run.maxSolutions;
-    runOptions.maxMoves = run.maxMoves;
-    runOptions.refreshInterval = options.refreshInterval;
+    bool stopped = false, interrupted = false;
+    std::int64_t moveCount = 0;
+    std::int32_t solutionCount = 0;
+    Veld finalGrid;
+    std::function<void()> saveInterrupted;
+    if (fewest) {
+        // One thread whatever --jobs says: the output is the same for any number of jobs.
+        FewestRunOptions fewestOptions;
+        fewestOptions.distinct = run.distinct;
+        fewestOptions.maxSolutions = run.maxSolutions;
+        fewestOptions.maxMoves = run.maxMoves;
+        fewestOptions.refreshInterval = options.refreshInterval;
+        FewestCliListener fewestListener(listener);
+        FewestRunResult result = RunFewest(veld, catalogue.pieces, fewestOptions, fewestListener,
+                                           resuming ? &run.fewest : nullptr);
+        stopped = result.stopped;
+        interrupted = result.interrupted;
+        moveCount = result.moveCount;
+        solutionCount = result.solutionCount;
+        finalGrid = result.grid;
+        saveInterrupted = [&listener, position = result.position]() { listener.checkpoint(position); };
+    } else {
+        LongRunOptions runOptions;
+        runOptions.jobs = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        runOptions.splitDepth = options.splitDepth;
+        runOptions.maxSolutions = run.maxSolutions;
+        runOptions.maxMoves = run.maxMoves;
+        runOptions.refreshInterval = options.refreshInterval;
 
-    LongRun longRun(veld, catalogue.pieces, runOptions);
-    const LongRunResult result = longRun.run(listener, resuming ? &run.position : nullptr);
-    listener.finishStatus(result.moveCount, result.solutionCount);
+        LongRun longRun(veld, catalogue.pieces, runOptions);
+        LongRunResult result = longRun.run(listener, resuming ? &run.position : nullptr);
+        stopped = result.stopped;
+        interrupted = result.interrupted;
+        moveCount = result.moveCount;
+        solutionCount = result.solutionCount;
+        finalGrid = result.grid;
+        saveInterrupted = [&listener, position = std::move(result.position)]() { listener.checkpoint(position); };
+    }
+    listener.finishStatus(moveCount, solutionCount);
 
     int status = 0;
     if (listener.logError()) {
@@ -176,7 +227,7 @@ int main(int argc, char** argv) {
         status = ExitLogFailure;
     }
     // A run stopped by a signal or a failed log write can go on later from where it stood.
-    if (result.interrupted) listener.checkpoint(result.position);
+    if (interrupted) saveInterrupted();
     if (listener.checkpointError() && status == 0) status = ExitLogFailure;
     try {
         log.close();
@@ -185,10 +236,10 @@ int main(int argc, char** argv) {
         status = ExitLogFailure;
     }
 
-    std::printf("%s\n", result.stopped ? "Stopped" : "Ready");
-    std::printf("moves: %" PRId64 "\n", result.moveCount);
-    std::printf("solutions: %d\n", result.solutionCount);
-    std::fputs(BoardRows(result.grid, "\n").c_str(), stdout);
+    std::printf("%s\n", stopped ? "Stopped" : "Ready");
+    std::printf("moves: %" PRId64 "\n", moveCount);
+    std::printf("solutions: %d\n", solutionCount);
+    std::fputs(BoardRows(finalGrid, "\n").c_str(), stdout);
     // Output that never arrived (a full disk, a closed pipe) must not pass for success.
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -196,6 +247,6 @@ int main(int argc, char** argv) {
         if (status == 0) status = ExitLogFailure;
     }
     // A signal that came as the run ended anyway changed nothing: the run's own status stands.
-    if (status == 0 && result.interrupted && SignalSeen != 0) status = 128 + SignalSeen;
+    if (status == 0 && interrupted && SignalSeen != 0) status = 128 + SignalSeen;
     return status;
 }

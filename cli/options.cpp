@@ -7,6 +7,7 @@ namespace tessal::cli {
 const char* const UsageText =
     "usage: tessal-cli [--puzzle N | --board FILE] [--log FILE] [--max-solutions N]\n"
     "                  [--max-moves N] [--quiet] [--jobs N] [--checkpoint FILE]\n"
+    "                  [--order scan|fewest] [--distinct]\n"
     "       tessal-cli --resume FILE [--jobs N] [--checkpoint FILE] [--quiet]\n"
     "\n"
     "  --puzzle N         built-in puzzle 0..5 (default 1)\n"
@@ -16,12 +17,20 @@ const char* const UsageText =
     "  --max-moves N      stop once N placements have been made\n"
     "  --quiet            do not print the solutions, only the summary\n"
     "  --jobs N           search on N threads (0: one per core); the output is the same\n"
+    "                     (the fewest order runs on one thread for now)\n"
     "  --checkpoint FILE  save the run's state to FILE every minute and when interrupted\n"
     "  --resume FILE      continue the run saved in FILE, appending to its log\n"
     "  --checkpoint-interval SECONDS   how often to save (default 60)\n"
     "  --split-depth N    depth at which the search is divided among threads\n"
     "                     (default: the pieces the board takes less 6, at least 2)\n"
     "  --refresh-interval N   placements between looks at interrupts (default 2000000)\n"
+    "  --order ORDER      scan: the first empty square, pieces in ascending number, with\n"
+    "                     the hole check and piece 23 restricted by the board's symmetry\n"
+    "                     (the default); fewest: the empty square with the fewest\n"
+    "                     placements that fit, every covering of the board exactly once\n"
+    "  --distinct         with --order fewest: one covering of each set of coverings that\n"
+    "                     are turns or mirror images of one another under the board's\n"
+    "                     symmetries (the one with the smallest transcript)\n"
     "\n"
     "The first Ctrl-C (or SIGTERM) stops the run cleanly; a second Ctrl-C ends it at once.\n";
 
@@ -98,6 +107,16 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             options.splitDepth = static_cast<int>(n);
         } else if (arg == "--refresh-interval") {
             error = number(options.refreshInterval, 1, INT64_MAX);
+        } else if (arg == "--order") {
+            std::string name;
+            error = value(name);
+            if (!error && name == "scan") options.order = Options::Order::Scan;
+            else if (!error && name == "fewest") options.order = Options::Order::Fewest;
+            else if (!error) error = "option --order must be scan or fewest, not '" + name + "'";
+            options.orderGiven = true;
+        } else if (arg == "--distinct") {
+            options.distinct = true;
+            options.orderGiven = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -107,6 +126,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         }
         if (error) return {std::nullopt, *error};
     }
+    if (options.distinct && options.order != Options::Order::Fewest)
+        return {std::nullopt, "option --distinct needs --order fewest: the scan order already restricts piece 23 by the board's symmetry, which is not a count of different coverings"};
     if (puzzleGiven && !options.boardFile.empty())
         return {std::nullopt, "options --puzzle and --board cannot be used together"};
     if (!options.resumeFile.empty()) {
@@ -117,6 +138,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             return {std::nullopt, "option --resume cannot be used with --log: the run goes on with the log of the checkpoint"};
         if (options.limitsGiven)
             return {std::nullopt, "option --resume cannot be used with --max-solutions or --max-moves: the limits come from the checkpoint"};
+        if (options.orderGiven)
+            return {std::nullopt, "option --resume cannot be used with --order or --distinct: the order comes from the checkpoint"};
     }
     return {options, {}};
 }

@@ -120,6 +120,14 @@ std::string SerializeCheckpoint(const Checkpoint& c) {
     char elapsed[64];
     std::snprintf(elapsed, sizeof elapsed, "%.6f", c.elapsedSeconds);
     out << "elapsed " << elapsed << '\n';
+    // Only the fewest-choices order says so, so that checkpoints of the scan order read as
+    // they always did.
+    if (c.order == Checkpoint::Order::Fewest) {
+        const FewestPosition& f = c.fewest;
+        out << "order fewest " << (c.distinct ? 1 : 0) << '\n';
+        out << "fewest " << f.moveCount << ' ' << f.solutionCount << ' ' << f.state.frames.size() << '\n';
+        for (const FewestFrame& frame : f.state.frames) out << "frame " << frame.cell << ' ' << frame.next << '\n';
+    }
 
     const RunPosition& p = c.position;
     out << "merged " << p.mergedSubtreeMoves << ' ' << p.solutionCount << '\n';
@@ -215,11 +223,35 @@ std::optional<std::string> ParseCheckpoint(const std::string& text, Checkpoint& 
         !(c.elapsedSeconds >= 0))
         return damaged("elapsed");
 
+    if (!in.line(line)) return damaged("merged counts");
+    if (line.rfind("order ", 0) == 0) {
+        int distinct = 0;
+        long long moves = 0;
+        int solutions = 0;
+        std::size_t depth = 0;
+        if (std::sscanf(line.c_str(), "order fewest %d", &distinct) != 1 || (distinct != 0 && distinct != 1))
+            return damaged("order");
+        c.order = Checkpoint::Order::Fewest;
+        c.distinct = distinct == 1;
+        if (!in.line(line) || std::sscanf(line.c_str(), "fewest %lld %d %zu", &moves, &solutions, &depth) != 3 ||
+            moves < 0 || solutions < 0 || depth > static_cast<std::size_t>(PieceCount))
+            return damaged("fewest position");
+        c.fewest.moveCount = moves;
+        c.fewest.solutionCount = solutions;
+        for (std::size_t d = 0; d < depth; ++d) {
+            FewestFrame frame;
+            if (!in.line(line) || std::sscanf(line.c_str(), "frame %d %d", &frame.cell, &frame.next) != 2)
+                return damaged("fewest position");
+            c.fewest.state.frames.push_back(frame);
+        }
+        if (!in.line(line)) return damaged("merged counts");
+    }
+
     RunPosition& p = c.position;
     {
         long long merged = 0, prefixMoves = 0;
         int solutions = 0, cut = 0, done = 0;
-        if (!in.line(line) || std::sscanf(line.c_str(), "merged %lld %d", &merged, &solutions) != 2 || merged < 0 ||
+        if (std::sscanf(line.c_str(), "merged %lld %d", &merged, &solutions) != 2 || merged < 0 ||
             solutions < 0)
             return damaged("merged counts");
         if (!in.line(line) || std::sscanf(line.c_str(), "prefix %lld %d %d", &prefixMoves, &cut, &done) != 3 ||
@@ -313,6 +345,11 @@ std::optional<std::string> ReadCheckpointFile(const std::string& path, Checkpoin
 }
 
 std::optional<std::string> CheckCheckpointPositions(const Checkpoint& checkpoint, const PieceCatalogue& pieces) {
+    if (checkpoint.order == Checkpoint::Order::Fewest) {
+        if (CheckFewestPosition(checkpoint.board, pieces, checkpoint.fewest))
+            return std::string("checkpoint does not match its board");
+        return std::nullopt;
+    }
     auto fits = [&](const SearchState& s) {
         Veld grid = checkpoint.board;
         if (!LayPosition(s, pieces, grid)) return false;
