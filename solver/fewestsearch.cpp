@@ -63,6 +63,7 @@ public:
     // Per square: the cells of its window that are not free (walls, cells beyond the board's
     // rows and columns, covered squares).
     std::vector<std::uint64_t> window;
+    std::vector<std::uint64_t> walls;  // `window` on the empty board
     // Per grid index of a square: the squares whose window holds it, and at which bit.
     std::vector<std::vector<std::pair<std::int16_t, std::int8_t>>> watchers;
     // Per square, per piece 0..35: where that piece's entries begin; slot 36 is the end.
@@ -226,6 +227,8 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
         }
     }
 
+    walls = window;
+
     // Placements in the order the search tries them: piece, orientation, anchor.
     for (int p = 1; p <= PieceCount; ++p) {
         const bool full = p == FlexiblePiece;
@@ -331,6 +334,7 @@ std::optional<std::string> FewestSearch::LayState(Tables& t, Veld& veld, const F
         t.taken[static_cast<std::size_t>(s)] = 0;
         veld.cells[static_cast<std::size_t>(s)] = Empty;
     }
+    t.window = t.walls;
     t.freePieces = 0;
     for (int p = 1; p <= PieceCount; ++p) t.freePieces |= std::uint64_t{1} << p;
     t.emptyCount = static_cast<int>(t.squares.size());

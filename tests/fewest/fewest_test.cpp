@@ -282,6 +282,31 @@ TEST(FewestResume, StoppedAndContinuedEqualsUninterrupted) {
     }
 }
 
+TEST(FewestResume, TheSameSearchContinuesFromAnEarlierPosition) {
+    const Veld board = reference::Rectangle(4, 6);
+    const brute::Board b(board);
+    const std::vector<Found> whole = RunAll(board, false);
+    Veld v = board;
+    FewestSearch search(v, Pieces());
+    search.setMoveLimit(50);
+    RecordingHost host(b);
+    search.Solve(host);
+    ASSERT_FALSE(search.exhausted());
+    const FewestState early = search.state();
+    const std::int64_t moves = search.moveCount();
+    const std::int32_t solutions = search.solutionCount();
+    const std::size_t reported = host.found.size();
+    // On further, then back to the earlier position on the same search and its grid.
+    search.setMoveLimit(120);
+    ASSERT_EQ(search.Resume(host, early, moves, solutions), std::nullopt);
+    ASSERT_NE(search.state(), early);
+    host.found.resize(reported);
+    search.setMoveLimit(NoMoveLimit);
+    ASSERT_EQ(search.Resume(host, early, moves, solutions), std::nullopt);
+    ASSERT_EQ(host.found.size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(host.found[i].covering, whole[i].covering);
+}
+
 TEST(FewestResume, AStopFromTheHostEndsTheStepAndCanBeContinued) {
     const Veld board = reference::Rectangle(6, 5);
     const brute::Board b(board);
