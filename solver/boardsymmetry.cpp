@@ -91,6 +91,20 @@ bool BoardSymmetry::isRepresentative(const Veld& veld) const {
     return true;
 }
 
+bool BoardSymmetry::mayLead(const Veld& veld) const {
+    for (const std::vector<std::int32_t>& source : sources_) {
+        for (std::size_t n = 0; n < squares_.size(); ++n) {
+            const std::int32_t mine = veld.cell(squares_[n]);
+            const std::int32_t theirs = veld.cell(source[n]);
+            // The first difference decides; an empty square before it leaves it open.
+            if (mine == Empty || theirs == Empty) break;
+            if (theirs < mine) return false;
+            if (theirs > mine) break;
+        }
+    }
+    return true;
+}
+
 Veld BoardSymmetry::image(const Veld& veld, int k) const {
     Veld out = veld;
     const auto& source = sources_[static_cast<std::size_t>(k)];

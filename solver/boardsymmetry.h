@@ -30,6 +30,11 @@ public:
     // image under some symmetry is a representative when no other image is smaller.
     bool isRepresentative(const Veld& veld) const;
 
+    // For a partial covering (0 for an empty square): false when some image of it is already
+    // certainly smaller, whatever fills the empty squares, so that no completion of it can be
+    // a representative.
+    bool mayLead(const Veld& veld) const;
+
     // The covering's image under symmetry `k` (0 .. order() - 2), on a copy of `veld`.
     Veld image(const Veld& veld, int k) const;
 

@@ -429,7 +429,8 @@ void FewestSearch::run(FewestHost& host) {
             const Placement& p = t.placements[t.entries[i].placement];
             t.lay(p, veld_);
             ++moves_;
-            if (t.viable(&p))
+            // With --distinct, a position whose every completion has a smaller image is dead too.
+            if (t.viable(&p) && (!distinct_ || symmetry_->mayLead(veld_)))
                 descend();
             else
                 t.lift(p, veld_);

@@ -48,8 +48,9 @@ public:
     virtual void runEnds(FewestSearch&, bool /*stopped*/) {}
 };
 
-// One level of the search: the square branched on, and the index (into that square's list of
-// placements, in the order above) of the next placement to try there.
+// One level of the search: the square branched on (its position among the board's squares in
+// reading order), and the index, in that square's list of placements in the order above, of
+// the next placement to try there.
 struct FewestFrame {
     std::int32_t cell = 0;
     std::int32_t next = 0;
@@ -75,7 +76,9 @@ public:
     FewestSearch& operator=(const FewestSearch&) = delete;
 
     // Reports only one covering of each class of coverings that are images of one another
-    // under the board's symmetries: the representative BoardSymmetry chooses.
+    // under the board's symmetries: the representative BoardSymmetry chooses. Positions
+    // whose every completion already has a smaller image are not searched further, so such a
+    // run makes fewer moves than one that reports every covering.
     void setDistinct(bool distinct);
     bool distinct() const { return distinct_; }
 

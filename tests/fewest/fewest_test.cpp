@@ -176,7 +176,7 @@ TEST_P(FewestBoards, EveryCoveringOnceAndEveryClassOnce) {
         EXPECT_TRUE(representatives.insert(f.covering).second) << "a class reported twice";
     }
     EXPECT_EQ(representatives, classes);
-    // Both runs make the same placements; only the reports differ.
+    // The coverings come in the order of the search, whose moves only grow.
     for (std::size_t i = 1; i < distinct.size(); ++i) EXPECT_LT(distinct[i - 1].moves, distinct[i].moves + 1);
 }
 
@@ -249,6 +249,7 @@ TEST(FewestResume, StoppedAndContinuedEqualsUninterrupted) {
         const std::vector<Found> whole = RunAll(board, distinct);
         Veld v0 = board;
         FewestSearch full(v0, Pieces());
+        full.setDistinct(distinct);
         RecordingHost fullHost(b);
         full.Solve(fullHost);
         const std::int64_t total = full.moveCount();
