@@ -37,7 +37,7 @@ double LimitSeconds = 120;
 
 struct Board {
     Veld veld;
-    PieceCatalogue pieces;  // piece 23 analysed for the board, for the scan order
+    PieceCatalogue pieces; // piece 23 analysed for the board, for the scan order
     std::string name;
 };
 
@@ -60,16 +60,17 @@ Board MakeBoard(int entry) {
 }
 
 struct Outcome {
-    double seconds = 0;       // to the first covering, or of the whole run
+    double seconds = 0; // to the first covering, or of the whole run
     std::int64_t moves = 0;
     std::int64_t coverings = 0;
-    bool cut = false;         // reached the time cap
+    bool cut = false; // reached the time cap
 };
 
 // Stops a search at a covering count or at a deadline.
 class FewestTimer : public FewestHost {
 public:
-    FewestTimer(std::int64_t maxCoverings, Clock::time_point deadline) : max_(maxCoverings), deadline_(deadline) {}
+    FewestTimer(std::int64_t maxCoverings, Clock::time_point deadline)
+        : max_(maxCoverings), deadline_(deadline) {}
     void reportSolution(FewestSearch& s) override {
         if (first < 0) first = s.elapsedSeconds();
         if (max_ > 0 && s.solutionCount() >= max_) s.requestStop();
@@ -90,7 +91,8 @@ private:
 
 class ScanTimer : public SearchHost {
 public:
-    ScanTimer(std::int64_t maxCoverings, Clock::time_point deadline) : max_(maxCoverings), deadline_(deadline) {}
+    ScanTimer(std::int64_t maxCoverings, Clock::time_point deadline)
+        : max_(maxCoverings), deadline_(deadline) {}
     void reportSolution(Solver& s) override {
         if (first < 0) first = s.elapsedSeconds();
         if (max_ > 0 && s.solutionCount() >= max_) s.requestStop();
@@ -116,7 +118,8 @@ const char* const EngineNames[] = {"fewest", "fewest --distinct", "dancing links
 Outcome RunOnce(Engine engine, Board& b, std::int64_t maxCoverings, double seconds) {
     Outcome o;
     const auto start = Clock::now();
-    const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto deadline =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     switch (engine) {
     case Fewest:
     case FewestDistinct: {
@@ -163,14 +166,16 @@ void Report(benchmark::State& state, const Outcome& o, const Board& b, Engine en
     state.SetIterationTime(o.seconds);
     state.counters["moves"] = static_cast<double>(o.moves);
     state.counters["coverings"] = static_cast<double>(o.coverings);
-    state.SetLabel(std::string(EngineNames[engine]) + ", " + b.name + (o.cut ? ", CUT at the time cap" : ""));
+    state.SetLabel(std::string(EngineNames[engine]) + ", " + b.name +
+                   (o.cut ? ", CUT at the time cap" : ""));
 }
 
 void BM_FirstCovering(benchmark::State& state) {
     const auto engine = static_cast<Engine>(state.range(0));
     Board b = MakeBoard(static_cast<int>(state.range(1)));
     Outcome o;
-    for (auto _ : state) o = RunOnce(engine, b, 1, LimitSeconds);
+    for (auto _ : state)
+        o = RunOnce(engine, b, 1, LimitSeconds);
     Report(state, o, b, engine);
 }
 
@@ -178,7 +183,8 @@ void BM_CountAll(benchmark::State& state) {
     const auto engine = static_cast<Engine>(state.range(0));
     Board b = MakeBoard(static_cast<int>(state.range(1)));
     Outcome o;
-    for (auto _ : state) o = RunOnce(engine, b, 0, LimitSeconds);
+    for (auto _ : state)
+        o = RunOnce(engine, b, 0, LimitSeconds);
     Report(state, o, b, engine);
 }
 
@@ -186,20 +192,27 @@ void BM_CoveringsInFixedTime(benchmark::State& state) {
     const auto engine = static_cast<Engine>(state.range(0));
     Board b = MakeBoard(static_cast<int>(state.range(1)));
     Outcome o;
-    for (auto _ : state) o = RunOnce(engine, b, 0, FixedSeconds);
+    for (auto _ : state)
+        o = RunOnce(engine, b, 0, FixedSeconds);
     Report(state, o, b, engine);
 }
 
 BENCHMARK(BM_FirstCovering)
     ->ArgsProduct({{Fewest, Dlx, Scan}, {1, 2, 3, 4, 5}})
-    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountAll)
     ->ArgsProduct({{Fewest, FewestDistinct, Dlx, Scan}, {-1, -2}})
-    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 // The two puzzles on which the scan order takes longest to its first covering.
 BENCHMARK(BM_CoveringsInFixedTime)
     ->ArgsProduct({{Fewest, Dlx, Scan}, {2, 4}})
-    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 bool ReadSeconds(const char* arg, const char* flag, double& out) {
     const std::size_t n = std::strlen(flag);
@@ -213,12 +226,13 @@ bool ReadSeconds(const char* arg, const char* flag, double& out) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i)
-        if (i == 0 || (!ReadSeconds(argv[i], "--seconds=", FixedSeconds) && !ReadSeconds(argv[i], "--limit=", LimitSeconds)))
+        if (i == 0 || (!ReadSeconds(argv[i], "--seconds=", FixedSeconds) &&
+                       !ReadSeconds(argv[i], "--limit=", LimitSeconds)))
             rest.push_back(argv[i]);
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());

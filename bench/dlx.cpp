@@ -10,7 +10,8 @@ Dlx::Dlx(const Veld& board, const PieceCatalogue& pieces) {
     std::vector<int> columnOf(VeldCells, 0);
     int squares = 0;
     for (int index = 0; index < VeldCells; ++index)
-        if (board.cell(index) != Wall && ColumnOf(index) >= 0) columnOf[static_cast<std::size_t>(index)] = ++squares;
+        if (board.cell(index) != Wall && ColumnOf(index) >= 0)
+            columnOf[static_cast<std::size_t>(index)] = ++squares;
     primaryEnd_ = squares + 1;
     const int columns = squares + PieceCount + 1;
     nodes_.resize(static_cast<std::size_t>(columns));
@@ -24,7 +25,8 @@ Dlx::Dlx(const Veld& board, const PieceCatalogue& pieces) {
     // Only primary columns are in the root's list; secondary ones point at themselves.
     nodes_[0].left = squares;
     nodes_[static_cast<std::size_t>(squares)].right = 0;
-    for (int c = primaryEnd_; c < columns; ++c) nodes_[static_cast<std::size_t>(c)].left = nodes_[static_cast<std::size_t>(c)].right = c;
+    for (int c = primaryEnd_; c < columns; ++c)
+        nodes_[static_cast<std::size_t>(c)].left = nodes_[static_cast<std::size_t>(c)].right = c;
 
     auto append = [&](const std::vector<int>& cols) {
         const int first = static_cast<int>(nodes_.size());
@@ -46,15 +48,19 @@ Dlx::Dlx(const Veld& board, const PieceCatalogue& pieces) {
     };
     for (int p = 1; p <= PieceCount; ++p) {
         const bool full = p == FlexiblePiece;
-        const int count = full ? MaxOrientations : pieces.OrientationCount[static_cast<std::size_t>(p)];
+        const int count =
+            full ? MaxOrientations : pieces.OrientationCount[static_cast<std::size_t>(p)];
         for (int k = 1; k <= count; ++k) {
-            const Orientation& o = full ? FlexibleFullSet[static_cast<std::size_t>(k)]
-                                        : pieces.PieceOffsets[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)];
+            const Orientation& o =
+                full
+                    ? FlexibleFullSet[static_cast<std::size_t>(k)]
+                    : pieces.PieceOffsets[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)];
             for (int anchor = 0; anchor < VeldCells; ++anchor) {
                 std::vector<int> cols;
                 for (std::int32_t d : o) {
                     const int at = anchor + d;
-                    if (at < 0 || at >= VeldCells || columnOf[static_cast<std::size_t>(at)] == 0) break;
+                    if (at < 0 || at >= VeldCells || columnOf[static_cast<std::size_t>(at)] == 0)
+                        break;
                     cols.push_back(columnOf[static_cast<std::size_t>(at)]);
                 }
                 if (cols.size() != PieceCells) continue;
@@ -95,12 +101,14 @@ bool Dlx::search() {
     if (n[0].right == 0) {
         ++result_.solutions;
         if (result_.firstSeconds < 0)
-            result_.firstSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+            result_.firstSeconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
         return maxSolutions_ > 0 && result_.solutions >= maxSolutions_;
     }
     int best = INT_MAX, c = 0;
     for (int j = n[0].right; j != 0; j = n[j].right)
-        if (size_[static_cast<std::size_t>(j)] < best) best = size_[static_cast<std::size_t>(j)], c = j;
+        if (size_[static_cast<std::size_t>(j)] < best)
+            best = size_[static_cast<std::size_t>(j)], c = j;
     if (best == 0) return false;
     cover(c);
     bool stop = false;
@@ -110,9 +118,11 @@ bool Dlx::search() {
             stop = true;
             break;
         }
-        for (int j = n[r].right; j != r; j = n[j].right) cover(n[j].column);
+        for (int j = n[r].right; j != r; j = n[j].right)
+            cover(n[j].column);
         stop = search();
-        for (int j = n[r].left; j != r; j = n[j].left) uncover(n[j].column);
+        for (int j = n[r].left; j != r; j = n[j].left)
+            uncover(n[j].column);
     }
     uncover(c);
     return stop;
@@ -127,4 +137,4 @@ Dlx::Result Dlx::run(std::int64_t maxSolutions, std::chrono::steady_clock::time_
     return result_;
 }
 
-}  // namespace tessal::bench
+} // namespace tessal::bench

@@ -23,9 +23,9 @@ public:
 
     struct Result {
         std::int64_t solutions = 0;
-        std::int64_t moves = 0;  // rows chosen
-        bool stopped = false;    // by the solution limit or the deadline
-        double firstSeconds = -1;  // time to the first covering
+        std::int64_t moves = 0;   // rows chosen
+        bool stopped = false;     // by the solution limit or the deadline
+        double firstSeconds = -1; // time to the first covering
     };
     // Counts coverings until `maxSolutions` (0: all) or the deadline.
     Result run(std::int64_t maxSolutions, std::chrono::steady_clock::time_point deadline);
@@ -42,11 +42,11 @@ private:
 
     std::vector<Node> nodes_;
     std::vector<int> size_;
-    int primaryEnd_ = 0;  // columns 1..primaryEnd_ - 1 are primary; the root's list holds only them
+    int primaryEnd_ = 0; // columns 1..primaryEnd_ - 1 are primary; the root's list holds only them
     std::size_t rowCount_ = 0;
     Result result_;
     std::int64_t maxSolutions_ = 0;
     std::chrono::steady_clock::time_point start_, deadline_;
 };
 
-}  // namespace tessal::bench
+} // namespace tessal::bench

@@ -8,7 +8,7 @@ namespace {
 
 struct Mapping {
     const char* name;
-    bool squareOnly;  // needs a square bounding rectangle
+    bool squareOnly; // needs a square bounding rectangle
     // Where (i, j) of an h by w rectangle goes.
     void (*map)(int h, int w, int i, int j, int& mi, int& mj);
 };
@@ -30,7 +30,7 @@ const Mapping Mappings[] = {
      [](int h, int w, int i, int j, int& mi, int& mj) { mi = w - 1 - j, mj = h - 1 - i; }},
 };
 
-}  // namespace
+} // namespace
 
 BoardSymmetry::BoardSymmetry(const Veld& board) {
     int top = MaxVeldHeight, bottom = -1, left = MaxVeldWidth, right = -1;
@@ -72,7 +72,8 @@ BoardSymmetry::BoardSymmetry(const Veld& board) {
                 }
         // On a board one square thick a mirror can leave every square where it is, and two
         // mappings can move the squares alike: such a mapping adds no image.
-        if (source == squares_ || std::find(sources_.begin(), sources_.end(), source) != sources_.end())
+        if (source == squares_ ||
+            std::find(sources_.begin(), sources_.end(), source) != sources_.end())
             continue;
         sources_.push_back(std::move(source));
         names_.push_back(m.name);
@@ -108,8 +109,9 @@ bool BoardSymmetry::mayLead(const Veld& veld) const {
 Veld BoardSymmetry::image(const Veld& veld, int k) const {
     Veld out = veld;
     const auto& source = sources_[static_cast<std::size_t>(k)];
-    for (std::size_t n = 0; n < squares_.size(); ++n) out.setCell(squares_[n], veld.cell(source[n]));
+    for (std::size_t n = 0; n < squares_.size(); ++n)
+        out.setCell(squares_[n], veld.cell(source[n]));
     return out;
 }
 
-}  // namespace tessal
+} // namespace tessal

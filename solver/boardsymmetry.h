@@ -39,11 +39,11 @@ public:
     Veld image(const Veld& veld, int k) const;
 
 private:
-    std::vector<std::int32_t> squares_;  // grid indexes of the squares, in reading order
+    std::vector<std::int32_t> squares_; // grid indexes of the squares, in reading order
     // Per symmetry: for each square in reading order, the grid index of the square that the
     // symmetry carries onto it.
     std::vector<std::vector<std::int32_t>> sources_;
     std::vector<std::string> names_;
 };
 
-}  // namespace tessal
+} // namespace tessal

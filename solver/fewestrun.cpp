@@ -14,13 +14,15 @@ constexpr std::int64_t PollInterval = 50'000;
 
 class RunHost : public FewestHost {
 public:
-    RunHost(FewestRunListener& listener, const FewestRunOptions& options) : listener_(listener), options_(options) {}
+    RunHost(FewestRunListener& listener, const FewestRunOptions& options)
+        : listener_(listener), options_(options) {}
 
     void reportSolution(FewestSearch& search) override {
         rows_.clear();
         AppendBoardRows(search.veld(), rows_);
         listener_.solution(search.solutionCount(), search.moveCount(), rows_);
-        if (options_.maxSolutions > 0 && search.solutionCount() >= options_.maxSolutions) search.requestStop();
+        if (options_.maxSolutions > 0 && search.solutionCount() >= options_.maxSolutions)
+            search.requestStop();
         if (listener_.interrupted()) {
             interrupted = true;
             search.requestStop();
@@ -36,7 +38,8 @@ public:
         }
         // The search is at the end of a step here, so its state is a position to continue from.
         if (listener_.wantsCheckpoint())
-            listener_.checkpoint(FewestPosition{search.state(), search.moveCount(), search.solutionCount()});
+            listener_.checkpoint(
+                FewestPosition{search.state(), search.moveCount(), search.solutionCount()});
     }
 
     bool interrupted = false;
@@ -47,19 +50,22 @@ private:
     std::string rows_;
 };
 
-}  // namespace
+} // namespace
 
-FewestRunResult RunFewest(const Veld& board, const PieceCatalogue& pieces, const FewestRunOptions& options,
-                          FewestRunListener& listener, const FewestPosition* from) {
+FewestRunResult RunFewest(const Veld& board, const PieceCatalogue& pieces,
+                          const FewestRunOptions& options, FewestRunListener& listener,
+                          const FewestPosition* from) {
     FewestRunResult result;
     result.grid = board;
     FewestSearch search(result.grid, pieces);
     search.setDistinct(options.distinct);
-    search.setRefreshInterval(std::max<std::int64_t>(1, std::min(options.refreshInterval, PollInterval)));
+    search.setRefreshInterval(
+        std::max<std::int64_t>(1, std::min(options.refreshInterval, PollInterval)));
     if (options.maxMoves > 0) search.setMoveLimit(options.maxMoves);
     RunHost host(listener, options);
-    const bool done = from && ((options.maxMoves > 0 && from->moveCount >= options.maxMoves) ||
-                               (options.maxSolutions > 0 && from->solutionCount >= options.maxSolutions));
+    const bool done =
+        from && ((options.maxMoves > 0 && from->moveCount >= options.maxMoves) ||
+                 (options.maxSolutions > 0 && from->solutionCount >= options.maxSolutions));
     if (done) {
         // Saved at the very step that reached a limit: nothing is left to do.
         result.stopped = true;
@@ -92,4 +98,4 @@ std::optional<std::string> CheckFewestPosition(const Veld& board, const PieceCat
     return search.CheckState(position.state);
 }
 
-}  // namespace tessal
+} // namespace tessal

@@ -23,14 +23,17 @@ constexpr std::array<WindowCell, 61> MakeWindow() {
     int k = 0;
     for (int dr = -WindowRadius; dr <= WindowRadius; ++dr)
         for (int dc = -WindowRadius; dc <= WindowRadius; ++dc)
-            if ((dr < 0 ? -dr : dr) + (dc < 0 ? -dc : dc) <= WindowRadius) cells[k++] = WindowCell{dr, dc};
+            if ((dr < 0 ? -dr : dr) + (dc < 0 ? -dc : dc) <= WindowRadius)
+                cells[k++] = WindowCell{dr, dc};
     return cells;
 }
 constexpr std::array<WindowCell, 61> Window = MakeWindow();
 
 int WindowBit(int dr, int dc) {
     for (int k = 0; k < static_cast<int>(Window.size()); ++k)
-        if (Window[static_cast<std::size_t>(k)].dr == dr && Window[static_cast<std::size_t>(k)].dc == dc) return k;
+        if (Window[static_cast<std::size_t>(k)].dr == dr &&
+            Window[static_cast<std::size_t>(k)].dc == dc)
+            return k;
     return -1;
 }
 
@@ -41,12 +44,12 @@ struct Entry {
 };
 
 struct Placement {
-    std::array<std::uint16_t, PieceCells> cells;  // ascending; cells[0] is the anchor
+    std::array<std::uint16_t, PieceCells> cells; // ascending; cells[0] is the anchor
     std::uint8_t piece;
     std::uint8_t orientation;
 };
 
-}  // namespace
+} // namespace
 
 // The board's squares and every placement on them, built once per search, and the state of
 // the board during the search.
@@ -54,16 +57,16 @@ class FewestSearch::Tables {
 public:
     Tables(const Veld& board, const PieceCatalogue& pieces);
 
-    std::vector<std::int32_t> squares;      // grid indexes in reading order
-    std::vector<std::int16_t> squareOf;     // grid index -> position in squares, -1 for none
+    std::vector<std::int32_t> squares;  // grid indexes in reading order
+    std::vector<std::int16_t> squareOf; // grid index -> position in squares, -1 for none
     std::vector<Placement> placements;
-    std::vector<Entry> entries;             // per square, ordered as the search tries them
+    std::vector<Entry> entries; // per square, ordered as the search tries them
     // Per entry: the placement's other five squares in the window of the entry's square.
     std::vector<std::uint64_t> masks;
     // Per square: the cells of its window that are not free (walls, cells beyond the board's
     // rows and columns, covered squares).
     std::vector<std::uint64_t> window;
-    std::vector<std::uint64_t> walls;  // `window` on the empty board
+    std::vector<std::uint64_t> walls; // `window` on the empty board
     // Per grid index of a square: the squares whose window holds it, and at which bit.
     std::vector<std::vector<std::pair<std::int16_t, std::int8_t>>> watchers;
     // Per square, per piece 0..35: where that piece's entries begin; slot 36 is the end.
@@ -71,14 +74,19 @@ public:
 
     // The search's board: non-zero for a wall or a covered square.
     std::array<std::uint8_t, GridSpan> taken{};
-    std::uint64_t freePieces = 0;  // bit p: piece p is still free
+    std::uint64_t freePieces = 0; // bit p: piece p is still free
     int emptyCount = 0;
     int freeCount = 0;
 
-    std::uint32_t begin(int square) const { return pieceStart[static_cast<std::size_t>(square) * 37]; }
-    std::uint32_t end(int square) const { return pieceStart[static_cast<std::size_t>(square) * 37 + 36]; }
+    std::uint32_t begin(int square) const {
+        return pieceStart[static_cast<std::size_t>(square) * 37];
+    }
+    std::uint32_t end(int square) const {
+        return pieceStart[static_cast<std::size_t>(square) * 37 + 36];
+    }
     std::uint32_t pieceEnd(int square, int piece) const {
-        return pieceStart[static_cast<std::size_t>(square) * 37 + static_cast<std::size_t>(piece) + 1];
+        return pieceStart[static_cast<std::size_t>(square) * 37 + static_cast<std::size_t>(piece) +
+                          1];
     }
 
     bool fits(int square, std::uint32_t i) const {
@@ -96,7 +104,8 @@ public:
             const int p = std::countr_zero(free);
             const std::uint32_t stop = pieceStart[base + static_cast<std::size_t>(p) + 1];
             const std::uint32_t start = pieceStart[base + static_cast<std::size_t>(p)];
-            for (std::uint32_t i = start; i < stop; ++i) n += (taken & m[i]) == 0;
+            for (std::uint32_t i = start; i < stop; ++i)
+                n += (taken & m[i]) == 0;
             if (n >= cap) return n;
         }
         return n;
@@ -125,7 +134,8 @@ public:
         for (std::uint16_t c : p.cells) {
             taken[c] = 1;
             veld.cells[c] = p.piece;
-            for (auto [s, bit] : watchers[c]) window[static_cast<std::size_t>(s)] |= std::uint64_t{1} << bit;
+            for (auto [s, bit] : watchers[c])
+                window[static_cast<std::size_t>(s)] |= std::uint64_t{1} << bit;
         }
         freePieces &= ~(std::uint64_t{1} << p.piece);
         emptyCount -= PieceCells;
@@ -135,7 +145,8 @@ public:
         for (std::uint16_t c : p.cells) {
             taken[c] = 0;
             veld.cells[c] = Empty;
-            for (auto [s, bit] : watchers[c]) window[static_cast<std::size_t>(s)] &= ~(std::uint64_t{1} << bit);
+            for (auto [s, bit] : watchers[c])
+                window[static_cast<std::size_t>(s)] &= ~(std::uint64_t{1} << bit);
         }
         freePieces |= std::uint64_t{1} << p.piece;
         emptyCount += PieceCells;
@@ -156,7 +167,8 @@ public:
         for (std::uint16_t c : around->cells)
             for (int d : {-RowStride, -1, 1, RowStride}) {
                 const int next = c + d;
-                if (next >= 0 && !taken[static_cast<std::size_t>(next)] && !regionOk(next)) return false;
+                if (next >= 0 && !taken[static_cast<std::size_t>(next)] && !regionOk(next))
+                    return false;
             }
         return true;
     }
@@ -180,7 +192,7 @@ private:
                 if (next < 0 || taken[static_cast<std::size_t>(next)]) continue;
                 const std::uint64_t mark = seen_[static_cast<std::size_t>(next)];
                 if (mark == id) continue;
-                if (mark >= base_) return true;  // joins a region given up on as large
+                if (mark >= base_) return true; // joins a region given up on as large
                 seen_[static_cast<std::size_t>(next)] = id;
                 stack_[top++] = next;
             }
@@ -208,7 +220,8 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
         }
     emptyCount = static_cast<int>(squares.size());
     freeCount = PieceCount;
-    for (int p = 1; p <= PieceCount; ++p) freePieces |= std::uint64_t{1} << p;
+    for (int p = 1; p <= PieceCount; ++p)
+        freePieces |= std::uint64_t{1} << p;
 
     window.assign(squares.size(), 0);
     watchers.resize(GridSpan);
@@ -218,10 +231,11 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
             const int r = row + Window[static_cast<std::size_t>(k)].dr;
             const int c = column + Window[static_cast<std::size_t>(k)].dc;
             const bool square = r >= 0 && r < board.VeldHeight && c >= 0 && c < board.VeldWidth &&
-                                r < MaxVeldHeight && c < MaxVeldWidth && board.cell(CellIndex(r, c)) != Wall;
+                                r < MaxVeldHeight && c < MaxVeldWidth &&
+                                board.cell(CellIndex(r, c)) != Wall;
             if (square)
-                watchers[static_cast<std::size_t>(CellIndex(r, c))].emplace_back(static_cast<std::int16_t>(s),
-                                                                                 static_cast<std::int8_t>(k));
+                watchers[static_cast<std::size_t>(CellIndex(r, c))].emplace_back(
+                    static_cast<std::int16_t>(s), static_cast<std::int8_t>(k));
             else
                 window[s] |= std::uint64_t{1} << k;
         }
@@ -232,17 +246,21 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
     // Placements in the order the search tries them: piece, orientation, anchor.
     for (int p = 1; p <= PieceCount; ++p) {
         const bool full = p == FlexiblePiece;
-        const int count = full ? MaxOrientations : pieces.OrientationCount[static_cast<std::size_t>(p)];
+        const int count =
+            full ? MaxOrientations : pieces.OrientationCount[static_cast<std::size_t>(p)];
         for (int k = 1; k <= count; ++k) {
-            const Orientation& o = full ? FlexibleFullSet[static_cast<std::size_t>(k)]
-                                        : pieces.PieceOffsets[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)];
+            const Orientation& o =
+                full
+                    ? FlexibleFullSet[static_cast<std::size_t>(k)]
+                    : pieces.PieceOffsets[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)];
             for (std::int32_t anchor : squares) {
                 Placement placement{};
                 bool ok = true;
                 for (int n = 0; n < PieceCells && ok; ++n) {
                     const int at = anchor + o[static_cast<std::size_t>(n)];
                     ok = at >= 0 && at < VeldCells && board.cell(at) != Wall;
-                    placement.cells[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>(ok ? at : 0);
+                    placement.cells[static_cast<std::size_t>(n)] =
+                        static_cast<std::uint16_t>(ok ? at : 0);
                 }
                 if (!ok) continue;
                 std::sort(placement.cells.begin(), placement.cells.end());
@@ -275,7 +293,9 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
         for (std::uint16_t c : p.cells) {
             std::uint64_t mask = 0;
             for (std::uint16_t other : p.cells)
-                if (other != c) mask |= std::uint64_t{1} << WindowBit(RowOf(other) - RowOf(c), ColumnOf(other) - ColumnOf(c));
+                if (other != c)
+                    mask |= std::uint64_t{1}
+                            << WindowBit(RowOf(other) - RowOf(c), ColumnOf(other) - ColumnOf(c));
             const std::uint32_t slot = fill[static_cast<std::size_t>(squareOf[c]) * 37 + p.piece]++;
             entries[slot] = Entry{id, p.piece};
             masks[slot] = mask;
@@ -293,7 +313,9 @@ void FewestSearch::setDistinct(bool distinct) {
     if (distinct && !symmetry_) symmetry_ = std::make_unique<BoardSymmetry>(veld_);
 }
 
-std::size_t FewestSearch::placementCount() const { return tables_->placements.size(); }
+std::size_t FewestSearch::placementCount() const {
+    return tables_->placements.size();
+}
 
 double FewestSearch::elapsedSeconds() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
@@ -302,12 +324,13 @@ double FewestSearch::elapsedSeconds() const {
 void FewestSearch::Solve(FewestHost& host) {
     moves_ = 0;
     solutions_ = 0;
-    if (auto error = layState(FewestState{})) return;  // cannot happen: the empty stack always lays
+    if (auto error = layState(FewestState{})) return; // cannot happen: the empty stack always lays
     run(host);
 }
 
 std::optional<std::string> FewestSearch::Resume(FewestHost& host, const FewestState& state,
-                                                std::int64_t moveCount, std::int32_t solutionCount) {
+                                                std::int64_t moveCount,
+                                                std::int32_t solutionCount) {
     if (auto error = layState(state)) return error;
     moves_ = moveCount;
     solutions_ = solutionCount;
@@ -336,7 +359,8 @@ std::optional<std::string> FewestSearch::LayState(Tables& t, Veld& veld, const F
     }
     t.window = t.walls;
     t.freePieces = 0;
-    for (int p = 1; p <= PieceCount; ++p) t.freePieces |= std::uint64_t{1} << p;
+    for (int p = 1; p <= PieceCount; ++p)
+        t.freePieces |= std::uint64_t{1} << p;
     t.emptyCount = static_cast<int>(t.squares.size());
     t.freeCount = PieceCount;
     laid = FewestState{};
@@ -376,7 +400,8 @@ void FewestSearch::run(FewestHost& host) {
     host.runBegins(*this);
 
     auto placementAt = [&](const FewestFrame& f) -> const Placement& {
-        return t.placements[t.entries[t.begin(f.cell) + static_cast<std::uint32_t>(f.next - 1)].placement];
+        return t.placements[t.entries[t.begin(f.cell) + static_cast<std::uint32_t>(f.next - 1)]
+                                .placement];
     };
     auto report = [&]() {
         if (distinct_ && !symmetry_->isRepresentative(veld_)) return;
@@ -450,4 +475,4 @@ void FewestSearch::run(FewestHost& host) {
     host.runEnds(*this, stopped);
 }
 
-}  // namespace tessal
+} // namespace tessal

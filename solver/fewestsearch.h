@@ -135,4 +135,4 @@ private:
     bool exhausted_ = false;
 };
 
-}  // namespace tessal
+} // namespace tessal

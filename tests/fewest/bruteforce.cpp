@@ -11,7 +11,7 @@ Shape Transform(const Shape& shape, int t) {
     Shape out;
     for (auto [r, c] : shape) {
         int a = r, b = c;
-        if (t & 4) std::swap(a, b);  // mirror in the diagonal
+        if (t & 4) std::swap(a, b); // mirror in the diagonal
         if (t & 1) a = -a;          // mirror top to bottom
         if (t & 2) b = -b;          // mirror left to right
         out.emplace_back(a, b);
@@ -19,12 +19,14 @@ Shape Transform(const Shape& shape, int t) {
     return Normalise(out);
 }
 
-}  // namespace
+} // namespace
 
 Shape Normalise(Shape shape) {
     int r0 = 1000, c0 = 1000;
-    for (auto [r, c] : shape) r0 = std::min(r0, r), c0 = std::min(c0, c);
-    for (auto& [r, c] : shape) r -= r0, c -= c0;
+    for (auto [r, c] : shape)
+        r0 = std::min(r0, r), c0 = std::min(c0, c);
+    for (auto& [r, c] : shape)
+        r -= r0, c -= c0;
     std::sort(shape.begin(), shape.end());
     return shape;
 }
@@ -32,15 +34,17 @@ Shape Normalise(Shape shape) {
 std::vector<std::vector<Shape>> AllShapes(const PieceCatalogue& pieces) {
     std::vector<std::vector<Shape>> all(PieceCount + 1);
     for (int p = 1; p <= PieceCount; ++p) {
-        const Orientation& first =
-            p == FlexiblePiece ? FlexibleFullSet[1] : pieces.PieceOffsets[static_cast<std::size_t>(p)][1];
+        const Orientation& first = p == FlexiblePiece
+                                       ? FlexibleFullSet[1]
+                                       : pieces.PieceOffsets[static_cast<std::size_t>(p)][1];
         Shape base;
         for (std::int32_t d : first) {
             const int r = (d + 15) / 30;
             base.emplace_back(r, d - 30 * r);
         }
         std::set<Shape> seen;
-        for (int t = 0; t < 8; ++t) seen.insert(Transform(base, t));
+        for (int t = 0; t < 8; ++t)
+            seen.insert(Transform(base, t));
         all[static_cast<std::size_t>(p)].assign(seen.begin(), seen.end());
     }
     return all;
@@ -56,11 +60,13 @@ bool Board::isSquare(int r, int c) const {
     return std::binary_search(squares.begin(), squares.end(), Cell{r, c});
 }
 
-std::vector<Covering> AllCoverings(const Board& board, const std::vector<std::vector<Shape>>& shapes) {
+std::vector<Covering> AllCoverings(const Board& board,
+                                   const std::vector<std::vector<Shape>>& shapes) {
     std::vector<Covering> found;
     std::vector<std::vector<int>> grid(static_cast<std::size_t>(board.height),
                                        std::vector<int>(static_cast<std::size_t>(board.width), -1));
-    for (auto [r, c] : board.squares) grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = 0;
+    for (auto [r, c] : board.squares)
+        grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = 0;
     std::vector<bool> used(PieceCount + 1, false);
     auto at = [&](int r, int c) -> int* {
         if (r < 0 || c < 0 || r >= board.height || c >= board.width) return nullptr;
@@ -75,7 +81,8 @@ std::vector<Covering> AllCoverings(const Board& board, const std::vector<std::ve
             }
         if (er < 0) {
             Covering covering;
-            for (auto [r, c] : board.squares) covering.push_back(*at(r, c));
+            for (auto [r, c] : board.squares)
+                covering.push_back(*at(r, c));
             found.push_back(covering);
             return;
         }
@@ -90,11 +97,13 @@ std::vector<Covering> AllCoverings(const Board& board, const std::vector<std::ve
                     fits = fits && cell && *cell == 0;
                 }
                 if (!fits) continue;
-                for (auto [r, c] : shape) *at(r + dr, c + dc) = p;
+                for (auto [r, c] : shape)
+                    *at(r + dr, c + dc) = p;
                 used[static_cast<std::size_t>(p)] = true;
                 search();
                 used[static_cast<std::size_t>(p)] = false;
-                for (auto [r, c] : shape) *at(r + dr, c + dc) = 0;
+                for (auto [r, c] : shape)
+                    *at(r + dr, c + dc) = 0;
             }
         }
     };
@@ -116,8 +125,10 @@ std::vector<std::vector<int>> Symmetries(const Board& board) {
             moved.emplace_back(a, b);
         }
         int r0 = 1000, c0 = 1000, s0 = 1000, t0 = 1000;
-        for (auto [r, c] : moved) r0 = std::min(r0, r), c0 = std::min(c0, c);
-        for (auto [r, c] : squares) s0 = std::min(s0, r), t0 = std::min(t0, c);
+        for (auto [r, c] : moved)
+            r0 = std::min(r0, r), c0 = std::min(c0, c);
+        for (auto [r, c] : squares)
+            s0 = std::min(s0, r), t0 = std::min(t0, c);
         std::vector<int> permutation;
         bool onto = true;
         for (auto [r, c] : moved) {
@@ -139,10 +150,11 @@ Covering Canonical(const Covering& covering, const std::vector<std::vector<int>>
     Covering best = covering;
     for (const std::vector<int>& to : symmetries) {
         Covering image(covering.size());
-        for (std::size_t i = 0; i < covering.size(); ++i) image[static_cast<std::size_t>(to[i])] = covering[i];
+        for (std::size_t i = 0; i < covering.size(); ++i)
+            image[static_cast<std::size_t>(to[i])] = covering[i];
         best = std::min(best, image);
     }
     return best;
 }
 
-}  // namespace tessal::brute
+} // namespace tessal::brute

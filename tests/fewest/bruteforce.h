@@ -14,8 +14,8 @@
 
 namespace tessal::brute {
 
-using Cell = std::pair<int, int>;  // row, column
-using Shape = std::vector<Cell>;   // sorted, moved so that its smallest row and column are 0
+using Cell = std::pair<int, int>; // row, column
+using Shape = std::vector<Cell>;  // sorted, moved so that its smallest row and column are 0
 
 // A covering: the piece on each square of the board, squares in reading order.
 using Covering = std::vector<int>;
@@ -29,11 +29,12 @@ Shape Normalise(Shape shape);
 struct Board {
     explicit Board(const Veld& veld);
     int height = 0, width = 0;
-    std::vector<Cell> squares;  // reading order
+    std::vector<Cell> squares; // reading order
     bool isSquare(int r, int c) const;
 };
 
-std::vector<Covering> AllCoverings(const Board& board, const std::vector<std::vector<Shape>>& shapes);
+std::vector<Covering> AllCoverings(const Board& board,
+                                   const std::vector<std::vector<Shape>>& shapes);
 
 // The eight turns and mirror images of the plane that carry the board's squares onto
 // themselves, each given as the permutation of square positions (index into squares).
@@ -43,4 +44,4 @@ std::vector<std::vector<int>> Symmetries(const Board& board);
 // sequences of piece numbers.
 Covering Canonical(const Covering& covering, const std::vector<std::vector<int>>& symmetries);
 
-}  // namespace tessal::brute
+} // namespace tessal::brute

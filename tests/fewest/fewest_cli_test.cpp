@@ -48,10 +48,12 @@ protected:
     // Starts a run of the 6 by 5 board with a log and a checkpoint, and interrupts it once some
     // coverings are in the log. Returns its exit status; `out` receives its output.
     int Interrupted(std::string& out) {
-        Child child({"--order", "fewest", "--board", path("board.txt"), "--log", path("part.log"), "--quiet",
-                     "--checkpoint", path("run.checkpoint"), "--refresh-interval", "100"});
+        Child child({"--order", "fewest", "--board", path("board.txt"), "--log", path("part.log"),
+                     "--quiet", "--checkpoint", path("run.checkpoint"), "--refresh-interval",
+                     "100"});
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (ReadFile(path("part.log")).size() < 2000 && std::chrono::steady_clock::now() < deadline)
+        while (ReadFile(path("part.log")).size() < 2000 &&
+               std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         child.signal(SIGINT);
         const int status = child.finish();
@@ -88,8 +90,8 @@ TEST_F(FewestCli, SameOutputOnAnyNumberOfJobs) {
     std::string first, firstLog;
     for (const char* jobs : {"1", "2", "3"}) {
         const std::string log = path(std::string("jobs") + jobs + ".log");
-        const auto run = RunToEnd({"--order", "fewest", "--distinct", "--board", path("board.txt"), "--jobs", jobs,
-                                   "--max-solutions", "300", "--log", log});
+        const auto run = RunToEnd({"--order", "fewest", "--distinct", "--board", path("board.txt"),
+                                   "--jobs", jobs, "--max-solutions", "300", "--log", log});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.out.find("\nsolutions: 300\n"), std::string::npos);
         if (first.empty()) {
@@ -104,9 +106,11 @@ TEST_F(FewestCli, SameOutputOnAnyNumberOfJobs) {
 }
 
 TEST_F(FewestCli, InterruptedAndResumedEndsAsUninterrupted) {
-    const auto whole = RunToEnd({"--order", "fewest", "--board", path("board.txt"), "--log", path("whole.log"), "--quiet"});
+    const auto whole = RunToEnd(
+        {"--order", "fewest", "--board", path("board.txt"), "--log", path("whole.log"), "--quiet"});
     ASSERT_EQ(whole.exitCode, 0) << whole.err;
-    ASSERT_NE(whole.out.find("\nReady\nmoves: 115386\nsolutions: 17740\n"), std::string::npos) << whole.out;
+    ASSERT_NE(whole.out.find("\nReady\nmoves: 115386\nsolutions: 17740\n"), std::string::npos)
+        << whole.out;
 
     std::string out;
     const int status = Interrupted(out);
@@ -133,7 +137,8 @@ TEST_F(FewestCli, ADamagedPositionIsRefused) {
     text.replace(at, 8, "\nframe 2");
     text = text.substr(0, text.rfind("checksum "));
     std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (unsigned char ch : text) hash = (hash ^ ch) * 0x100000001b3ULL;
+    for (unsigned char ch : text)
+        hash = (hash ^ ch) * 0x100000001b3ULL;
     char tail[40];
     std::snprintf(tail, sizeof tail, "checksum %016llx\n", static_cast<unsigned long long>(hash));
     std::ofstream(path("bad.checkpoint"), std::ios::binary) << text << tail;
@@ -142,5 +147,5 @@ TEST_F(FewestCli, ADamagedPositionIsRefused) {
     EXPECT_NE(run.err.find("does not match"), std::string::npos) << run.err;
 }
 
-}  // namespace
-}  // namespace tessal
+} // namespace
+} // namespace tessal

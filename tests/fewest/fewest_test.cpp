@@ -33,7 +33,8 @@ public:
         : board_(std::move(board)), checkWalls_(checkWalls) {}
     void reportSolution(FewestSearch& search) override {
         Found f;
-        for (auto [r, c] : board_.squares) f.covering.push_back(search.veld().cellAt(r, c));
+        for (auto [r, c] : board_.squares)
+            f.covering.push_back(search.veld().cellAt(r, c));
         f.moves = search.moveCount();
         f.number = search.solutionCount();
         found.push_back(f);
@@ -98,8 +99,10 @@ std::vector<Found> RunAll(const Veld& board, bool distinct) {
 TEST(FewestShapes, TheTurnsOfTheFirstOrientationAreTheCataloguesOrientations) {
     int total = 0;
     for (int p = 1; p <= PieceCount; ++p) {
-        const int expected = p == FlexiblePiece ? 8 : Pieces().OrientationCount[static_cast<std::size_t>(p)];
-        EXPECT_EQ(static_cast<int>(Shapes()[static_cast<std::size_t>(p)].size()), expected) << "piece " << p;
+        const int expected =
+            p == FlexiblePiece ? 8 : Pieces().OrientationCount[static_cast<std::size_t>(p)];
+        EXPECT_EQ(static_cast<int>(Shapes()[static_cast<std::size_t>(p)].size()), expected)
+            << "piece " << p;
         total += static_cast<int>(Shapes()[static_cast<std::size_t>(p)].size());
     }
     EXPECT_EQ(total, 216);
@@ -108,17 +111,20 @@ TEST(FewestShapes, TheTurnsOfTheFirstOrientationAreTheCataloguesOrientations) {
 // The plain enumeration of a board, done once per board for all tests.
 const std::vector<Covering>& Expected(const Veld& board) {
     static std::map<std::string, std::vector<Covering>> done;
-    const std::string key = std::to_string(board.VeldWidth) + "x" + std::to_string(board.VeldHeight) + ":" +
-                            std::string(reinterpret_cast<const char*>(board.cells.data()), VeldCells * sizeof(std::int32_t));
+    const std::string key = std::to_string(board.VeldWidth) + "x" +
+                            std::to_string(board.VeldHeight) + ":" +
+                            std::string(reinterpret_cast<const char*>(board.cells.data()),
+                                        VeldCells * sizeof(std::int32_t));
     auto it = done.find(key);
-    if (it == done.end()) it = done.emplace(key, brute::AllCoverings(brute::Board(board), Shapes())).first;
+    if (it == done.end())
+        it = done.emplace(key, brute::AllCoverings(brute::Board(board), Shapes())).first;
     return it->second;
 }
 
 struct BoardCase {
     const char* name;
     std::vector<std::string> rows;
-    int symmetries;  // the order of the board's group, counted by hand
+    int symmetries; // the order of the board's group, counted by hand
 };
 
 const std::vector<BoardCase>& Boards() {
@@ -153,7 +159,8 @@ TEST_P(FewestBoards, EveryCoveringOnceAndEveryClassOnce) {
     const brute::Board b(board);
     const auto& expected = Expected(board);
     const auto symmetries = brute::Symmetries(b);
-    ASSERT_EQ(static_cast<int>(symmetries.size()), c.symmetries) << "the board's group as counted by hand";
+    ASSERT_EQ(static_cast<int>(symmetries.size()), c.symmetries)
+        << "the board's group as counted by hand";
     EXPECT_EQ(BoardSymmetry(board).order(), c.symmetries);
 
     const std::vector<Found> all = RunAll(board, false);
@@ -166,7 +173,8 @@ TEST_P(FewestBoards, EveryCoveringOnceAndEveryClassOnce) {
     EXPECT_EQ(all.size(), expected.size());
 
     std::set<Covering> classes;
-    for (const Covering& covering : expected) classes.insert(brute::Canonical(covering, symmetries));
+    for (const Covering& covering : expected)
+        classes.insert(brute::Canonical(covering, symmetries));
     const std::vector<Found> distinct = RunAll(board, true);
     std::set<Covering> representatives;
     for (const Found& f : distinct) {
@@ -177,16 +185,16 @@ TEST_P(FewestBoards, EveryCoveringOnceAndEveryClassOnce) {
     }
     EXPECT_EQ(representatives, classes);
     // The coverings come in the order of the search, whose moves only grow.
-    for (std::size_t i = 1; i < distinct.size(); ++i) EXPECT_LT(distinct[i - 1].moves, distinct[i].moves + 1);
+    for (std::size_t i = 1; i < distinct.size(); ++i)
+        EXPECT_LT(distinct[i - 1].moves, distinct[i].moves + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Small, FewestBoards, ::testing::ValuesIn(Boards()),
-                         [](const auto& info) {
-                             std::string name;
-                             for (char ch : std::string(info.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Small, FewestBoards, ::testing::ValuesIn(Boards()), [](const auto& info) {
+    std::string name;
+    for (char ch : std::string(info.param.name))
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return name;
+});
 
 TEST(FewestBoards, SomeBoardsHaveCoveringsThatAreTheirOwnImages) {
     // Without them a class count would be the covering count divided by the group's order.
@@ -198,7 +206,8 @@ TEST(FewestBoards, SomeBoardsHaveCoveringsThatAreTheirOwnImages) {
             int fixed = 0;
             for (const auto& to : symmetries) {
                 Covering image(covering.size());
-                for (std::size_t i = 0; i < covering.size(); ++i) image[static_cast<std::size_t>(to[i])] = covering[i];
+                for (std::size_t i = 0; i < covering.size(); ++i)
+                    image[static_cast<std::size_t>(to[i])] = covering[i];
                 fixed += image == covering;
             }
             selfSymmetric += fixed > 1;
@@ -214,10 +223,10 @@ TEST(FewestEdges, BoardsWithoutWork) {
         std::int64_t moves;
     };
     const Case cases[] = {
-        {{"###"}, 1, 0},       // no square: the empty covering
-        {{"......."}, 0, 0},   // seven squares: no multiple of six
-        {{"......"}, 1, 1},    // one piece, one move
-        {{"......", "#", "......"}, 0, 1},  // two rows of six: piece 35 only once
+        {{"###"}, 1, 0},                   // no square: the empty covering
+        {{"......."}, 0, 0},               // seven squares: no multiple of six
+        {{"......"}, 1, 1},                // one piece, one move
+        {{"......", "#", "......"}, 0, 1}, // two rows of six: piece 35 only once
     };
     for (const Case& c : cases) {
         Veld veld = reference::FromRows(c.rows);
@@ -254,7 +263,8 @@ TEST(FewestResume, StoppedAndContinuedEqualsUninterrupted) {
         full.Solve(fullHost);
         const std::int64_t total = full.moveCount();
         ASSERT_GT(total, 100);
-        for (std::int64_t limit : {std::int64_t{1}, std::int64_t{2}, std::int64_t{7}, total / 3, total / 2 + 1, total - 1}) {
+        for (std::int64_t limit : {std::int64_t{1}, std::int64_t{2}, std::int64_t{7}, total / 3,
+                                   total / 2 + 1, total - 1}) {
             Veld v1 = board;
             FewestSearch first(v1, Pieces());
             first.setDistinct(distinct);
@@ -270,7 +280,8 @@ TEST(FewestResume, StoppedAndContinuedEqualsUninterrupted) {
             FewestSearch second(v2, Pieces());
             second.setDistinct(distinct);
             ASSERT_EQ(second.CheckState(state), std::nullopt);
-            ASSERT_EQ(second.Resume(host, state, first.moveCount(), first.solutionCount()), std::nullopt);
+            ASSERT_EQ(second.Resume(host, state, first.moveCount(), first.solutionCount()),
+                      std::nullopt);
             EXPECT_TRUE(second.exhausted());
             EXPECT_EQ(second.moveCount(), total);
             ASSERT_EQ(host.found.size(), whole.size()) << "limit " << limit;
@@ -305,7 +316,8 @@ TEST(FewestResume, TheSameSearchContinuesFromAnEarlierPosition) {
     search.setMoveLimit(NoMoveLimit);
     ASSERT_EQ(search.Resume(host, early, moves, solutions), std::nullopt);
     ASSERT_EQ(host.found.size(), whole.size());
-    for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(host.found[i].covering, whole[i].covering);
+    for (std::size_t i = 0; i < whole.size(); ++i)
+        EXPECT_EQ(host.found[i].covering, whole[i].covering);
 }
 
 TEST(FewestResume, AStopFromTheHostEndsTheStepAndCanBeContinued) {
@@ -323,7 +335,8 @@ TEST(FewestResume, AStopFromTheHostEndsTheStepAndCanBeContinued) {
     host.stopAt = 0;
     Veld v2 = board;
     FewestSearch second(v2, Pieces());
-    ASSERT_EQ(second.Resume(host, first.state(), first.moveCount(), first.solutionCount()), std::nullopt);
+    ASSERT_EQ(second.Resume(host, first.state(), first.moveCount(), first.solutionCount()),
+              std::nullopt);
     ASSERT_EQ(host.found.size(), whole.size());
     EXPECT_EQ(host.found.back().covering, whole.back().covering);
 }
@@ -340,10 +353,10 @@ TEST(FewestResume, StatesOfAnotherBoardOrDamagedAreRefused) {
 
     std::vector<FewestState> bad;
     FewestState s = good;
-    s.frames[0].cell += 1;  // not the square the search chooses
+    s.frames[0].cell += 1; // not the square the search chooses
     bad.push_back(s);
     s = good;
-    s.frames[0].next = 0;  // a lower frame without a laid placement
+    s.frames[0].next = 0; // a lower frame without a laid placement
     bad.push_back(s);
     s = good;
     s.frames.back().next = 100000;
@@ -389,8 +402,9 @@ TEST(FewestBuiltIn, FirstCoveringOfABuiltInPuzzleIsValid) {
     search.Solve(host);
     ASSERT_EQ(host.found.size(), 1u);
     ExpectValid(b, host.found[0].covering);
-    EXPECT_EQ(std::set<int>(host.found[0].covering.begin(), host.found[0].covering.end()).size(), 35u);
+    EXPECT_EQ(std::set<int>(host.found[0].covering.begin(), host.found[0].covering.end()).size(),
+              35u);
 }
 
-}  // namespace
-}  // namespace tessal
+} // namespace
+} // namespace tessal
