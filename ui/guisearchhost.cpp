@@ -37,7 +37,13 @@ void GuiSearchHost::setRunning(bool running) {
     main_.cmbPuzzels->setEnabled(!running);
 }
 
-void GuiSearchHost::runBegins(Solver&) {
+void GuiSearchHost::runBegins(Solver&) { begin(); }
+void GuiSearchHost::runBegins(FewestSearch&) { begin(); }
+void GuiSearchHost::reportSolution(FewestSearch& search) { ReportSolution(CountsOf(search)); }
+void GuiSearchHost::refresh(FewestSearch& search) { refreshWith(CountsOf(search)); }
+void GuiSearchHost::runEnds(FewestSearch& search, bool stopped) { end(CountsOf(search), stopped); }
+
+void GuiSearchHost::begin() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setRunning(true);
     redrawMainWindow();
@@ -51,10 +57,10 @@ void GuiSearchHost::redrawMainWindow() {
     main_.repaint();
 }
 
-void GuiSearchHost::reportSolution(Solver& solver) { ReportSolution(solver); }
+void GuiSearchHost::reportSolution(Solver& solver) { ReportSolution(CountsOf(solver)); }
 
-void GuiSearchHost::ReportSolution(Solver& solver) {
-    const std::string label = SolutionLabel(solver.solutionCount());
+void GuiSearchHost::ReportSolution(const Counts& counts) {
+    const std::string label = SolutionLabel(counts.solutions);
     const QString caption = QString::fromStdString(label);
     main_.lblOplNr->setText(caption);
     main_.lblOplNr->repaint();
@@ -70,7 +76,7 @@ void GuiSearchHost::ReportSolution(Solver& solver) {
         failure_ = error;
         throw;
     }
-    showStatus(solver);
+    showStatus(counts);
     if (!main_.chbNonStop->isChecked() && main_.frmHoera) {
         main_.frmHoera->lblOplNr->setText(caption);
         main_.frmHoera->exec();
@@ -78,15 +84,19 @@ void GuiSearchHost::ReportSolution(Solver& solver) {
     }
 }
 
-void GuiSearchHost::refresh(Solver& solver) {
+void GuiSearchHost::refresh(Solver& solver) { refreshWith(CountsOf(solver)); }
+
+void GuiSearchHost::refreshWith(const Counts& counts) {
     main_.DrawBoard(main_.imgVeld);
-    showStatus(solver);
+    showStatus(counts);
     QCoreApplication::processEvents();
 }
 
-void GuiSearchHost::runEnds(Solver& solver, bool stopped) {
+void GuiSearchHost::runEnds(Solver& solver, bool stopped) { end(CountsOf(solver), stopped); }
+
+void GuiSearchHost::end(const Counts& counts, bool stopped) {
     QApplication::restoreOverrideCursor();
-    showStatus(solver);
+    showStatus(counts);
     // The log is closed before "Ready" is shown, so that a log that could not be
     // completed is never announced as a successful run.
     if (log_) {
@@ -106,8 +116,8 @@ void GuiSearchHost::runEnds(Solver& solver, bool stopped) {
     }
 }
 
-void GuiSearchHost::showStatus(const Solver& solver) {
-    main_.lblStatus->setText(StatusText(solver.moveCount(), solver.elapsedSeconds(), solver.solutionCount()));
+void GuiSearchHost::showStatus(const Counts& counts) {
+    main_.lblStatus->setText(StatusText(counts.moves, counts.seconds, counts.solutions));
 }
 
 }  // namespace tessal::ui
