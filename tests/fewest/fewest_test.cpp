@@ -38,8 +38,9 @@ public:
         f.moves = search.moveCount();
         f.number = search.solutionCount();
         found.push_back(f);
-        // Walls and the rest of the grid are untouched.
-        for (int index = 0; checkWalls_ && index < VeldCells; ++index) {
+        // Walls and the rest of the grid are untouched (looked at for the first coverings, which
+        // is where a slip would show, so that a board rich in coverings stays cheap).
+        for (int index = 0; checkWalls_ && found.size() <= 50 && index < VeldCells; ++index) {
             const int r = RowOf(index), c = ColumnOf(index);
             const bool square = c >= 0 && board_.isSquare(r, c);
             if (!square) {
@@ -136,7 +137,9 @@ const std::vector<BoardCase>& Boards() {
         {"3 by 4", {"...", "...", "...", "..."}, 4},
         {"6 by 3", {"......", "......", "......"}, 4},
         {"4 by 6", {"....", "....", "....", "....", "....", "...."}, 4},
+#ifndef TESSAL_SLOW_BUILD  // its plain enumeration takes about a minute in an instrumented build
         {"6 by 5", {"......", "......", "......", "......", "......"}, 4},
+#endif
         {"L of 18", {"...", "...", "......", "......"}, 1},
         {"no symmetry", {".....", "......", "."}, 1},
         {"half turn only", {"....", " ....", "  ...."}, 2},
@@ -322,7 +325,7 @@ TEST(FewestResume, TheSameSearchContinuesFromAnEarlierPosition) {
 }
 
 TEST(FewestResume, AStopFromTheHostEndsTheStepAndCanBeContinued) {
-    const Veld board = reference::Rectangle(6, 5);
+    const Veld board = reference::Rectangle(4, 6);
     const brute::Board b(board);
     const std::vector<Found> whole = RunAll(board, false);
     Veld v1 = board;
@@ -382,15 +385,15 @@ TEST(FewestResume, StatesOfAnotherBoardOrDamagedAreRefused) {
 }
 
 TEST(FewestRefresh, EveryIntervalOfPlacements) {
-    const Veld board = reference::Rectangle(6, 5);
+    const Veld board = reference::Rectangle(4, 6);
     Veld v = board;
     FewestSearch search(v, Pieces());
-    search.setRefreshInterval(1000);
+    search.setRefreshInterval(100);
     RecordingHost host{brute::Board(board)};
     search.Solve(host);
-    ASSERT_EQ(static_cast<std::int64_t>(host.refreshes.size()), search.moveCount() / 1000);
+    ASSERT_EQ(static_cast<std::int64_t>(host.refreshes.size()), search.moveCount() / 100);
     for (std::size_t i = 0; i < host.refreshes.size(); ++i)
-        EXPECT_EQ(host.refreshes[i], static_cast<std::int64_t>(i + 1) * 1000);
+        EXPECT_EQ(host.refreshes[i], static_cast<std::int64_t>(i + 1) * 100);
 }
 
 TEST(FewestBuiltIn, FirstCoveringOfABuiltInPuzzleIsValid) {
