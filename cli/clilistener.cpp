@@ -22,7 +22,15 @@ double CliListener::elapsedSeconds() const {
 }
 
 void CliListener::solution(std::int32_t number, std::int64_t moveCount, std::string_view rows) {
-    if (logError_ || (!setup_.log && setup_.quiet)) return;
+    // After a failed write nothing more is reported: the run must end where the log does.
+    if (logError_) {
+        if (failedRows_.empty()) {
+            failedMoveCount_ = moveCount;
+            failedRows_ = rows;
+        }
+        throw *logError_;
+    }
+    if (!setup_.log && setup_.quiet) return;
     const std::string label = SolutionLabel(number);
     const double elapsed = elapsedSeconds();
     if (setup_.log) {
@@ -30,10 +38,13 @@ void CliListener::solution(std::int32_t number, std::int64_t moveCount, std::str
             setup_.log->writeSolution(label, std::string(rows) + TimingLine(elapsed, moveCount));
             logLength_ = setup_.log->length();
             logHash_ = setup_.log->hash();
+            loggedSolutions_ = number;
         } catch (const LogError& error) {
-            // The run stops here; what was written before stays in the file.
+            // The run ends here, before searching on; what was written before stays in the file.
             logError_ = error;
-            return;
+            failedMoveCount_ = moveCount;
+            failedRows_ = rows;
+            throw;
         }
     }
     if (!setup_.quiet) {
@@ -58,11 +69,8 @@ void CliListener::showStatus(std::int64_t moves, std::int32_t solutions, bool fi
     const double seconds = elapsedSeconds();
     const double sinceStart = std::chrono::duration<double>(now - start_).count();
     const double rate = sinceStart > 0 ? static_cast<double>(moves) / seconds : 0.0;
-    const auto whole = static_cast<std::int64_t>(seconds);
-    std::fprintf(setup_.status,
-                 "\r\033[Kmoves: %" PRId64 "  (%.1f M/s)  solutions: %d  elapsed: %" PRId64 ":%02d:%02d", moves,
-                 rate / 1e6, solutions, whole / 3600, static_cast<int>(whole / 60 % 60),
-                 static_cast<int>(whole % 60));
+    std::fprintf(setup_.status, "\r\033[Kmoves: %" PRId64 "  (%.1f M/s)  solutions: %d  elapsed: %s", moves,
+                 rate / 1e6, solutions, ClockText(seconds).c_str());
     if (final) std::fputs("\n", setup_.status);
     std::fflush(setup_.status);
 }
@@ -87,7 +95,18 @@ void CliListener::checkpoint(const FewestPosition& position) {
 
 void CliListener::writeCheckpoint(Checkpoint c) {
     lastCheckpoint_ = std::chrono::steady_clock::now();
-    if (setup_.checkpointFile.empty()) return;
+    // After a failed log write the position is past what the log holds; the last
+    // checkpoint written stays, and a resume goes on from there.
+    if (setup_.checkpointFile.empty() || logError_) return;
+    if (setup_.log) {
+        // The log holds at least what the checkpoint records, even after a power cut.
+        try {
+            setup_.log->sync();
+        } catch (const LogError& error) {
+            logError_ = error;
+            return;
+        }
+    }
     c.logLength = logLength_;
     c.logHash = logHash_;
     c.elapsedSeconds = elapsedSeconds();

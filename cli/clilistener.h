@@ -42,8 +42,15 @@ public:
 
     double elapsedSeconds() const;
     void finishStatus(std::int64_t moves, std::int32_t solutions);
-    // The first log write that failed, if any; the run stops after it.
+    // The first log write that failed, if any. The run ends at it: solution() throws the
+    // error, then and for every covering after, and no checkpoint is written from then on,
+    // so none can record a position past the last covering the log holds.
     const std::optional<LogError>& logError() const { return logError_; }
+    // What the log holds when a write failed: its solutions, and the move count and rows of
+    // the covering that could not be written (empty when the failure was a sync).
+    std::int64_t loggedSolutions() const { return loggedSolutions_; }
+    std::int64_t failedMoveCount() const { return failedMoveCount_; }
+    const std::string& failedRows() const { return failedRows_; }
     // The first checkpoint that could not be written, if any.
     const std::optional<std::string>& checkpointError() const { return checkpointError_; }
 
@@ -58,6 +65,9 @@ private:
     std::uint64_t logLength_ = 0;  // the log up to its last complete solution
     std::uint64_t logHash_ = 0;
     std::optional<LogError> logError_;
+    std::int64_t loggedSolutions_ = 0;
+    std::int64_t failedMoveCount_ = 0;
+    std::string failedRows_;
     std::optional<std::string> checkpointError_;
 };
 

@@ -2,25 +2,29 @@
 // desktop program, for batch runs, long searches on a server and scripting.
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <thread>
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <filesystem>
 #include <optional>
-#include <string>
 #include <signal.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "cli/clilistener.h"
 #include "cli/options.h"
+#include "cli/picturewriter.h"
 #include "model/analysis.h"
 #include "model/boardtext.h"
 #include "model/puzzels.h"
 #include "solver/checkpoint.h"
 #include "solver/fewestrun.h"
+#include "solver/estimate.h"
 #include "solver/longrun.h"
 #include "solver/solutionlog.h"
 #include "solver/transcript.h"
@@ -98,38 +102,112 @@ void InstallStopSignals() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-// The fewest-choices order reports to the same listener as the scan order's long runs.
+// The fewest-choices order reports to the same listeners as the scan order's long runs: its
+// coverings and progress go through `events` (the pictures, then the command line's
+// listener), its checkpoints to the command line's listener.
 class FewestCliListener : public FewestRunListener {
 public:
-    explicit FewestCliListener(cli::CliListener& cli) : cli_(cli) {}
+    FewestCliListener(LongRunListener& events, cli::CliListener& cli) : events_(events), cli_(cli) {}
     void solution(std::int32_t number, std::int64_t moveCount, std::string_view rows) override {
-        cli_.solution(number, moveCount, rows);
+        events_.solution(number, moveCount, rows);
     }
-    void progress(std::int64_t moves, std::int32_t solutions) override { cli_.progress(moves, solutions); }
-    bool wantsCheckpoint() override { return cli_.wantsCheckpoint(); }
+    void progress(std::int64_t moves, std::int32_t solutions) override { events_.progress(moves, solutions); }
+    bool wantsCheckpoint() override { return events_.wantsCheckpoint(); }
     void checkpoint(const FewestPosition& position) override { cli_.checkpoint(position); }
-    bool interrupted() override { return cli_.interrupted(); }
+    bool interrupted() override { return events_.interrupted(); }
 
 private:
+    LongRunListener& events_;
     cli::CliListener& cli_;
 };
+
+std::string Rough(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2g", value);
+    return text;
+}
+
+std::string EstimateLine(const char* what, const Estimate& estimate) {
+    return std::string("estimated ") + what + ": " + Rough(estimate.mean) + " (" + Rough(estimate.low()) + " to " +
+           Rough(estimate.high()) + ")\n";
+}
+
+// The size of the whole search and the time it would take, without running it.
+int PrintEstimate(const cli::Options& options, const Veld& veld, const PieceCatalogue& pieces) {
+    EstimateOptions estimateOptions;
+    estimateOptions.probes = options.probes;
+    estimateOptions.seed = options.seed;
+    const SearchEstimate estimate = EstimateSearch(veld, pieces, estimateOptions);
+    if (estimate.nothingToSearch) {
+        std::printf("nothing to search: the board has no empty square\n");
+        return 0;
+    }
+    std::fputs(EstimateLine("moves", estimate.moves).c_str(), stdout);
+    std::fputs(EstimateLine("solutions", estimate.solutions).c_str(), stdout);
+    const double rate = MeasureSearchRate(veld, pieces, 0.3);
+    if (rate > 0)
+        std::printf("estimated time: %s at %s M moves/s on this machine\n",
+                    RoughDuration(estimate.moves.mean / rate).c_str(), Rough(rate / 1e6).c_str());
+    else
+        std::printf("estimated time: none, the search makes no move\n");
+    return 0;
+}
 
 void ReportLogError(const LogError& error) {
     std::fprintf(stderr, "tessal-cli: cannot write log file %s: %s\n", error.path().c_str(), error.reason().c_str());
 }
 
+// Whether two names lead to one file: the same file when both exist (links included),
+// else the same path once made absolute and tidied.
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    std::error_code ignored;
+    const auto tidy = [&](const std::string& path) {
+        return std::filesystem::weakly_canonical(path, ignored);
+    };
+    return tidy(a) == tidy(b);
+}
+
+// The files a run reads and writes must be distinct: a checkpoint written over its log, or
+// either over the board, destroys what the run depends on. The checkpoint is written
+// through a temporary file beside it, which must not be the log either.
+std::optional<std::string> CheckDistinctFiles(const std::string& boardFile,
+                                              const std::string& logFile,
+                                              const std::string& checkpointFile) {
+    struct Named {
+        const char* role;
+        std::string path;
+    };
+    const Named files[] = {
+        {"board file", boardFile},
+        {"log", logFile},
+        {"checkpoint", checkpointFile},
+        {"checkpoint's temporary file", checkpointFile.empty() ? "" : checkpointFile + ".tmp"}};
+    for (std::size_t i = 0; i < std::size(files); ++i)
+        for (std::size_t j = i + 1; j < std::size(files); ++j)
+            if (!files[i].path.empty() && !files[j].path.empty() &&
+                SameFile(files[i].path, files[j].path))
+                return "the " + std::string(files[i].role) + " and the " + files[j].role +
+                       " are the same file (" + files[j].path + "); give each its own name";
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const cli::ParseResult parsed = cli::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    Catalogue catalogue = MakeCatalogue();
+    const cli::ParseResult parsed =
+        cli::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), catalogue.puzzels);
     if (!parsed.options) return BadInput(parsed.error);
     const cli::Options& options = *parsed.options;
     if (options.help) {
-        std::fputs(cli::UsageText, stdout);
+        std::fputs(cli::UsageText(catalogue.puzzels).c_str(), stdout);
         return 0;
     }
 
-    Catalogue catalogue = MakeCatalogue();
     Veld veld;
     Checkpoint run;  // board, log and limits of this run, and where it resumes
     const bool resuming = !options.resumeFile.empty();
@@ -152,9 +230,36 @@ int main(int argc, char** argv) {
         if (auto error = CheckCheckpointPositions(run, catalogue.pieces))
             return BadInput(options.resumeFile + ": " + *error);
 
+    if (options.estimate) {
+        for (const std::string& line : analysis.diagnosticLines) std::printf("%s\n", line.c_str());
+        std::printf("%s\n", analysis.label.c_str());
+        return PrintEstimate(options, veld, catalogue.pieces);
+    }
+
+    // Checkpoints go where --checkpoint says, or back into the file resumed.
+    const std::string checkpointFile =
+        !options.checkpointFile.empty() ? options.checkpointFile : options.resumeFile;
+    if (!checkpointFile.empty())
+        if (auto error = CheckCheckpointTarget(checkpointFile)) return BadInput(*error);
+    if (auto error = CheckDistinctFiles(options.boardFile, run.logPath, checkpointFile))
+        return BadInput(*error);
+
+    // The solutions the run reported before it was stopped and saved.
+    const std::int64_t reportedBefore =
+        !resuming ? 0 : fewest ? run.fewest.solutionCount : run.position.solutionCount;
+
+    // Before the log is created: a refusal must leave an old log as it was.
+    cli::PictureFiles pictures({options.pngDir, options.svgDir, options.forcePictures}, veld);
+    if (auto problem = pictures.prepare(static_cast<std::int32_t>(reportedBefore))) {
+        if (problem->badInput) return BadInput(problem->message);
+        std::fprintf(stderr, "tessal-cli: %s\n", problem->message.c_str());
+        return ExitLogFailure;
+    }
+
     SolutionLog log;
     if (resuming && !run.logPath.empty()) {
-        if (auto error = log.resume(run.logPath, run.logLength, run.logHash))
+        if (auto error = log.resume(run.logPath, run.logLength, run.logHash, run.board,
+                                    reportedBefore + 1))
             return BadInput(run.logPath + ": the log does not match checkpoint " + options.resumeFile + ": " + *error);
     } else if (!run.logPath.empty() && !log.open(run.logPath)) {
         std::fprintf(stderr, "tessal-cli: cannot create log file %s: %s\n", run.logPath.c_str(), log.errorText().c_str());
@@ -174,59 +279,88 @@ int main(int argc, char** argv) {
     setup.log = log.isOpen() ? &log : nullptr;
     setup.quiet = options.quiet;
     setup.elapsedBefore = resuming ? run.elapsedSeconds : 0.0;
-    setup.checkpointFile = !options.checkpointFile.empty() ? options.checkpointFile : options.resumeFile;
+    setup.checkpointFile = checkpointFile;
     setup.checkpointSeconds = options.checkpointSeconds;
     setup.checkpointTemplate = run;
     setup.checkpointTemplate.position = RunPosition{};
     setup.checkpointTemplate.fewest = FewestPosition{};
     cli::CliListener listener(setup);
 
+    // The log's solutions as this run goes on from where the checkpoint left it.
+    auto logged = [&] { return std::max(listener.loggedSolutions(), reportedBefore); };
     bool stopped = false, interrupted = false;
     std::int64_t moveCount = 0;
     std::int32_t solutionCount = 0;
-    Veld finalGrid;
+    Veld finalGrid = veld;
     std::function<void()> saveInterrupted;
-    if (fewest) {
-        // One thread whatever --jobs says: the output is the same for any number of jobs.
-        FewestRunOptions fewestOptions;
-        fewestOptions.distinct = run.distinct;
-        fewestOptions.maxSolutions = run.maxSolutions;
-        fewestOptions.maxMoves = run.maxMoves;
-        fewestOptions.refreshInterval = options.refreshInterval;
-        FewestCliListener fewestListener(listener);
-        FewestRunResult result = RunFewest(veld, catalogue.pieces, fewestOptions, fewestListener,
-                                           resuming ? &run.fewest : nullptr);
-        stopped = result.stopped;
-        interrupted = result.interrupted;
-        moveCount = result.moveCount;
-        solutionCount = result.solutionCount;
-        finalGrid = result.grid;
-        saveInterrupted = [&listener, position = result.position]() { listener.checkpoint(position); };
-    } else {
-        LongRunOptions runOptions;
-        runOptions.jobs = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        runOptions.splitDepth = options.splitDepth;
-        runOptions.maxSolutions = run.maxSolutions;
-        runOptions.maxMoves = run.maxMoves;
-        runOptions.refreshInterval = options.refreshInterval;
-
-        LongRun longRun(veld, catalogue.pieces, runOptions);
-        LongRunResult result = longRun.run(listener, resuming ? &run.position : nullptr);
-        stopped = result.stopped;
-        interrupted = result.interrupted;
-        moveCount = result.moveCount;
-        solutionCount = result.solutionCount;
-        finalGrid = result.grid;
-        saveInterrupted = [&listener, position = std::move(result.position)]() { listener.checkpoint(position); };
+    try {
+        cli::PictureListener withPictures(listener, pictures);
+        if (fewest) {
+            // One thread whatever --jobs says: the output is the same for any number of jobs.
+            FewestRunOptions fewestOptions;
+            fewestOptions.distinct = run.distinct;
+            fewestOptions.maxSolutions = run.maxSolutions;
+            fewestOptions.maxMoves = run.maxMoves;
+            fewestOptions.refreshInterval = options.refreshInterval;
+            FewestCliListener fewestListener(withPictures, listener);
+            FewestRunResult result = RunFewest(veld, catalogue.pieces, fewestOptions, fewestListener,
+                                               resuming ? &run.fewest : nullptr);
+            stopped = result.stopped;
+            interrupted = result.interrupted;
+            moveCount = result.moveCount;
+            solutionCount = result.solutionCount;
+            finalGrid = result.grid;
+            saveInterrupted = [&listener, position = result.position]() { listener.checkpoint(position); };
+        } else {
+            LongRunOptions runOptions;
+            runOptions.jobs = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+            runOptions.splitDepth = options.splitDepth;
+            runOptions.maxSolutions = run.maxSolutions;
+            runOptions.maxMoves = run.maxMoves;
+            runOptions.refreshInterval = options.refreshInterval;
+            LongRun longRun(veld, catalogue.pieces, runOptions);
+            LongRunResult result = longRun.run(withPictures, resuming ? &run.position : nullptr);
+            stopped = result.stopped;
+            interrupted = result.interrupted;
+            moveCount = result.moveCount;
+            solutionCount = result.solutionCount;
+            finalGrid = result.grid;
+            saveInterrupted = [&listener, position = std::move(result.position)]() { listener.checkpoint(position); };
+        }
+    } catch (const LogError&) {
+        if (!listener.logError()) throw;
+        // The run ended at the covering it could not log: it counts what the log holds and
+        // stands where that covering was found.
+        moveCount = listener.failedMoveCount();
+        finalGrid = veld;
+    }
+    if (listener.logError()) {
+        // Whatever stopped it, the run ends where the log does.
+        stopped = true;
+        interrupted = false;
+        solutionCount = static_cast<std::int32_t>(logged());
     }
     listener.finishStatus(moveCount, solutionCount);
 
     int status = 0;
     if (listener.logError()) {
         ReportLogError(*listener.logError());
+        std::fprintf(stderr,
+                     "tessal-cli: the log holds the first %" PRId64
+                     " solutions; the run stopped there\n",
+                     logged());
+        if (!checkpointFile.empty())
+            std::fprintf(stderr,
+                         "tessal-cli: no checkpoint was written after the failure; once there is "
+                         "room, --resume %s goes on from the last one\n",
+                         checkpointFile.c_str());
         status = ExitLogFailure;
     }
-    // A run stopped by a signal or a failed log write can go on later from where it stood.
+    if (pictures.error()) {
+        std::fprintf(stderr, "tessal-cli: cannot write picture %s\n", pictures.error()->c_str());
+        if (status == 0) status = ExitLogFailure;
+    }
+    // A run stopped by a signal can go on later from where it stood.
     if (interrupted) saveInterrupted();
     if (listener.checkpointError() && status == 0) status = ExitLogFailure;
     try {
@@ -238,8 +372,13 @@ int main(int argc, char** argv) {
 
     std::printf("%s\n", stopped ? "Stopped" : "Ready");
     std::printf("moves: %" PRId64 "\n", moveCount);
-    std::printf("solutions: %d\n", solutionCount);
-    std::fputs(BoardRows(finalGrid, "\n").c_str(), stdout);
+    std::printf("solutions: %" PRId64 "\n", static_cast<std::int64_t>(solutionCount));
+    if (listener.logError() && !listener.failedRows().empty()) {
+        for (char ch : listener.failedRows())
+            if (ch != '\r') std::fputc(ch, stdout);
+    } else {
+        std::fputs(BoardRows(finalGrid, "\n").c_str(), stdout);
+    }
     // Output that never arrived (a full disk, a closed pipe) must not pass for success.
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -4,35 +4,52 @@
 
 namespace tessal::cli {
 
-const char* const UsageText =
-    "usage: tessal-cli [--puzzle N | --board FILE] [--log FILE] [--max-solutions N]\n"
-    "                  [--max-moves N] [--quiet] [--jobs N] [--checkpoint FILE]\n"
-    "                  [--order scan|fewest] [--distinct]\n"
-    "       tessal-cli --resume FILE [--jobs N] [--checkpoint FILE] [--quiet]\n"
-    "\n"
-    "  --puzzle N         built-in puzzle 0..5 (default 1)\n"
-    "  --board FILE       a board drawn in text: '.' a square, '#' or space a wall\n"
-    "  --log FILE         write every solution to FILE (CRLF line ends)\n"
-    "  --max-solutions N  stop after the N-th solution\n"
-    "  --max-moves N      stop once N placements have been made\n"
-    "  --quiet            do not print the solutions, only the summary\n"
-    "  --jobs N           search on N threads (0: one per core); the output is the same\n"
-    "                     (the fewest order runs on one thread for now)\n"
-    "  --checkpoint FILE  save the run's state to FILE every minute and when interrupted\n"
-    "  --resume FILE      continue the run saved in FILE, appending to its log\n"
-    "  --checkpoint-interval SECONDS   how often to save (default 60)\n"
-    "  --split-depth N    depth at which the search is divided among threads\n"
-    "                     (default: the pieces the board takes less 6, at least 2)\n"
-    "  --refresh-interval N   placements between looks at interrupts (default 2000000)\n"
-    "  --order ORDER      scan: the first empty square, pieces in ascending number, with\n"
-    "                     the hole check and piece 23 restricted by the board's symmetry\n"
-    "                     (the default); fewest: the empty square with the fewest\n"
-    "                     placements that fit, every covering of the board exactly once\n"
-    "  --distinct         with --order fewest: one covering of each set of coverings that\n"
-    "                     are turns or mirror images of one another under the board's\n"
-    "                     symmetries (the one with the smallest transcript)\n"
-    "\n"
-    "The first Ctrl-C (or SIGTERM) stops the run cleanly; a second Ctrl-C ends it at once.\n";
+std::string UsageText(const PuzzelCatalogue& puzzles) {
+    std::string text =
+        "usage: tessal-cli [--puzzle N | --board FILE] [--log FILE] [--max-solutions N]\n"
+        "                  [--max-moves N] [--quiet] [--jobs N] [--checkpoint FILE]\n"
+        "                  [--order scan|fewest] [--distinct] [--png DIR] [--svg DIR] [--force]\n"
+        "       tessal-cli --resume FILE [--jobs N] [--checkpoint FILE] [--quiet]\n"
+        "       tessal-cli [--puzzle N | --board FILE] --estimate [--probes N] [--seed S]\n"
+        "\n";
+    text += "  --puzzle N         built-in puzzle 0.." + std::to_string(puzzles.PuzzelCount) +
+            " (default 1)\n";
+    text += "  --board FILE       a board drawn in text: '.' a square, '#' or space a wall\n"
+            "  --log FILE         write every solution to FILE (CRLF line ends)\n"
+            "  --max-solutions N  stop after the N-th solution\n"
+            "  --max-moves N      stop once N placements have been made\n"
+            "  --quiet            do not print the solutions, only the summary\n"
+            "  --jobs N           search on N threads (0: one per core); the output is the same\n"
+            "                     (the fewest order runs on one thread for now)\n"
+            "  --checkpoint FILE  save the run's state to FILE every minute and when interrupted\n"
+            "  --resume FILE      continue the run saved in FILE, appending to its log\n"
+            "  --checkpoint-interval SECONDS   how often to save (default 60)\n"
+            "  --split-depth N    depth at which the search is divided among threads\n"
+            "                     (default: the pieces the board takes less 6, at least 2)\n";
+    text += "  --refresh-interval N   placements between looks at interrupts (default " +
+            std::to_string(DefaultRefreshInterval) + ")\n";
+    text += "  --order ORDER      scan: the first empty square, pieces in ascending number, with\n"
+            "                     the hole check and piece 23 restricted by the board's symmetry\n"
+            "                     (the default); fewest: the empty square with the fewest\n"
+            "                     placements that fit, every covering of the board exactly once\n"
+            "  --distinct         with --order fewest: one covering of each set of coverings that\n"
+            "                     are turns or mirror images of one another under the board's\n"
+            "                     symmetries (the one with the smallest transcript)\n";
+    text += "  --estimate         estimate the size and time of the whole search without running it\n"
+            "  --probes N         random descents the estimate averages (default 100000)\n"
+            "  --seed S           seed of the descents, for a repeatable estimate (default 1)\n";
+    text += "  --png DIR          save every covering as DIR/solution-000001.png, ... (the\n"
+            "                     numbers of the solutions; DIR is made when missing)\n"
+            "  --svg DIR          the same as SVG pictures, DIR/solution-000001.svg, ...\n"
+            "  --force            replace pictures of an earlier run in those directories\n"
+            "                     (without it a picture name that exists stops tessal-cli\n"
+            "                     before the run). A resumed run writes the pictures after\n"
+            "                     the checkpoint's last solution: give --png/--svg again.\n";
+    text +=
+        "\n"
+        "The first Ctrl-C (or SIGTERM) stops the run cleanly; a second Ctrl-C ends it at once.\n";
+    return text;
+}
 
 namespace {
 
@@ -46,9 +63,10 @@ bool ParseCount(const std::string& text, std::int64_t& value) {
 
 }  // namespace
 
-ParseResult ParseOptions(const std::vector<std::string>& args) {
+ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatalogue& puzzles) {
     Options options;
     bool puzzleGiven = false;
+    bool probesGiven = false;  // --probes or --seed
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&](std::string& out) -> std::optional<std::string> {
@@ -74,7 +92,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         std::optional<std::string> error;
         if (arg == "--puzzle") {
             std::int64_t n = 0;
-            error = number(n, 0, 5);
+            error = number(n, 0, puzzles.PuzzelCount);
             options.puzzle = static_cast<int>(n);
             puzzleGiven = true;
         } else if (arg == "--board") {
@@ -100,7 +118,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             error = value(options.resumeFile);
             if (!error && options.resumeFile.empty()) error = "option --resume needs a file name";
         } else if (arg == "--checkpoint-interval") {
-            error = number(options.checkpointSeconds, 1, INT64_MAX);
+            error = number(options.checkpointSeconds, 1, MaxCheckpointSeconds);
         } else if (arg == "--split-depth") {
             std::int64_t n = 0;
             error = number(n, 1, 35);
@@ -117,6 +135,24 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         } else if (arg == "--distinct") {
             options.distinct = true;
             options.orderGiven = true;
+        } else if (arg == "--estimate") {
+            options.estimate = true;
+        } else if (arg == "--probes") {
+            error = number(options.probes, 1, 1'000'000'000'000);
+            probesGiven = true;
+        } else if (arg == "--seed") {
+            std::int64_t n = 0;
+            error = number(n, 0, INT64_MAX);
+            options.seed = static_cast<std::uint64_t>(n);
+            probesGiven = true;
+        } else if (arg == "--png") {
+            error = value(options.pngDir);
+            if (!error && options.pngDir.empty()) error = "option --png needs a directory name";
+        } else if (arg == "--svg") {
+            error = value(options.svgDir);
+            if (!error && options.svgDir.empty()) error = "option --svg needs a directory name";
+        } else if (arg == "--force") {
+            options.forcePictures = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -128,6 +164,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     }
     if (options.distinct && options.order != Options::Order::Fewest)
         return {std::nullopt, "option --distinct needs --order fewest: the scan order already restricts piece 23 by the board's symmetry, which is not a count of different coverings"};
+    if (options.forcePictures && options.pngDir.empty() && options.svgDir.empty())
+        return {std::nullopt, "option --force only applies to the pictures of --png and --svg"};
     if (puzzleGiven && !options.boardFile.empty())
         return {std::nullopt, "options --puzzle and --board cannot be used together"};
     if (!options.resumeFile.empty()) {
@@ -141,6 +179,14 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         if (options.orderGiven)
             return {std::nullopt, "option --resume cannot be used with --order or --distinct: the order comes from the checkpoint"};
     }
+    if (probesGiven && !options.estimate)
+        return {std::nullopt, "options --probes and --seed go with --estimate"};
+    if (options.estimate &&
+        (!options.resumeFile.empty() || !options.logFile.empty() || !options.checkpointFile.empty() || options.limitsGiven))
+        return {std::nullopt,
+                "option --estimate runs no search: it cannot be used with --resume, --log, --checkpoint, --max-solutions or --max-moves"};
+    if (options.estimate && options.order == Options::Order::Fewest)
+        return {std::nullopt, "option --estimate estimates the scan order's search: it cannot be used with --order fewest"};
     return {options, {}};
 }
 

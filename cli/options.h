@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "model/puzzels.h"
+#include "solver/engine.h"
+
 namespace tessal::cli {
 
 struct Options {
@@ -19,9 +22,9 @@ struct Options {
     int jobs = 1;                       // threads; 0 asks for one per core
     std::string checkpointFile;         // empty: no checkpoint
     std::string resumeFile;             // empty: a new run
-    std::int64_t checkpointSeconds = 60;
+    std::int64_t checkpointSeconds = 60; // at most MaxCheckpointSeconds
     int splitDepth = 0;                 // where the tree is cut for several threads; 0: by the board
-    std::int64_t refreshInterval = 2'000'000;  // placements between looks at signals
+    std::int64_t refreshInterval = DefaultRefreshInterval; // placements between looks at signals
     bool limitsGiven = false;           // --max-solutions or --max-moves on the command line
     // The search order: the scan order, or the fewest-choices order, which alone can report
     // only one covering of each class of images (--distinct).
@@ -29,6 +32,14 @@ struct Options {
     Order order = Order::Scan;
     bool distinct = false;
     bool orderGiven = false;            // --order or --distinct on the command line
+    // Estimating the search instead of running it.
+    bool estimate = false;
+    std::int64_t probes = 100'000;      // random descents
+    std::uint64_t seed = 1;
+    // Pictures of the coverings (cli/picturewriter.h).
+    std::string pngDir;                 // empty: none
+    std::string svgDir;                 // empty: none
+    bool forcePictures = false;         // --force: pictures of an earlier run may be replaced
 };
 
 struct ParseResult {
@@ -36,8 +47,12 @@ struct ParseResult {
     std::string error;  // set when options is empty
 };
 
-ParseResult ParseOptions(const std::vector<std::string>& args);
+// The longest checkpoint interval: about 31 years, so that it fits any clock's duration.
+constexpr std::int64_t MaxCheckpointSeconds = 1'000'000'000;
 
-extern const char* const UsageText;
+// `puzzles` gives the range of --puzzle: its selectable entries.
+ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatalogue& puzzles);
+
+std::string UsageText(const PuzzelCatalogue& puzzles);
 
 }  // namespace tessal::cli

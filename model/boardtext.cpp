@@ -4,6 +4,33 @@
 
 namespace tessal {
 
+namespace {
+
+bool IsBoardTextChar(char ch) {
+    return ch == '.' || ch == '#' || ch == ' ';
+}
+
+} // namespace
+
+int ReadBoardRowText(std::string_view text, int row, Veld& veld) {
+    for (std::size_t c = 0; c < text.size(); ++c)
+        if (!IsBoardTextChar(text[c]) || c >= static_cast<std::size_t>(veld.VeldWidth))
+            return static_cast<int>(c);
+    for (int c = 0; c < veld.VeldWidth; ++c) {
+        const bool square =
+            static_cast<std::size_t>(c) < text.size() && text[static_cast<std::size_t>(c)] == '.';
+        veld.setCell(CellIndex(row, c), square ? Empty : Wall);
+    }
+    return -1;
+}
+
+std::string BoardRowText(const Veld& veld, int row) {
+    std::string text;
+    for (int c = 0; c < veld.VeldWidth; ++c)
+        text += veld.cellAt(row, c) == Wall ? '#' : '.';
+    return text;
+}
+
 std::optional<BoardTextError> ParseBoardText(const std::string& text, Veld& veld) {
     std::vector<std::string> rows;
     std::size_t start = 0;
@@ -23,7 +50,7 @@ std::optional<BoardTextError> ParseBoardText(const std::string& text, Veld& veld
         const std::string& row = rows[r];
         for (std::size_t c = 0; c < row.size(); ++c) {
             const char ch = row[c];
-            if (ch != '.' && ch != '#' && ch != ' ') {
+            if (!IsBoardTextChar(ch)) {
                 const unsigned code = static_cast<unsigned char>(ch);
                 std::string shown;
                 if (code >= 32 && code < 127) {
@@ -52,17 +79,14 @@ std::optional<BoardTextError> ParseBoardText(const std::string& text, Veld& veld
     veld.VeldHeight = static_cast<std::int32_t>(rows.size());
     veld.ResetVeld();
     for (std::size_t r = 0; r < rows.size(); ++r)
-        for (std::size_t c = 0; c < rows[r].size(); ++c)
-            if (rows[r][c] == '.') veld.setCell(CellIndex(static_cast<int>(r), static_cast<int>(c)), Empty);
+        ReadBoardRowText(rows[r], static_cast<int>(r), veld);
     return std::nullopt;
 }
 
 std::string BoardToText(const Veld& veld) {
     std::string text;
-    for (int r = 0; r < veld.VeldHeight; ++r) {
-        for (int c = 0; c < veld.VeldWidth; ++c) text += veld.cellAt(r, c) == Wall ? '#' : '.';
-        text += '\n';
-    }
+    for (int r = 0; r < veld.VeldHeight; ++r)
+        text += BoardRowText(veld, r) + '\n';
     return text;
 }
 

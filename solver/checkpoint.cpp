@@ -1,23 +1,38 @@
 #include "solver/checkpoint.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cinttypes>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
+#include <locale>
 #include <sstream>
+#include <stdexcept>
+#include <string_view>
+#include <type_traits>
 #include <vector>
+
+#include "model/boardtext.h"
+#include "solver/transcript.h"
 
 namespace tessal {
 
 namespace {
 
-constexpr const char* Magic = "tessal-checkpoint";
+constexpr std::string_view Magic = "tessal-checkpoint";
 
 std::string Hex64(std::uint64_t value) {
-    char buffer[17];
-    std::snprintf(buffer, sizeof buffer, "%016" PRIx64, value);
-    return buffer;
+    char digits[16];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value, 16);
+    (void)ec; // 16 hex digits always fit
+    std::string text(16 - static_cast<std::size_t>(end - digits), '0');
+    return text.append(digits, end);
 }
 
 void WriteState(std::ostream& out, const char* tag, const SearchState& s) {
@@ -39,87 +54,426 @@ void WriteRows(std::ostream& out, std::string_view rows) {
     }
 }
 
+// ---- Reading ---------------------------------------------------------------------------
+//
+// A checkpoint is read line by line; every number goes through a checked conversion and a
+// range check, so an edited file (its checksum signed again) is refused with a message
+// that names the part and the line, never read into a value the run cannot take.
+
+// Thrown inside the reader with what is wrong; ParseCheckpoint turns it into its message.
+struct Damage {
+    std::string what;
+};
+
+// Counts a checkpoint may hold. A run's counts are sums of these (a subtree's moves are
+// shifted by the prefix's and by all earlier subtrees'), and the run adds to them; kept to
+// 2^60, a count no search reaches in centuries, none of those sums can overflow.
+constexpr std::int64_t MaxStoredCount = std::int64_t{1} << 60;
+// Seconds of run time a checkpoint may record: about 30,000 years.
+constexpr double MaxElapsedSeconds = 1e12;
+
 class Reader {
 public:
-    explicit Reader(const std::string& text) : in_(text) {}
+    explicit Reader(std::string_view text) : text_(text) {}
 
-    bool line(std::string& out) {
-        if (!std::getline(in_, out)) return false;
+    [[noreturn]] void fail(const std::string& what) const {
+        throw Damage{what + ", line " + std::to_string(number_)};
+    }
+    bool atEnd() const { return at_ >= text_.size(); }
+    // Whether the next line begins with `prefix`; nothing is taken.
+    bool nextStartsWith(std::string_view prefix) const {
+        return text_.substr(at_, prefix.size()) == prefix;
+    }
+
+    // The next line, without its line end.
+    std::string_view line(const std::string& what) {
+        if (atEnd()) {
+            ++number_;
+            fail(what + ": missing");
+        }
+        const std::size_t end = text_.find('\n', at_);
+        const std::string_view result = text_.substr(at_, end - at_);
+        at_ = end == std::string_view::npos ? text_.size() : end + 1;
         ++number_;
-        return true;
+        return result;
     }
-    std::string where() const { return "line " + std::to_string(number_); }
-
-    bool state(const char* tag, SearchState& s) {
-        std::string text;
-        if (!line(text)) return false;
-        char word[16] = {};
-        if (std::sscanf(text.c_str(), "%15s %d %d %d %d", word, &s.CurCell, &s.CurPiece, &s.CurOrient,
-                        &s.Depth) != 5 ||
-            std::strcmp(word, tag) != 0)
-            return false;
-        if (s.CurCell < 0 || s.CurCell > MaxVeldHeight * RowStride || s.CurPiece < 1 ||
-            s.CurPiece > PieceCount + 1 || s.CurOrient < 0 || s.CurOrient > MaxOrientations ||
-            s.Depth < 0 || s.Depth > PieceCount)
-            return false;
-        s.PieceUsed.fill(false);
-        for (int d = 1; d <= s.Depth; ++d) {
-            const auto i = static_cast<std::size_t>(d);
-            if (!line(text) ||
-                std::sscanf(text.c_str(), "placed %d %d %d", &s.PlacedCell[i], &s.PlacedPiece[i], &s.PlacedOrient[i]) != 3)
-                return false;
-            const int piece = s.PlacedPiece[i];
-            if (piece < 1 || piece > PieceCount || s.PieceUsed[static_cast<std::size_t>(piece)]) return false;
-            s.PieceUsed[static_cast<std::size_t>(piece)] = true;
-        }
-        // At the end of a step the piece under trial is free, or 36 when none is left.
-        return s.CurPiece > PieceCount || !s.PieceUsed[static_cast<std::size_t>(s.CurPiece)];
+    // The next line up to and including `stop`; what follows stays to be read.
+    std::string_view lineUpTo(char stop, const std::string& what) {
+        const std::size_t end = text_.find_first_of(std::string{'\n', stop}, at_);
+        ++number_;
+        if (end == std::string_view::npos || text_[end] != stop) fail(what);
+        const std::string_view result = text_.substr(at_, end + 1 - at_);
+        at_ = end + 1;
+        return result;
     }
-
-    bool rows(int height, int width, std::string& out) {
-        out.clear();
-        std::string text;
-        for (int r = 0; r < height; ++r) {
-            if (!line(text) || text.size() != static_cast<std::size_t>(width) + 2 || text.front() != '|' ||
-                text.back() != '|')
-                return false;
-            out += text.substr(1, static_cast<std::size_t>(width));
-            out += "\r\n";
-        }
-        return true;
+    // Exactly `size` bytes, whatever they are, then the line's end.
+    std::string_view bytesThenLineEnd(std::uint64_t size, const std::string& what) {
+        if (size >= text_.size() - at_ || text_[at_ + size] != '\n') fail(what);
+        const std::string_view result = text_.substr(at_, size);
+        for (char ch : result)
+            number_ += ch == '\n';
+        at_ += size + 1;
+        return result;
     }
 
 private:
-    std::istringstream in_;
+    std::string_view text_;
+    std::size_t at_ = 0;
     int number_ = 0;
 };
 
-}  // namespace
-
-std::uint64_t Fnv1a64(const void* data, std::size_t size, std::uint64_t hash) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i) {
-        hash ^= bytes[i];
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
+template <class T> std::string RangeText(T lowest, T highest) {
+    return std::to_string(lowest) + " to " + std::to_string(highest);
 }
+
+// The words of one line, separated by single spaces, taken in order.
+class Words {
+public:
+    Words(Reader& in, std::string what, std::string_view line)
+        : in_(in), what_(std::move(what)), rest_(line) {}
+
+    [[noreturn]] void fail(const std::string& why) const { in_.fail(what_ + ": " + why); }
+
+    std::string_view word(const char* name) {
+        if (rest_.empty()) fail(std::string(name) + " missing");
+        const std::size_t space = rest_.find(' ');
+        const std::string_view result = rest_.substr(0, space);
+        rest_ = space == std::string_view::npos ? std::string_view() : rest_.substr(space + 1);
+        if (result.empty()) fail("two spaces before " + std::string(name));
+        return result;
+    }
+    void tag(std::string_view expected) {
+        const std::string_view seen = word("the line's name");
+        if (seen != expected) {
+            std::string why(expected);
+            why.append(" expected");
+            fail(why);
+        }
+    }
+    template <class T> T number(const char* name, T lowest, T highest) {
+        static_assert(std::is_integral_v<T>);
+        const std::string_view text = word(name);
+        T value{};
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec == std::errc::result_out_of_range)
+            fail(std::string(name) + " " + std::string(text) + " is out of range " +
+                 RangeText(lowest, highest));
+        if (ec != std::errc() || end != text.data() + text.size())
+            fail(std::string(name) + " '" + std::string(text) + "' is not a whole number");
+        if (value < lowest || value > highest)
+            fail(std::string(name) + " " + std::string(text) + " is out of range " +
+                 RangeText(lowest, highest));
+        return value;
+    }
+    bool flag(const char* name) { return number<int>(name, 0, 1) == 1; }
+    std::int64_t count(const char* name) { return number<std::int64_t>(name, 0, MaxStoredCount); }
+    std::uint64_t hex(const char* name) {
+        const std::string_view text = word(name);
+        std::uint64_t value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+        if (text.size() != 16 || ec != std::errc() || end != text.data() + text.size())
+            fail(std::string(name) + " '" + std::string(text) + "' is not 16 hexadecimal digits");
+        return value;
+    }
+    double decimal(const char* name, double lowest, double highest) {
+        const std::string_view text = word(name);
+        double value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
+                                               std::chars_format::fixed);
+        if (ec != std::errc() || end != text.data() + text.size() ||
+            !(value >= lowest && value <= highest))
+            fail(std::string(name) + " '" + std::string(text) +
+                 "' is not a number of seconds from " + FixedDecimals(lowest, 0) + " to " +
+                 FixedDecimals(highest, 0));
+        return value;
+    }
+    void end() {
+        if (!rest_.empty()) fail("unexpected '" + std::string(rest_) + "' at the end");
+    }
+
+private:
+    Reader& in_;
+    std::string what_;
+    std::string_view rest_;
+};
+
+// The header "tessal-checkpoint VERSION" and the checksum line; returns the body the
+// checksum covers.
+std::string_view CheckEnvelope(std::string_view text) {
+    const std::string_view first = text.substr(0, text.find('\n'));
+    if (first.substr(0, Magic.size()) != Magic || first.size() < Magic.size() + 2 ||
+        first[Magic.size()] != ' ')
+        throw std::invalid_argument("not a tessal checkpoint");
+    const std::string_view versionText = first.substr(Magic.size() + 1);
+    int version = 0;
+    const auto [end, ec] =
+        std::from_chars(versionText.data(), versionText.data() + versionText.size(), version);
+    if (ec != std::errc() || end != versionText.data() + versionText.size() ||
+        version != Checkpoint::FormatVersion)
+        throw std::invalid_argument("checkpoint format version " + std::string(versionText) +
+                                    " is not supported (this is version " +
+                                    std::to_string(Checkpoint::FormatVersion) + ")");
+    const std::size_t tail = text.rfind("checksum ");
+    if (tail == std::string::npos || tail == 0 || text[tail - 1] != '\n' || text.back() != '\n')
+        throw std::invalid_argument("checkpoint is truncated");
+    const std::string_view body = text.substr(0, tail);
+    const std::string_view stored = text.substr(tail + 9, text.size() - 1 - (tail + 9));
+    std::uint64_t sum = 0;
+    const auto [sumEnd, sumError] =
+        std::from_chars(stored.data(), stored.data() + stored.size(), sum, 16);
+    if (stored.size() != 16 || sumError != std::errc() || sumEnd != stored.data() + stored.size() ||
+        sum != Fnv1a64(body.data(), body.size()))
+        throw std::invalid_argument("checkpoint is damaged (checksum mismatch)");
+    return body;
+}
+
+void ReadBoard(Reader& in, Veld& board) {
+    Words size(in, "board size", in.line("board size"));
+    size.tag("board");
+    board.VeldWidth = size.number<std::int32_t>("width", 0, MaxVeldWidth);
+    board.VeldHeight = size.number<std::int32_t>("height", 0, MaxVeldHeight);
+    size.end();
+    board.ResetVeld();
+    for (int r = 0; r < board.VeldHeight; ++r) {
+        const std::string_view line = in.line("board");
+        const auto width = static_cast<std::size_t>(board.VeldWidth);
+        if (line.size() != width + 2 || line.front() != '|' || line.back() != '|')
+            in.fail("board: a row of " + std::to_string(width) + " cells between bars expected");
+        const std::string_view row = line.substr(1, width);
+        if (row.find(' ') != std::string_view::npos || ReadBoardRowText(row, r, board) >= 0)
+            in.fail("board: only '.' and '#' may stand between the bars");
+    }
+}
+
+// "log LENGTH HASH SIZE:PATH"; the path is SIZE bytes, any bytes.
+void ReadLog(Reader& in, Checkpoint& c) {
+    std::string_view head = in.lineUpTo(':', "log: 'log LENGTH HASH SIZE:PATH' expected");
+    head.remove_suffix(1);
+    Words w(in, "log", head);
+    w.tag("log");
+    c.logLength = w.number<std::uint64_t>("length", 0, static_cast<std::uint64_t>(MaxStoredCount));
+    c.logHash = w.hex("hash");
+    const auto pathSize = w.number<std::uint64_t>("path size", 0, 1 << 20);
+    w.end();
+    c.logPath =
+        std::string(in.bytesThenLineEnd(pathSize, "log: the path is not as long as its size says"));
+}
+
+void ReadLimits(Reader& in, Checkpoint& c) {
+    Words w(in, "limits", in.line("limits"));
+    w.tag("limits");
+    c.maxSolutions = w.number<std::int64_t>("maximum solutions", 0, INT64_MAX);
+    c.maxMoves = w.number<std::int64_t>("maximum moves", 0, INT64_MAX);
+    w.end();
+}
+
+void ReadElapsed(Reader& in, Checkpoint& c) {
+    Words w(in, "elapsed", in.line("elapsed"));
+    w.tag("elapsed");
+    c.elapsedSeconds = w.decimal("seconds", 0, MaxElapsedSeconds);
+    w.end();
+}
+
+// "order fewest DISTINCT", "fewest MOVES SOLUTIONS DEPTH", then one "frame CELL NEXT" line
+// per level of the search's stack. Only a run of the fewest-choices order has these lines.
+// Whether the frames are the ones the search would have taken on this board is for
+// replaying them to tell (CheckCheckpointPositions).
+void ReadFewest(Reader& in, Checkpoint& c) {
+    if (!in.nextStartsWith("order ")) return;
+    Words order(in, "order", in.line("order"));
+    order.tag("order");
+    const std::string_view name = order.word("order name");
+    if (name != "fewest") order.fail("unknown order '" + std::string(name) + "'");
+    c.order = Checkpoint::Order::Fewest;
+    c.distinct = order.flag("distinct");
+    order.end();
+
+    FewestPosition& f = c.fewest;
+    Words counts(in, "fewest position", in.line("fewest position"));
+    counts.tag("fewest");
+    f.moveCount = counts.count("moves");
+    using SolutionCount = decltype(f.solutionCount);
+    f.solutionCount =
+        counts.number<SolutionCount>("solutions", 0, std::numeric_limits<SolutionCount>::max());
+    const auto depth = counts.number<std::size_t>("depth", 0, PieceCount);
+    counts.end();
+    constexpr std::int32_t CellEnd = MaxVeldHeight * RowStride;
+    for (std::size_t d = 0; d < depth; ++d) {
+        Words w(in, "fewest frame", in.line("fewest frame"));
+        w.tag("frame");
+        FewestFrame frame;
+        frame.cell = w.number<std::int32_t>("cell", 0, CellEnd);
+        // No square has more placements than the pieces have shapes over its six cells.
+        frame.next = w.number<std::int32_t>("next placement", 0, PieceCount * MaxOrientations * 6);
+        w.end();
+        f.state.frames.push_back(frame);
+    }
+}
+
+// "merged MOVES SOLUTIONS" and "prefix MOVES CUT DONE".
+void ReadCounts(Reader& in, RunPosition& p) {
+    Words merged(in, "merged counts", in.line("merged counts"));
+    merged.tag("merged");
+    p.mergedSubtreeMoves = merged.count("moves");
+    using SolutionCount = decltype(p.solutionCount);
+    p.solutionCount =
+        merged.number<SolutionCount>("solutions", 0, std::numeric_limits<SolutionCount>::max());
+    merged.end();
+    Words prefix(in, "prefix", in.line("prefix"));
+    prefix.tag("prefix");
+    p.prefixMoves = prefix.count("moves");
+    p.prefixCut = prefix.number<std::int32_t>("cut depth", 0, PieceCount + 1);
+    p.prefixDone = prefix.flag("done");
+    prefix.end();
+}
+
+// A search position: "TAG CELL PIECE ORIENTATION DEPTH", then one "placed" line per piece laid.
+void ReadState(Reader& in, const char* tag, SearchState& s) {
+    Words w(in, tag, in.line(tag));
+    w.tag(tag);
+    constexpr std::int32_t CellEnd = MaxVeldHeight * RowStride;
+    s.CurCell = w.number<std::int32_t>("cell", 0, CellEnd);
+    s.CurPiece = w.number<std::int32_t>("piece", 1, PieceCount + 1);
+    s.CurOrient = w.number<std::int32_t>("orientation", 0, MaxOrientations);
+    s.Depth = w.number<std::int32_t>("depth", 0, PieceCount);
+    w.end();
+    s.PieceUsed.fill(false);
+    for (int d = 1; d <= s.Depth; ++d) {
+        const auto i = static_cast<std::size_t>(d);
+        Words placed(in, tag, in.line(tag));
+        placed.tag("placed");
+        // Whether the cell lies on the board is for laying the position on it to tell
+        // (CheckCheckpointPositions); here it only has to be a number that check can take.
+        s.PlacedCell[i] = placed.number<std::int32_t>("cell", 1, 1'000'000);
+        s.PlacedPiece[i] = placed.number<std::int32_t>("piece", 1, PieceCount);
+        s.PlacedOrient[i] = placed.number<std::int32_t>("orientation", 1, MaxOrientations);
+        placed.end();
+        bool& used = s.PieceUsed[static_cast<std::size_t>(s.PlacedPiece[i])];
+        if (used) placed.fail("piece " + std::to_string(s.PlacedPiece[i]) + " laid twice");
+        used = true;
+    }
+    // At the end of a step the piece under trial is free, or 36 when none is left.
+    if (s.CurPiece <= PieceCount && s.PieceUsed[static_cast<std::size_t>(s.CurPiece)])
+        w.fail("the piece under trial is already laid");
+}
+
+// The rows of a covering of `board`: walls as spaces, every square a piece's character.
+std::string ReadCoveringRows(Reader& in, const Veld& board, const std::string& what) {
+    std::string rows;
+    const auto width = static_cast<std::size_t>(board.VeldWidth);
+    for (int r = 0; r < board.VeldHeight; ++r) {
+        const std::string_view line = in.line(what);
+        if (line.size() != width + 2 || line.front() != '|' || line.back() != '|')
+            in.fail(what + ": a row of " + std::to_string(width) + " cells between bars expected");
+        const std::string_view row = line.substr(1, width);
+        if (!IsCoveringRow(row, board, r)) in.fail(what + ": not a covering of the board");
+        rows.append(row);
+        rows += "\r\n";
+    }
+    return rows;
+}
+
+// "item KIND PREFIXMOVES BEFOREMOVES BEFORECUT STARTED DONE LOCALMOVES FOUND EMITTED" and
+// what belongs to it.
+PendingItem ReadItem(Reader& in, const Veld& board, bool atHead, const RunPosition& p) {
+    PendingItem item;
+    Words w(in, "item", in.line("item"));
+    w.tag("item");
+    const std::string_view kind = w.word("kind");
+    if (kind != "subtree" && kind != "solution" && kind != "end")
+        w.fail("unknown kind '" + std::string(kind) + "'");
+    item.isSubtree = kind == "subtree";
+    item.isEnd = kind == "end";
+    item.prefixMoves = w.count("prefix moves");
+    item.beforeMoves = w.number<std::int64_t>("moves before", 0, item.prefixMoves);
+    item.beforeCut = w.number<std::int32_t>("cut depth before", 0, PieceCount + 1);
+    item.started = w.flag("started");
+    item.done = w.flag("done");
+    item.localMoves = w.count("subtree moves");
+    const auto found =
+        w.number<std::size_t>("coverings found", 0, static_cast<std::size_t>(MaxStoredCount));
+    // Only the head can have reported some of its coverings, and no more than were reported.
+    const auto reported = static_cast<std::size_t>(p.solutionCount);
+    item.emitted = w.number<std::size_t>("coverings reported", 0, atHead ? reported : 0);
+    w.end();
+
+    ReadState(in, "before", item.before);
+    if (item.isSubtree) {
+        ReadState(in, "root", item.root);
+        if (item.started && !item.done) ReadState(in, "current", item.current);
+        for (std::size_t j = 0; j < found; ++j) {
+            Words covering(in, "subtree solution", in.line("subtree solution"));
+            covering.tag("found");
+            const std::int64_t moves = covering.number<std::int64_t>("moves", 0, item.localMoves);
+            covering.end();
+            item.solutions.add(moves, ReadCoveringRows(in, board, "subtree solution"));
+        }
+    } else if (!item.isEnd) {
+        item.done = true;
+        item.rows = ReadCoveringRows(in, board, "solution");
+    }
+    return item;
+}
+
+void ReadPending(Reader& in, const Veld& board, RunPosition& p) {
+    Words w(in, "pending", in.line("pending"));
+    w.tag("pending");
+    const auto count = w.number<std::size_t>("count", 0, 10'000'000);
+    w.end();
+    for (std::size_t k = 0; k < count; ++k)
+        p.pending.push_back(ReadItem(in, board, k == 0, p));
+}
+
+// What no single line shows: the sums the run forms stay far from overflowing, and the run
+// has not gone past its own limits.
+void CheckTotals(Reader& in, const Checkpoint& c) {
+    const RunPosition& p = c.position;
+    if (p.mergedSubtreeMoves + p.prefixMoves > MaxStoredCount)
+        in.fail("merged counts: too many moves");
+    std::int64_t unreported = 0;
+    for (const PendingItem& item : p.pending) {
+        if (p.mergedSubtreeMoves + item.prefixMoves + item.localMoves > MaxStoredCount)
+            in.fail("item: too many moves");
+        unreported += static_cast<std::int64_t>(item.solutions.size()) +
+                      (!item.isSubtree && !item.isEnd ? 1 : 0);
+    }
+    using SolutionCount = decltype(p.solutionCount);
+    if (unreported >
+        static_cast<std::int64_t>(std::numeric_limits<SolutionCount>::max() - p.solutionCount))
+        in.fail("merged counts: too many solutions");
+    if (c.maxSolutions > 0 && p.solutionCount > c.maxSolutions)
+        in.fail("limits: " + std::to_string(p.solutionCount) +
+                " solutions reported, past the limit of " + std::to_string(c.maxSolutions));
+    if (c.maxMoves > 0 && p.headMoveCount() > c.maxMoves)
+        in.fail("limits: " + std::to_string(p.headMoveCount()) + " moves made, past the limit of " +
+                std::to_string(c.maxMoves));
+    if (c.order != Checkpoint::Order::Fewest) return;
+    // The fewest-choices order keeps its whole position in its own lines.
+    if (p.mergedSubtreeMoves != 0 || p.solutionCount != 0 || p.prefixMoves != 0 || !p.pending.empty())
+        in.fail("merged counts: a run of the fewest order has no position of the scan order");
+    const FewestPosition& f = c.fewest;
+    if (c.maxSolutions > 0 && f.solutionCount > c.maxSolutions)
+        in.fail("limits: " + std::to_string(f.solutionCount) +
+                " solutions reported, past the limit of " + std::to_string(c.maxSolutions));
+    if (c.maxMoves > 0 && f.moveCount > c.maxMoves)
+        in.fail("limits: " + std::to_string(f.moveCount) + " moves made, past the limit of " +
+                std::to_string(c.maxMoves));
+}
+
+} // namespace
 
 std::string SerializeCheckpoint(const Checkpoint& c) {
     std::ostringstream out;
+    // The bytes of a checkpoint must not depend on a locale a front end has chosen.
+    out.imbue(std::locale::classic());
     out << Magic << ' ' << Checkpoint::FormatVersion << '\n';
     out << "board " << c.board.VeldWidth << ' ' << c.board.VeldHeight << '\n';
-    for (int r = 0; r < c.board.VeldHeight; ++r) {
-        out << '|';
-        for (int col = 0; col < c.board.VeldWidth; ++col) out << (c.board.cellAt(r, col) == Wall ? '#' : '.');
-        out << "|\n";
-    }
+    for (int r = 0; r < c.board.VeldHeight; ++r)
+        out << '|' << BoardRowText(c.board, r) << "|\n";
     // The path is written with its length so that any character in it survives.
     out << "log " << c.logLength << ' ' << Hex64(c.logHash) << ' ' << c.logPath.size() << ':' << c.logPath << '\n';
     out << "limits " << c.maxSolutions << ' ' << c.maxMoves << '\n';
-    char elapsed[64];
-    std::snprintf(elapsed, sizeof elapsed, "%.6f", c.elapsedSeconds);
-    out << "elapsed " << elapsed << '\n';
+    out << "elapsed " << FixedDecimals(c.elapsedSeconds, 6) << '\n';
     // Only the fewest-choices order says so, so that checkpoints of the scan order read as
     // they always did.
     if (c.order == Checkpoint::Order::Fewest) {
@@ -156,186 +510,128 @@ std::string SerializeCheckpoint(const Checkpoint& c) {
 }
 
 std::optional<std::string> ParseCheckpoint(const std::string& text, Checkpoint& result) {
-    if (text.compare(0, std::strlen(Magic), Magic) != 0) return std::string("not a tessal checkpoint");
-    {
-        std::istringstream head(text);
-        std::string magic;
-        int version = 0;
-        if (!(head >> magic >> version) || magic != Magic) return std::string("not a tessal checkpoint");
-        if (version != Checkpoint::FormatVersion)
-            return "checkpoint format version " + std::to_string(version) + " is not supported (this is version " +
-                   std::to_string(Checkpoint::FormatVersion) + ")";
+    std::string_view body;
+    try {
+        body = CheckEnvelope(text);
+    } catch (const std::invalid_argument& error) {
+        return std::string(error.what());
     }
-    const std::size_t tail = text.rfind("checksum ");
-    if (tail == std::string::npos || tail == 0 || text[tail - 1] != '\n' || text.back() != '\n')
-        return std::string("checkpoint is truncated");
-    const std::string body = text.substr(0, tail);
-    std::uint64_t stored = 0;
-    if (std::sscanf(text.c_str() + tail, "checksum %" SCNx64, &stored) != 1 ||
-        stored != Fnv1a64(body.data(), body.size()))
-        return std::string("checkpoint is damaged (checksum mismatch)");
-
     Checkpoint c;
     Reader in(body);
-    std::string line;
-    auto damaged = [&in](const std::string& what) {
-        return std::optional<std::string>("checkpoint is damaged (" + what + ", " + in.where() + ")");
-    };
-    in.line(line);  // magic and version, checked above
-
-    int width = -1, height = -1;
-    if (!in.line(line) || std::sscanf(line.c_str(), "board %d %d", &width, &height) != 2 || width < 0 ||
-        width > MaxVeldWidth || height < 0 || height > MaxVeldHeight)
-        return damaged("board size");
-    c.board.VeldWidth = width;
-    c.board.VeldHeight = height;
-    c.board.ResetVeld();
-    std::string rows;
-    if (!in.rows(height, width, rows)) return damaged("board");
-    for (int r = 0; r < height; ++r)
-        for (int col = 0; col < width; ++col) {
-            const char ch = rows[static_cast<std::size_t>(r * (width + 2) + col)];
-            if (ch == '.') c.board.setCell(CellIndex(r, col), Empty);
-            else if (ch != '#') return damaged("board");
+    try {
+        in.line("header"); // checked with the checksum
+        ReadBoard(in, c.board);
+        ReadLog(in, c);
+        ReadLimits(in, c);
+        ReadElapsed(in, c);
+        ReadFewest(in, c);
+        ReadCounts(in, c.position);
+        ReadState(in, "position", c.position.prefix);
+        ReadPending(in, c.board, c.position);
+        if (!in.atEnd()) {
+            in.line("end");
+            in.fail("unexpected data");
         }
-
-    {
-        unsigned long long length = 0, pathSize = 0;
-        char hash[17] = {};
-        int consumed = 0;
-        if (!in.line(line) ||
-            std::sscanf(line.c_str(), "log %llu %16s %llu:%n", &length, hash, &pathSize, &consumed) != 3 ||
-            consumed <= 0 || line.size() - static_cast<std::size_t>(consumed) != pathSize)
-            return damaged("log");
-        c.logLength = length;
-        c.logHash = std::strtoull(hash, nullptr, 16);
-        c.logPath = line.substr(static_cast<std::size_t>(consumed));
+        CheckTotals(in, c);
+    } catch (const Damage& damage) {
+        return "checkpoint is damaged (" + damage.what + ")";
     }
-    {
-        long long maxSolutions = 0, maxMoves = 0;
-        if (!in.line(line) || std::sscanf(line.c_str(), "limits %lld %lld", &maxSolutions, &maxMoves) != 2 ||
-            maxSolutions < 0 || maxMoves < 0)
-            return damaged("limits");
-        c.maxSolutions = maxSolutions;
-        c.maxMoves = maxMoves;
-    }
-    if (!in.line(line) || std::sscanf(line.c_str(), "elapsed %lf", &c.elapsedSeconds) != 1 ||
-        !(c.elapsedSeconds >= 0))
-        return damaged("elapsed");
-
-    if (!in.line(line)) return damaged("merged counts");
-    if (line.rfind("order ", 0) == 0) {
-        int distinct = 0;
-        long long moves = 0;
-        int solutions = 0;
-        std::size_t depth = 0;
-        if (std::sscanf(line.c_str(), "order fewest %d", &distinct) != 1 || (distinct != 0 && distinct != 1))
-            return damaged("order");
-        c.order = Checkpoint::Order::Fewest;
-        c.distinct = distinct == 1;
-        if (!in.line(line) || std::sscanf(line.c_str(), "fewest %lld %d %zu", &moves, &solutions, &depth) != 3 ||
-            moves < 0 || solutions < 0 || depth > static_cast<std::size_t>(PieceCount))
-            return damaged("fewest position");
-        c.fewest.moveCount = moves;
-        c.fewest.solutionCount = solutions;
-        for (std::size_t d = 0; d < depth; ++d) {
-            FewestFrame frame;
-            if (!in.line(line) || std::sscanf(line.c_str(), "frame %d %d", &frame.cell, &frame.next) != 2)
-                return damaged("fewest position");
-            c.fewest.state.frames.push_back(frame);
-        }
-        if (!in.line(line)) return damaged("merged counts");
-    }
-
-    RunPosition& p = c.position;
-    {
-        long long merged = 0, prefixMoves = 0;
-        int solutions = 0, cut = 0, done = 0;
-        if (std::sscanf(line.c_str(), "merged %lld %d", &merged, &solutions) != 2 || merged < 0 ||
-            solutions < 0)
-            return damaged("merged counts");
-        if (!in.line(line) || std::sscanf(line.c_str(), "prefix %lld %d %d", &prefixMoves, &cut, &done) != 3 ||
-            prefixMoves < 0 || cut < 0 || cut > PieceCount + 1 || (done != 0 && done != 1))
-            return damaged("prefix");
-        p.mergedSubtreeMoves = merged;
-        p.solutionCount = solutions;
-        p.prefixMoves = prefixMoves;
-        p.prefixCut = cut;
-        p.prefixDone = done == 1;
-    }
-    if (!in.state("position", p.prefix)) return damaged("position");
-    std::size_t count = 0;
-    if (!in.line(line) || std::sscanf(line.c_str(), "pending %zu", &count) != 1 || count > 10'000'000)
-        return damaged("pending");
-    for (std::size_t k = 0; k < count; ++k) {
-        PendingItem item;
-        char kind[16] = {};
-        long long prefixMoves = 0, beforeMoves = 0, localMoves = 0;
-        int cut = 0, started = 0, done = 0;
-        std::size_t found = 0, emitted = 0;
-        if (!in.line(line) ||
-            std::sscanf(line.c_str(), "item %15s %lld %lld %d %d %d %lld %zu %zu", kind, &prefixMoves, &beforeMoves,
-                        &cut, &started, &done, &localMoves, &found, &emitted) != 9 ||
-            prefixMoves < beforeMoves || beforeMoves < 0 || localMoves < 0 || cut < 0 ||
-            (emitted > 0 && k > 0) || emitted > static_cast<std::size_t>(p.solutionCount))
-            return damaged("item");
-        const std::string k2 = kind;
-        if (k2 != "subtree" && k2 != "solution" && k2 != "end") return damaged("item");
-        item.isSubtree = k2 == "subtree";
-        item.isEnd = k2 == "end";
-        item.prefixMoves = prefixMoves;
-        item.beforeMoves = beforeMoves;
-        item.beforeCut = cut;
-        item.started = started == 1;
-        item.done = done == 1;
-        item.localMoves = localMoves;
-        item.emitted = emitted;
-        if (!in.state("before", item.before)) return damaged("item position");
-        if (item.isSubtree) {
-            if (!in.state("root", item.root)) return damaged("subtree root");
-            if (item.started && !item.done && !in.state("current", item.current)) return damaged("subtree position");
-            for (std::size_t j = 0; j < found; ++j) {
-                long long moves = 0;
-                std::string rows;
-                if (!in.line(line) || std::sscanf(line.c_str(), "found %lld", &moves) != 1 || moves < 0 ||
-                    !in.rows(height, width, rows))
-                    return damaged("subtree solution");
-                item.solutions.add(moves, rows);
-            }
-        } else if (!item.isEnd) {
-            item.done = true;
-            if (!in.rows(height, width, item.rows)) return damaged("solution");
-        }
-        p.pending.push_back(std::move(item));
-    }
-    if (in.line(line)) return damaged("unexpected data");
     result = std::move(c);
     return std::nullopt;
 }
 
+namespace {
+
+[[noreturn]] void FailWriting(const std::string& path, int error) {
+    throw std::runtime_error(path + ": " + std::strerror(error ? error : EIO));
+}
+
+// Writes all of `text` to a new file and hands it to the disk before it is closed.
+void WriteDurably(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) FailWriting(path, errno);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            FailWriting(path, error);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        FailWriting(path, error);
+    }
+    if (::close(fd) != 0) FailWriting(path, errno);
+}
+
+// Makes a rename in the folder of `path` survive a power cut.
+void SyncFolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) FailWriting(folder, errno);
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    // Some file systems cannot sync a folder; the rename itself has then happened.
+    if (result != 0 && error != EINVAL && error != ENOTSUP) FailWriting(folder, error);
+}
+
+} // namespace
+
+std::optional<std::string> CheckCheckpointTarget(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT) return path + ": " + std::strerror(errno);
+        // A new name: its folder must be there, or the first checkpoint fails hours in.
+        const std::size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : path.substr(0, slash);
+        if (::stat(folder.c_str(), &info) != 0) return path + ": " + std::strerror(errno);
+        if (!S_ISDIR(info.st_mode)) return path + ": " + std::strerror(ENOTDIR);
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode))
+        return path +
+               ": not a regular file; a checkpoint is written only to a regular file or a new name";
+    return std::nullopt;
+}
+
 void WriteCheckpointFile(const std::string& path, const Checkpoint& checkpoint) {
+    // What stands at `path` may have changed since the run began; it is never replaced
+    // unless it is a checkpoint's kind of file.
+    if (auto error = CheckCheckpointTarget(path)) throw std::runtime_error(*error);
     const std::string text = SerializeCheckpoint(checkpoint);
     const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) throw std::runtime_error(temporary + ": " + std::strerror(errno));
-    errno = 0;
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = std::fflush(file) == 0 && ok;
-    const int writeError = errno;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) {
-        const int error = writeError ? writeError : (errno ? errno : EIO);
+    try {
+        WriteDurably(temporary, text);
+    } catch (...) {
         std::remove(temporary.c_str());
-        throw std::runtime_error(temporary + ": " + std::strerror(error));
+        throw;
     }
+    // Renamed only once its bytes are on the disk, so that after a power cut the name holds
+    // the old checkpoint or the new one, whole.
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         const int error = errno;
         std::remove(temporary.c_str());
-        throw std::runtime_error(path + ": " + std::strerror(error));
+        FailWriting(path, error);
     }
+    SyncFolderOf(path);
 }
 
 std::optional<std::string> ReadCheckpointFile(const std::string& path, Checkpoint& checkpoint) {
+    // A fifo or a device such as /dev/zero would be read for ever.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return path + ": cannot read the checkpoint: not a regular file";
     std::ifstream in(path, std::ios::binary);
     if (!in) return path + ": cannot read the checkpoint: " + std::strerror(errno);
     std::ostringstream text;
@@ -346,8 +642,8 @@ std::optional<std::string> ReadCheckpointFile(const std::string& path, Checkpoin
 
 std::optional<std::string> CheckCheckpointPositions(const Checkpoint& checkpoint, const PieceCatalogue& pieces) {
     if (checkpoint.order == Checkpoint::Order::Fewest) {
-        if (CheckFewestPosition(checkpoint.board, pieces, checkpoint.fewest))
-            return std::string("checkpoint does not match its board");
+        if (auto wrong = CheckFewestPosition(checkpoint.board, pieces, checkpoint.fewest))
+            return "checkpoint does not match its board (" + *wrong + ")";
         return std::nullopt;
     }
     auto fits = [&](const SearchState& s) {

@@ -7,14 +7,10 @@
 #include "model/pieces.h"
 #include "model/veld.h"
 #include "solver/fewestrun.h"
+#include "solver/fnv1a.h"
 #include "solver/longrun.h"
 
 namespace tessal {
-
-// 64-bit FNV-1a, used to tie a checkpoint to the bytes of its log and to detect a damaged
-// checkpoint file.
-std::uint64_t Fnv1a64(const void* data, std::size_t size,
-                      std::uint64_t hash = 0xcbf29ce484222325ULL);
 
 // Everything needed to continue a long run exactly where it was: the board, the options
 // that shape the output, and where the search stands.
@@ -42,8 +38,14 @@ std::string SerializeCheckpoint(const Checkpoint& checkpoint);
 // Reads a serialized checkpoint; returns what is wrong with it when it cannot be used.
 std::optional<std::string> ParseCheckpoint(const std::string& text, Checkpoint& checkpoint);
 
-// Writes the checkpoint to a new file beside `path` and renames it over `path`, so a crash
-// never leaves a half-written checkpoint. Throws std::runtime_error naming the file.
+// Why `path` cannot take a checkpoint: it exists and is not a regular file (a device, a
+// fifo, a folder), or cannot be looked at. Nothing when it can.
+std::optional<std::string> CheckCheckpointTarget(const std::string& path);
+
+// Writes the checkpoint to a new file beside `path`, syncs it to the disk, renames it over
+// `path` and syncs the folder: after a crash or a power cut `path` holds the old checkpoint
+// or the new one, complete. Refuses a `path` that CheckCheckpointTarget refuses. Throws
+// std::runtime_error naming the file.
 void WriteCheckpointFile(const std::string& path, const Checkpoint& checkpoint);
 std::optional<std::string> ReadCheckpointFile(const std::string& path, Checkpoint& checkpoint);
 

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "solver/checkpoint.h"
+#include "solver/fnv1a.h"
+#include "solver/transcript.h"
 
 namespace tessal {
 
@@ -27,8 +28,115 @@ bool SolutionLog::open(const std::string& path) {
     return true;
 }
 
+namespace {
+
+// Reads a log's entries line by line and says whether each line is the one an entry of this
+// run has there. Fed in pieces, so that a long log is never held whole.
+class LogEntryChecker {
+public:
+    LogEntryChecker(const Veld& board, std::int64_t firstNumber)
+        : board_(board), number_(firstNumber) {}
+
+    // Takes the next bytes; false as soon as they cannot be part of such a log.
+    bool feed(std::string_view bytes) {
+        for (char ch : bytes) {
+            if (ch != '\n') {
+                // No line of an entry is longer than a label or a timing line.
+                if (line_.size() > 128) return false;
+                line_ += ch;
+                continue;
+            }
+            if (line_.empty() || line_.back() != '\r') return false;
+            line_.pop_back();
+            if (!lineFits(line_, true)) return false;
+            advance();
+            line_.clear();
+        }
+        return true;
+    }
+    // At the end: an incomplete last line must be the beginning of the line expected there.
+    bool finish() const {
+        if (line_.empty()) return true;
+        std::string_view partial(line_);
+        if (partial.back() == '\r') partial.remove_suffix(1);
+        return lineFits(partial, false);
+    }
+
+private:
+    enum class Part { Label, Row, Timing, Blank };
+
+    bool lineFits(std::string_view line, bool complete) const {
+        switch (part_) {
+        case Part::Label: {
+            const std::string label = "Solution " + std::to_string(number_) + ":";
+            return complete ? line == label : label.compare(0, line.size(), line) == 0;
+        }
+        case Part::Row:
+            return IsCoveringRow(line, board_, row_, complete);
+        case Part::Timing:
+            return timingFits(line, complete);
+        case Part::Blank:
+            return line.empty();
+        }
+        return false;
+    }
+    // Spaces, seconds with two decimals, " sec, ", a count, " moves.".
+    static bool timingFits(std::string_view line, bool complete) {
+        std::size_t at = 0;
+        while (at < line.size() && line[at] == ' ')
+            ++at;
+        auto digits = [&] {
+            const std::size_t from = at;
+            while (at < line.size() && line[at] >= '0' && line[at] <= '9')
+                ++at;
+            return at - from;
+        };
+        auto text = [&](std::string_view expected) {
+            const std::size_t n = std::min(expected.size(), line.size() - at);
+            if (line.substr(at, n) != expected.substr(0, n)) return false;
+            at += n;
+            return n == expected.size();
+        };
+        const bool whole = digits() > 0 && text(".") && digits() == 2 && text(" sec, ") &&
+                           digits() > 0 && text(" moves.") && at == line.size();
+        return whole || (!complete && at == line.size());
+    }
+    void advance() {
+        switch (part_) {
+        case Part::Label:
+            row_ = 0;
+            part_ = board_.VeldHeight > 0 ? Part::Row : Part::Timing;
+            break;
+        case Part::Row:
+            if (++row_ == board_.VeldHeight) part_ = Part::Timing;
+            break;
+        case Part::Timing:
+            part_ = Part::Blank;
+            break;
+        case Part::Blank:
+            ++number_;
+            part_ = Part::Label;
+            break;
+        }
+    }
+
+    const Veld& board_;
+    std::int64_t number_;
+    Part part_ = Part::Label;
+    int row_ = 0;
+    std::string line_;
+};
+
+} // namespace
+
+bool IsLogOfRun(std::string_view text, const Veld& board, std::int64_t firstNumber) {
+    LogEntryChecker checker(board, firstNumber);
+    return checker.feed(text) && checker.finish();
+}
+
 std::optional<std::string> SolutionLog::resume(const std::string& path, std::uint64_t length,
-                                               std::uint64_t hash) {
+                                               std::uint64_t hash, const Veld& board,
+                                               std::int64_t nextNumber) {
     if (file_) std::fclose(file_);
     file_ = nullptr;
     path_ = path;
@@ -48,6 +156,21 @@ std::optional<std::string> SolutionLog::resume(const std::string& path, std::uin
         std::fclose(file);
         return std::string(seen < length ? "the log is shorter than the checkpoint records"
                                          : "the log does not hold the solutions the checkpoint records");
+    }
+    // The rest is cut off below: only coverings this run wrote after its checkpoint may go.
+    LogEntryChecker after(board, nextNumber);
+    bool ours = true;
+    for (std::size_t got; ours && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        ours = after.feed(std::string_view(buffer, got));
+    const bool readFailed = std::ferror(file) != 0;
+    if (readFailed || !ours || !after.finish()) {
+        const std::string reason =
+            readFailed ? std::string(std::strerror(errno ? errno : EIO))
+                       : "after the solutions the checkpoint records, the log holds "
+                         "something other than later solutions of this run; "
+                         "nothing was changed";
+        std::fclose(file);
+        return reason;
     }
     // Whatever follows was written after the checkpoint and will be written again.
     if (std::fflush(file) != 0 || ftruncate(fileno(file), static_cast<off_t>(length)) != 0 ||
@@ -81,6 +204,13 @@ void SolutionLog::flush() {
     if (!file_) return;
     errno = 0;
     if (std::fflush(file_) != 0) fail(errno);
+}
+
+void SolutionLog::sync() {
+    if (!file_) return;
+    flush();
+    errno = 0;
+    if (::fsync(fileno(file_)) != 0) fail(errno);
 }
 
 void SolutionLog::close() {

@@ -5,6 +5,9 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+
+#include "model/veld.h"
 
 namespace tessal {
 
@@ -24,6 +27,11 @@ private:
 // The optional plain-text file that receives every covering of one run: per covering a
 // label line, the board transcript with its timing line and an empty line, all with CRLF
 // line ends, so the GUI and the command-line tool write the same bytes.
+// Whether `text`, the bytes of a log after some point, holds nothing but entries of one
+// run on `board`, numbered from `firstNumber` on; the last entry may stop anywhere, as a
+// run killed while writing it leaves it.
+bool IsLogOfRun(std::string_view text, const Veld& board, std::int64_t firstNumber);
+
 class SolutionLog {
 public:
     SolutionLog() = default;
@@ -35,9 +43,13 @@ public:
     // the log closed when that fails; errorText() then says why.
     bool open(const std::string& path);
     // Reopens the log of an interrupted run: checks that it begins with `length` bytes whose
-    // Fnv1a64 is `hash`, cuts off anything after them and appends from there. Returns what
-    // is wrong when the file does not match; the file is then left untouched.
-    std::optional<std::string> resume(const std::string& path, std::uint64_t length, std::uint64_t hash);
+    // Fnv1a64 is `hash`, cuts off anything after them and appends from there. What is cut
+    // must be entries of the same run: coverings of `board` numbered on from `nextNumber`,
+    // the last one possibly incomplete. Returns what is wrong when the file does not match
+    // or holds anything else after those bytes; the file is then left untouched.
+    std::optional<std::string> resume(const std::string& path, std::uint64_t length,
+                                      std::uint64_t hash, const Veld& board,
+                                      std::int64_t nextNumber);
     bool isOpen() const { return file_ != nullptr; }
     const std::string& path() const { return path_; }
     const std::string& errorText() const { return error_; }
@@ -47,6 +59,9 @@ public:
     // Hands what was written so far to the system, so that a killed run loses no
     // covering already found. Throws LogError on failure.
     void flush();
+    // Hands what was written so far to the disk itself (flush, then fsync), so that it
+    // survives a power cut. Throws LogError on failure.
+    void sync();
     // Throws LogError when the final write-out fails; the file is closed either way.
     void close();
 

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cinttypes>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 namespace tessal {
@@ -13,6 +12,17 @@ char TranscriptChar(std::int32_t code) {
     if (code == Wall) return ' ';
     if (code >= 1 && code <= 35) return PieceChars[code - 1];
     return '*';
+}
+
+bool IsCoveringRow(std::string_view text, const Veld& board, int row, bool whole) {
+    const auto width = static_cast<std::size_t>(std::max(board.VeldWidth, 0));
+    if (text.size() > width || (whole && text.size() != width)) return false;
+    for (std::size_t c = 0; c < text.size(); ++c) {
+        const char ch = text[c];
+        const bool piece = (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'y');
+        if (board.cellAt(row, static_cast<int>(c)) == Wall ? ch != ' ' : !piece) return false;
+    }
+    return true;
 }
 
 void AppendBoardRows(const Veld& veld, std::string& out, const char* lineEnd) {
@@ -52,14 +62,41 @@ std::string BoardRows(const Veld& veld, const char* lineEnd) {
     return text;
 }
 
+std::string FixedDecimals(double value, int decimals, std::size_t width) {
+    // Formatted without the C library's locale: a front end that sets a locale writing a
+    // decimal comma (Qt does, from the environment) must not change the bytes of a file.
+    // The shortest fixed notation of a double is at most 309 digits before the point.
+    char buffer[400];
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string text = ec == std::errc() ? std::string(buffer, end) : std::string("nan");
+    if (text.size() < width) text.insert(0, width - text.size(), ' ');
+    return text;
+}
+
 std::string TimingLine(double elapsedSeconds, std::int64_t moveCount, const char* lineEnd) {
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%6.2f sec, %" PRId64 " moves.", elapsedSeconds, moveCount);
-    return std::string(buffer) + lineEnd;
+    std::string line = FixedDecimals(elapsedSeconds, 2, 6);
+    line += " sec, ";
+    line += std::to_string(moveCount);
+    line += " moves.";
+    line += lineEnd;
+    return line;
 }
 
 std::string BoardTranscript(const Veld& veld, double elapsedSeconds, std::int64_t moveCount) {
     return BoardRows(veld) + TimingLine(elapsedSeconds, moveCount);
+}
+
+std::string ClockText(double elapsedSeconds) {
+    // Whole seconds; no clock runs for 10^18 seconds, and a clock set back reads 0.
+    const auto whole = elapsedSeconds > 0 ? static_cast<std::int64_t>(std::min(elapsedSeconds, 1e18))
+                                          : std::int64_t{0};
+    std::string text = std::to_string(whole / 3600);
+    for (const std::int64_t part : {whole / 60 % 60, whole % 60}) {
+        text += part < 10 ? ":0" : ":";
+        text += std::to_string(part);
+    }
+    return text;
 }
 
 std::string SolutionLabel(std::int32_t solutionNumber) {

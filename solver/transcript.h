@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "model/veld.h"
 
@@ -11,16 +12,29 @@ namespace tessal {
 // 1..35, "*" for anything else (an empty square).
 char TranscriptChar(std::int32_t code);
 
+// Whether `text` is row `row` of a covering of `board` as BoardRows writes it (a space for
+// each wall, a piece's character for each square), or, when `whole` is false, the start of
+// such a row.
+bool IsCoveringRow(std::string_view text, const Veld& board, int row, bool whole = true);
+
 // VeldHeight lines of VeldWidth characters, each ended by `lineEnd`.
 std::string BoardRows(const Veld& veld, const char* lineEnd = "\r\n");
 // The same, appended to `out`.
 void AppendBoardRows(const Veld& veld, std::string& out, const char* lineEnd = "\r\n");
+
+// `value` with `decimals` digits after a point, rounded as printf's "%.Nf" rounds, and
+// padded with spaces on the left to `width` characters: the same bytes in every locale.
+std::string FixedDecimals(double value, int decimals, std::size_t width = 0);
 
 // "  0.25 sec, 12345 moves." followed by `lineEnd`.
 std::string TimingLine(double elapsedSeconds, std::int64_t moveCount, const char* lineEnd = "\r\n");
 
 // The board's rows and the timing line: what a solution contributes to the log.
 std::string BoardTranscript(const Veld& veld, double elapsedSeconds, std::int64_t moveCount);
+
+// Elapsed time as hours, minutes and seconds, "H:MM:SS" ("0:00:05", "27:46:40"); whole
+// seconds, the fraction dropped.
+std::string ClockText(double elapsedSeconds);
 
 // "Solution 3".
 std::string SolutionLabel(std::int32_t solutionNumber);

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include "model/veld.h"
+
 namespace tessal::ui {
 
 // A picture box that shows the top-left part of an off-screen bitmap of its own. The
@@ -20,11 +22,16 @@ public:
     // The top-left `size` pixels of the bitmap: one board's picture.
     QImage picture(QSize size) const;
 
+    // The grid as it was when the picture was last drawn, for saving it in other forms.
+    const tessal::Veld& shownBoard() const { return shown_; }
+    void setShownBoard(const tessal::Veld& veld) { shown_ = veld; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QImage bitmap_;
+    tessal::Veld shown_;
 };
 
 }  // namespace tessal::ui

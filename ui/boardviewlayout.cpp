@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "ui/boardrenderer.h"
+#include "render/boardrenderer.h"
 
 namespace tessal::ui {
 
 BoardViewLayout LayOutBoardView(int veldWidth, int veldHeight) {
     BoardViewLayout l;
-    const int w = PictureWidth(veldWidth);
-    const int h = PictureHeight(veldHeight);
+    const int w = render::PictureWidth(veldWidth);
+    const int h = render::PictureHeight(veldHeight);
     l.picture = QSize(w, h);
     l.veldPos = QPoint(ImgVeldLeft, ImgVeldTop);
     // A picture more than 1.2 times as wide as high goes below, anything else beside.

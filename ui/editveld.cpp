@@ -1,6 +1,7 @@
 #include "ui/editveld.h"
 
 #include <QBrush>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QFont>
 #include <QKeyEvent>
@@ -15,6 +16,9 @@
 #include <QShowEvent>
 
 #include <algorithm>
+
+#include "ui/boardfile.h"
+#include "ui/settings.h"
 
 // ---------------------------------------------------------------------------------------
 // TEditDrawGrid
@@ -227,8 +231,18 @@ TfrmEdit::TfrmEdit(tessal::Veld& veld, QWidget* parent) : QDialog(parent), veld_
     lblCount->move(687, 440);
     lblCount->adjustSize();
 
+    cmdOpen = new QPushButton(QStringLiteral("Open\u2026"), this);
+    cmdOpen->setObjectName(QStringLiteral("cmdOpen"));
+    cmdOpen->setGeometry(654, 104, 81, 33);
+
+    cmdSave = new QPushButton(QStringLiteral("Save\u2026"), this);
+    cmdSave->setObjectName(QStringLiteral("cmdSave"));
+    cmdSave->setGeometry(654, 152, 81, 33);
+
     setTabOrder(cmdOK, cmdCancel);
     setTabOrder(cmdCancel, DrgEditVeld);
+    setTabOrder(DrgEditVeld, cmdOpen);
+    setTabOrder(cmdOpen, cmdSave);
 
     DrgEditVeld->onDrawCell = [this](QPainter& painter, int col, int row, const QRect& rect) {
         DrgEditVeldDrawCell(painter, col, row, rect);
@@ -236,6 +250,8 @@ TfrmEdit::TfrmEdit(tessal::Veld& veld, QWidget* parent) : QDialog(parent), veld_
     connect(DrgEditVeld, &TEditDrawGrid::clicked, this, &TfrmEdit::DrgEditVeldClick);
     connect(cmdOK, &QPushButton::clicked, this, &TfrmEdit::cmdOKClick);
     connect(cmdCancel, &QPushButton::clicked, this, &TfrmEdit::cmdCancelClick);
+    connect(cmdOpen, &QPushButton::clicked, this, &TfrmEdit::cmdOpenClick);
+    connect(cmdSave, &QPushButton::clicked, this, &TfrmEdit::cmdSaveClick);
 
     FormCreate();
 }
@@ -274,16 +290,18 @@ void TfrmEdit::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
 }
 
-void TfrmEdit::FormShow() {
+void TfrmEdit::FormShow() { ShowBoard(veld_); }
+
+void TfrmEdit::ShowBoard(const tessal::Veld& board) {
     for (auto& column : EditCells)
         column.fill(false);
     EditCount = 0;
 
-    const int rowOffset = (EditRowCount - veld_.VeldHeight) / 2;
-    const int colOffset = (EditColCount - veld_.VeldWidth) / 2;
-    for (int row = 0; row < veld_.VeldHeight; ++row) {
-        for (int col = 0; col < veld_.VeldWidth; ++col) {
-            if (veld_.cellAt(row, col) == tessal::Wall) continue;
+    const int rowOffset = (EditRowCount - board.VeldHeight) / 2;
+    const int colOffset = (EditColCount - board.VeldWidth) / 2;
+    for (int row = 0; row < board.VeldHeight; ++row) {
+        for (int col = 0; col < board.VeldWidth; ++col) {
+            if (board.cellAt(row, col) == tessal::Wall) continue;
             const int gridCol = colOffset + col;
             const int gridRow = rowOffset + row;
             // A board never exceeds the grid; the test only keeps a malformed size from
@@ -331,6 +349,11 @@ void TfrmEdit::cmdOKClick() {
         if (answer != QMessageBox::Yes) return;
     }
 
+    veld_ = DrawnBoard();
+    accept();
+}
+
+tessal::Veld TfrmEdit::DrawnBoard() const {
     auto on = [this](int col, int row) {
         return EditCells[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)];
     };
@@ -340,16 +363,16 @@ void TfrmEdit::cmdOKClick() {
         return false;
     };
 
+    tessal::Veld board;  // every cell -1
     int firstRow = 0;
     while (firstRow < EditRowCount && !rowHasOn(firstRow))
         ++firstRow;
     if (firstRow == EditRowCount) {
         // Nothing drawn: a board without a single square, and without a rectangle.
-        veld_.VeldWidth = 0;
-        veld_.VeldHeight = 0;
-        veld_.ResetVeld();
-        accept();
-        return;
+        board.VeldWidth = 0;
+        board.VeldHeight = 0;
+        board.ResetVeld();
+        return board;
     }
     int lastRow = EditRowCount - 1;
     while (!rowHasOn(lastRow))
@@ -367,14 +390,62 @@ void TfrmEdit::cmdOKClick() {
     while (!colHasOn(lastCol))
         --lastCol;
 
-    veld_.VeldHeight = lastRow - firstRow + 1;
-    veld_.VeldWidth = lastCol - firstCol + 1;
-    veld_.ResetVeld();
+    board.VeldHeight = lastRow - firstRow + 1;
+    board.VeldWidth = lastCol - firstCol + 1;
+    board.ResetVeld();
     for (int row = firstRow; row <= lastRow; ++row)
         for (int col = firstCol; col <= lastCol; ++col)
             if (on(col, row))
-                veld_.setCell(tessal::CellIndex(row - firstRow, col - firstCol), tessal::Empty);
-    accept();
+                board.setCell(tessal::CellIndex(row - firstRow, col - firstCol), tessal::Empty);
+    return board;
+}
+
+namespace {
+
+// The same file dialog on every platform, starting in the folder used last.
+void PrepareFileDialog(QFileDialog& dialog, const char* name) {
+    dialog.setObjectName(QLatin1String(name));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilters({QStringLiteral("Boards (*.txt)"), QStringLiteral("All files (*)")});
+    if (const QString folder = tessal::ui::LastFolder(); !folder.isEmpty()) dialog.setDirectory(folder);
+}
+
+} // namespace
+
+void TfrmEdit::cmdOpenClick() {
+    QFileDialog dialog(this, QStringLiteral("Open board"));
+    PrepareFileDialog(dialog, "dlgOpenBoard");
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString path = dialog.selectedFiles().constFirst();
+    tessal::ui::RememberFolderOf(path);
+    tessal::Veld board;
+    if (auto error = tessal::ui::ReadBoardFile(path, board)) {
+        QMessageBox::warning(this, QStringLiteral("Open board"), *error);
+        return;
+    }
+    ShowBoard(board);
+}
+
+void TfrmEdit::cmdSaveClick() {
+    const tessal::Veld board = DrawnBoard();
+    if (EditCount == 0) {
+        QMessageBox::warning(this, QStringLiteral("Save board"),
+                             QStringLiteral("There is nothing to save: no square is drawn."));
+        return;
+    }
+    QFileDialog dialog(this, QStringLiteral("Save board"));
+    PrepareFileDialog(dialog, "dlgSaveBoard");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString path = dialog.selectedFiles().constFirst();
+    tessal::ui::RememberFolderOf(path);
+    if (auto reason = tessal::ui::WriteBoardFile(path, board))
+        QMessageBox::critical(this, QStringLiteral("Save board"),
+                              QStringLiteral("Cannot save the board %1:\n%2").arg(path, *reason));
 }
 
 void TfrmEdit::cmdCancelClick() {

@@ -89,6 +89,9 @@ public:
     QPushButton* cmdCancel;
     TEditDrawGrid* DrgEditVeld;
     QLabel* lblCount;
+    // Boards kept as text files, below the designed buttons and after them in tab order.
+    QPushButton* cmdOpen;
+    QPushButton* cmdSave;
 
     // The drawing as it stands; (column, row) outside the grid reads as off.
     bool editCell(int col, int row) const;
@@ -101,6 +104,17 @@ public:
     void DrgEditVeldDrawCell(QPainter& painter, int col, int row, const QRect& rect);
     void cmdOKClick();
     void cmdCancelClick();
+    // Replaces the drawing with a board read from a file; a file that is not a board is
+    // refused with the line that is wrong, and the drawing stays as it was.
+    void cmdOpenClick();
+    // Writes the drawing, trimmed to its squares as OK would make it, to a file.
+    void cmdSaveClick();
+
+    // The board the drawing becomes when confirmed: its bounding box moved to the top
+    // left, the drawn cells empty squares; no cell drawn gives 0 by 0.
+    tessal::Veld DrawnBoard() const;
+    // Draws `board` centred in the grid, as a showing of the dialog draws the current one.
+    void ShowBoard(const tessal::Veld& board);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -6,11 +6,10 @@
 #include <QShowEvent>
 
 #include "ui/formfont.h"
-#include "ui/frmtessal.h"
 
 using tessal::ui::FormFont;
 
-TfrmHoera::TfrmHoera(TfrmTessal& owner)
+TfrmHoera::TfrmHoera(QWidget& owner)
     // No close box: the box is left through Next or Stop.
     : QDialog(&owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
       owner_(owner) {
@@ -49,17 +48,24 @@ TfrmHoera::TfrmHoera(TfrmTessal& owner)
     connect(chbNonStop, &QCheckBox::toggled, this, &TfrmHoera::chbNonStopClick);
 }
 
+void TfrmHoera::announce(const QString& label) {
+    lblOplNr->setText(label);
+    exec();
+}
+
+void TfrmHoera::setNonStop(bool on) { chbNonStop->setChecked(on); }
+
 void TfrmHoera::cmdOkClick() { accept(); }
 
 void TfrmHoera::cmdCancelClick() {
-    owner_.cmdStopClick();
+    emit stopRequested();
     reject();
 }
 
 void TfrmHoera::chbNonStopClick() {
     // Setting the other box to a new state sends its change straight back here, where the
     // states now agree, so the exchange ends after one round.
-    owner_.chbNonStop->setChecked(chbNonStop->isChecked());
+    emit nonStopChanged(chbNonStop->isChecked());
 }
 
 void TfrmHoera::showEvent(QShowEvent* event) {

@@ -2,27 +2,33 @@
 
 #include <algorithm>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QToolButton>
 #include <QWindow>
 
 #include "model/analysis.h"
+#include "render/picturefiles.h"
+#include "ui/boardfile.h"
 #include "ui/boardpicture.h"
-#include "ui/boardrenderer.h"
+#include "render/boardrenderer.h"
 #include "ui/buttonicons.h"
 #include "ui/formfont.h"
-#include "ui/frmhoera.h"
 #include "ui/guisearchhost.h"
+#include "ui/settings.h"
 #include "ui/showmessage.h"
 
 using tessal::ui::BoardPicture;
@@ -71,8 +77,11 @@ TfrmTessal::TfrmTessal(tessal::Catalogue& catalogue, QWidget* parent)
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     createControls();
+    createPictureActions();
     move(205, 108);
     FormCreate();
+    rememberChoices();
+    setAcceptDrops(true);
 }
 
 TfrmTessal::~TfrmTessal() = default;
@@ -168,6 +177,40 @@ void TfrmTessal::createControls() {
     // `toggled` also follows changes made from code, which is how the dialog's box
     // passes its state on.
     connect(chbNonStop, &QCheckBox::toggled, this, &TfrmTessal::chbNonStopClick);
+}
+
+void TfrmTessal::createPictureActions() {
+    auto action = [this](const char* name, const QString& text, BoardPicture* picture) {
+        auto* a = new QAction(text, this);
+        a->setObjectName(QLatin1String(name));
+        picture->addAction(a);
+        picture->setContextMenuPolicy(Qt::ActionsContextMenu);
+        return a;
+    };
+    actCopyPicture = action("actCopyPicture", QStringLiteral("Copy picture"), imgCopy);
+    actSavePicture = action("actSavePicture", QStringLiteral("Save picture as\u2026"), imgCopy);
+    actCopyLivePicture = action("actCopyLivePicture", QStringLiteral("Copy picture"), imgVeld);
+    actSaveLivePicture = action("actSaveLivePicture", QStringLiteral("Save picture as\u2026"), imgVeld);
+    // The keys act on the right-hand picture wherever the focus is in the window.
+    actCopyPicture->setShortcut(QKeySequence::Copy);
+    actSavePicture->setShortcut(QKeySequence::Save);
+    addAction(actCopyPicture);
+    addAction(actSavePicture);
+
+    connect(actCopyPicture, &QAction::triggered, this, &TfrmTessal::cmdClipImageClick);
+    connect(actSavePicture, &QAction::triggered, this, [this] { savePicture(imgCopy); });
+    connect(actCopyLivePicture, &QAction::triggered, this,
+            [this] { QGuiApplication::clipboard()->setImage(imgVeld->picture(layout_.picture)); });
+    connect(actSaveLivePicture, &QAction::triggered, this, [this] { savePicture(imgVeld); });
+}
+
+void TfrmTessal::rememberChoices() {
+    const QString nonStopKey = QStringLiteral("nonStop");
+    const QString saveItKey = QStringLiteral("writeSolutions");
+    chbNonStop->setChecked(tessal::ui::RememberedCheck(nonStopKey));
+    chbSaveIt->setChecked(tessal::ui::RememberedCheck(saveItKey));
+    connect(chbNonStop, &QCheckBox::toggled, this, [nonStopKey](bool on) { tessal::ui::RememberCheck(nonStopKey, on); });
+    connect(chbSaveIt, &QCheckBox::toggled, this, [saveItKey](bool on) { tessal::ui::RememberCheck(saveItKey, on); });
 }
 
 void TfrmTessal::FormCreate() {
@@ -266,13 +309,14 @@ void TfrmTessal::clearPicture(BoardPicture* picture) {
 }
 
 std::string TfrmTessal::DrawBoard(BoardPicture* picture) {
-    QImage& bitmap = picture->bitmap(QSize(tessal::ui::PictureWidth(veld_.VeldWidth),
-                                           tessal::ui::PictureHeight(veld_.VeldHeight)));
+    QImage& bitmap = picture->bitmap(QSize(tessal::render::PictureWidth(veld_.VeldWidth),
+                                           tessal::render::PictureHeight(veld_.VeldHeight)));
     QPainter painter(&bitmap);
     const bool fewest = fewestRun_ && fewest_;
-    std::string transcript =
-        tessal::ui::DrawBoard(painter, veld_, fewest ? fewest_->elapsedSeconds() : solver_.elapsedSeconds(),
-                              fewest ? fewest_->moveCount() : solver_.moveCount());
+    std::string transcript = tessal::render::DrawBoard(
+        painter, veld_, fewest ? fewest_->elapsedSeconds() : solver_.elapsedSeconds(),
+        fewest ? fewest_->moveCount() : solver_.moveCount());
+    picture->setShownBoard(veld_);
     picture->update();
     return transcript;
 }
@@ -303,9 +347,11 @@ void TfrmTessal::cmdStartClick() {
     if (LogFile.isOpen()) LogFile.close();
     if (chbSaveIt->isChecked()) {
         const std::string& name = catalogue_.puzzels.PuzzelDefs[static_cast<std::size_t>(index + 1)].Name;
+        if (const QString folder = tessal::ui::LastFolder(); !folder.isEmpty()) dlgSave->setDirectory(folder);
         dlgSave->selectFile(QString::fromStdString(name) + QStringLiteral(".txt"));
         if (dlgSave->exec() == QDialog::Accepted && !dlgSave->selectedFiles().isEmpty()) {
             // A file that cannot be created leaves the run without a log, silently.
+            tessal::ui::RememberFolderOf(dlgSave->selectedFiles().constFirst());
             LogFile.open(QFile::encodeName(dlgSave->selectedFiles().constFirst()).toStdString());
         }
     }
@@ -345,8 +391,102 @@ void TfrmTessal::cmdEditVeldClick() {
 
 void TfrmTessal::cmdClipImageClick() { QGuiApplication::clipboard()->setImage(imgCopy->picture(layout_.picture)); }
 
-void TfrmTessal::chbNonStopClick() {
-    if (frmHoera) frmHoera->chbNonStop->setChecked(chbNonStop->isChecked());
+void TfrmTessal::chbNonStopClick() { emit nonStopChanged(chbNonStop->isChecked()); }
+
+void TfrmTessal::setNonStop(bool on) { chbNonStop->setChecked(on); }
+
+bool TfrmTessal::nonStop() const { return chbNonStop->isChecked(); }
+
+void TfrmTessal::setRunning(bool running) {
+    cmdStart->setEnabled(!running);
+    cmdEditVeld->setEnabled(!running);
+    cmdStop->setEnabled(running);
+    // The board must not change under a running search, so no other puzzle can be chosen.
+    cmbPuzzels->setEnabled(!running);
+    // Nor the order the run searches in.
+    chbFast->setEnabled(!running);
+    chbDistinct->setEnabled(!running && chbFast->isChecked());
+}
+
+std::string TfrmTessal::showSolution(const QString& label) {
+    lblOplNr->setText(label);
+    lblOplNr->repaint();
+    return DrawBoard(imgCopy);
+}
+
+void TfrmTessal::showLiveBoard() { DrawBoard(imgVeld); }
+
+void TfrmTessal::showStatus(const QString& text) { lblStatus->setText(text); }
+
+void TfrmTessal::announceSolution(const QString& label) { emit solutionAnnounced(label); }
+
+bool TfrmTessal::loadBoardFile(const QString& path) {
+    if (running_) return false;
+    tessal::Veld board;
+    if (auto error = tessal::ui::ReadBoardFile(path, board)) {
+        QMessageBox::warning(this, QStringLiteral("Open board"), *error);
+        return false;
+    }
+    tessal::ui::RememberFolderOf(path);
+    veld_ = board;
+    PrepareBoardView();
+    return true;
+}
+
+void TfrmTessal::savePicture(BoardPicture* picture) {
+    QFileDialog dialog(this, QStringLiteral("Save picture as"));
+    dialog.setObjectName(QStringLiteral("dlgSavePicture"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const QStringList filters = {QStringLiteral("PNG picture (*.png)"), QStringLiteral("SVG picture (*.svg)")};
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(QStringLiteral("png"));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters](const QString& filter) {
+        dialog.setDefaultSuffix(filter == filters.at(1) ? QStringLiteral("svg") : QStringLiteral("png"));
+    });
+    if (const QString folder = tessal::ui::LastFolder(); !folder.isEmpty()) dialog.setDirectory(folder);
+    QString name = windowTitle();
+    if (picture == imgCopy && !lblOplNr->text().isEmpty()) name += QStringLiteral(" - ") + lblOplNr->text();
+    dialog.selectFile(name + QStringLiteral(".png"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+
+    const QString path = dialog.selectedFiles().constFirst();
+    tessal::ui::RememberFolderOf(path);
+    const auto format = tessal::render::PictureFormatOf(path);
+    if (!format) {
+        QMessageBox::warning(this, QStringLiteral("Save picture"),
+                             QStringLiteral("Pictures are saved as PNG or SVG: the name must end in .png or .svg."));
+        return;
+    }
+    // The PNG is what the box shows; the SVG draws the same board as shapes.
+    const QByteArray bytes = *format == tessal::render::PictureFormat::Png
+                                 ? tessal::render::PngBytes(picture->picture(layout_.picture))
+                                 : QByteArray::fromStdString(tessal::render::BoardSvg(picture->shownBoard()));
+    if (auto reason = tessal::render::WriteFileSafely(path, bytes))
+        QMessageBox::critical(this, QStringLiteral("Error"),
+                              QStringLiteral("Cannot save the picture %1:\n%2").arg(path, *reason));
+}
+
+namespace {
+
+// The one local file a drag carries, or nothing.
+QString DraggedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().constFirst().isLocalFile()) return {};
+    return data->urls().constFirst().toLocalFile();
+}
+
+}  // namespace
+
+void TfrmTessal::dragEnterEvent(QDragEnterEvent* event) {
+    if (!running_ && !DraggedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TfrmTessal::dropEvent(QDropEvent* event) {
+    const QString path = DraggedFile(event->mimeData());
+    if (running_ || path.isEmpty()) return;
+    event->acceptProposedAction();
+    loadBoardFile(path);
 }
 
 void TfrmTessal::closeEvent(QCloseEvent* event) {

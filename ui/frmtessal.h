@@ -13,13 +13,13 @@
 #include "solver/solutionlog.h"
 #include "ui/boardviewlayout.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
 class QDialog;
 class QLabel;
 class QToolButton;
-class TfrmHoera;
 
 namespace tessal::ui {
 class BoardPicture;
@@ -39,8 +39,7 @@ public:
     tessal::Solver& solver() { return solver_; }
     // The last "Fast search" run, while no other run has replaced it; null before the first.
     tessal::FewestSearch* fewest() { return fewest_.get(); }
-    // Wired by the program body once the dialogs exist.
-    void setHoera(TfrmHoera* dialog) { frmHoera = dialog; }
+    // Wired by the program body once the editor exists.
     void setEditor(QDialog* editor) { frmEdit = editor; }
 
     // Analyses a small board, sizes the pictures and the window to the board and draws
@@ -55,6 +54,28 @@ public:
     QMargins windowFrameMargins() const;
     bool ParityOk() const { return ParityOk_; }
     bool running() const { return running_; }
+    bool nonStop() const;
+
+    // Loads a board file as if it had been drawn in the editor and confirmed. A file that
+    // cannot be read or is not a board is refused with a message, and nothing changes;
+    // nothing is loaded while a run goes on.
+    bool loadBoardFile(const QString& path);
+    // Asks for a name and saves the picture as PNG or SVG, by the name's ending.
+    void savePicture(tessal::ui::BoardPicture* picture);
+
+    // What a run shows in the window. The search host calls these; nothing outside the
+    // window touches its controls.
+    // Start, Edit and the puzzle list off and Stop on for the length of a run, and back.
+    void setRunning(bool running);
+    // The covering on the grid goes into the right-hand picture, its label above it;
+    // returns the covering's transcript with the run's timing.
+    std::string showSolution(const QString& label);
+    // The grid as the search holds it goes into the left-hand picture.
+    void showLiveBoard();
+    void showStatus(const QString& text);
+    // Asks whoever announces solutions (the solution dialog) to do so, and returns when
+    // that is done.
+    void announceSolution(const QString& label);
 
     tessal::ui::BoardPicture* imgVeld;
     QComboBox* cmbPuzzels;
@@ -74,12 +95,25 @@ public:
     QLabel* lblStatus;  // moves, speed, solutions and time of the current or last run
     QCheckBox* chbFast;      // search in the fewest-choices order
     QCheckBox* chbDistinct;  // with it: one covering of each set of turned or mirrored copies
+    // The pictures' context menus: copy or save the picture. Ctrl+C and Ctrl+S are the
+    // right-hand picture's, anywhere in the window.
+    QAction* actCopyPicture;
+    QAction* actSavePicture;
+    QAction* actCopyLivePicture;
+    QAction* actSaveLivePicture;
 
-    TfrmHoera* frmHoera = nullptr;
     QDialog* frmEdit = nullptr;
     tessal::SolutionLog LogFile;
 
+signals:
+    // The user ticked or unticked "Non-stop processing" here.
+    void nonStopChanged(bool on);
+    // A solution is to be announced; the receiver returns once the user has answered.
+    void solutionAnnounced(const QString& label);
+
 public slots:
+    // Ticks or unticks "Non-stop processing" as the other window's box says.
+    void setNonStop(bool on);
     void FormCreate();
     void cmbPuzzelsChange();
     void cmdStartClick();
@@ -89,12 +123,16 @@ public slots:
     void chbNonStopClick();
 
 protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
 private:
     void createControls();
+    void createPictureActions();
+    void rememberChoices();
     void loadPuzzel(int entry);
     void analyseBoard();
     void showSymmetryText(const QString& text);

@@ -1,15 +1,9 @@
 #include "ui/guisearchhost.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
 #include <QMessageBox>
-#include <QToolButton>
 
 #include "solver/transcript.h"
-#include "ui/boardpicture.h"
-#include "ui/frmhoera.h"
 #include "ui/frmtessal.h"
 #include "ui/showmessage.h"
 
@@ -17,25 +11,14 @@ namespace tessal::ui {
 
 QString StatusText(std::int64_t moves, double seconds, std::int32_t solutions) {
     const double rate = seconds > 0 ? static_cast<double>(moves) / seconds / 1e6 : 0.0;
-    const auto whole = static_cast<std::int64_t>(seconds);
-    return QStringLiteral("Moves: %1  (%2 M/s)   Solutions: %3   Time: %4:%5:%6")
+    return QStringLiteral("Moves: %1  (%2 M/s)   Solutions: %3   Time: %4")
         .arg(moves)
         .arg(rate, 0, 'f', 2)
         .arg(solutions)
-        .arg(whole / 3600)
-        .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(whole % 60, 2, 10, QLatin1Char('0'));
+        .arg(QString::fromStdString(ClockText(seconds)));
 }
 
 GuiSearchHost::GuiSearchHost(TfrmTessal& main, SolutionLog* log) : main_(main), log_(log) {}
-
-void GuiSearchHost::setRunning(bool running) {
-    main_.cmdStart->setEnabled(!running);
-    main_.cmdEditVeld->setEnabled(!running);
-    main_.cmdStop->setEnabled(running);
-    // The board must not change under a running search, so no other puzzle can be chosen.
-    main_.cmbPuzzels->setEnabled(!running);
-}
 
 void GuiSearchHost::runBegins(Solver&) { begin(); }
 void GuiSearchHost::runBegins(FewestSearch&) { begin(); }
@@ -45,7 +28,7 @@ void GuiSearchHost::runEnds(FewestSearch& search, bool stopped) { end(CountsOf(s
 
 void GuiSearchHost::begin() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    setRunning(true);
+    main_.setRunning(true);
     redrawMainWindow();
 }
 
@@ -62,24 +45,16 @@ void GuiSearchHost::reportSolution(Solver& solver) { ReportSolution(CountsOf(sol
 void GuiSearchHost::ReportSolution(const Counts& counts) {
     const std::string label = SolutionLabel(counts.solutions);
     const QString caption = QString::fromStdString(label);
-    main_.lblOplNr->setText(caption);
-    main_.lblOplNr->repaint();
+    const std::string transcript = main_.showSolution(caption);
     try {
-        if (log_) log_->LogLine(label + ":");
-        const std::string transcript = main_.DrawBoard(main_.imgCopy);
-        if (log_) {
-            log_->LogLine(transcript);
-            // A run may be killed at any time; what was found so far is then on disk.
-            log_->flush();
-        }
+        if (log_) log_->writeSolution(label, transcript);
     } catch (const LogError& error) {
         failure_ = error;
         throw;
     }
     showStatus(counts);
-    if (!main_.chbNonStop->isChecked() && main_.frmHoera) {
-        main_.frmHoera->lblOplNr->setText(caption);
-        main_.frmHoera->exec();
+    if (!main_.nonStop()) {
+        main_.announceSolution(caption);
         redrawMainWindow();
     }
 }
@@ -87,7 +62,7 @@ void GuiSearchHost::ReportSolution(const Counts& counts) {
 void GuiSearchHost::refresh(Solver& solver) { refreshWith(CountsOf(solver)); }
 
 void GuiSearchHost::refreshWith(const Counts& counts) {
-    main_.DrawBoard(main_.imgVeld);
+    main_.showLiveBoard();
     showStatus(counts);
     QCoreApplication::processEvents();
 }
@@ -107,7 +82,7 @@ void GuiSearchHost::end(const Counts& counts, bool stopped) {
         }
     }
     if (!stopped && !failure_) ShowMessage(&main_, QStringLiteral("Ready"));
-    setRunning(false);
+    main_.setRunning(false);
     if (failure_) {
         QMessageBox::critical(&main_, QStringLiteral("Error"),
                               QStringLiteral("Cannot write the solution log %1:\n%2")
@@ -117,7 +92,7 @@ void GuiSearchHost::end(const Counts& counts, bool stopped) {
 }
 
 void GuiSearchHost::showStatus(const Counts& counts) {
-    main_.lblStatus->setText(StatusText(counts.moves, counts.seconds, counts.solutions));
+    main_.showStatus(StatusText(counts.moves, counts.seconds, counts.solutions));
 }
 
 }  // namespace tessal::ui

@@ -19,7 +19,8 @@ QString StatusText(std::int64_t moves, double seconds, std::int32_t solutions);
 // Runs one search on behalf of the main window, on the user-interface thread: the wait
 // cursor and button states for the length of the run, the live picture and pending
 // window messages at every refresh, and for each solution its number, picture, log entry
-// and announcement. A log that cannot be written ends the run and is reported once it
+// and announcement. It reaches the window only through the window's run operations
+// (setRunning, showSolution, showLiveBoard, showStatus, announceSolution). A log that cannot be written ends the run and is reported once it
 // has ended; it never passes for a successful run.
 class GuiSearchHost : public SearchHost, public FewestHost {
 public:
@@ -54,7 +55,6 @@ private:
     void ReportSolution(const Counts& counts);
     void refreshWith(const Counts& counts);
     void end(const Counts& counts, bool stopped);
-    void setRunning(bool running);
     void redrawMainWindow();
     void showStatus(const Counts& counts);
 

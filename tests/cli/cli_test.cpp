@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -20,12 +22,15 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/analysis.h"
 #include "model/boardtext.h"
 #include "model/puzzels.h"
 #include "reference_run.h"
+#include "solver/checkpoint.h"
+#include "tests/longrun/child_process.h"
 #include "tests/reference/testboards.h"
 
 #ifndef TESSAL_CLI
@@ -335,7 +340,29 @@ TEST_F(CliTest, BadInputIsRefusedBeforeAnyRun) {
         {"only empty lines", {"--board", "{board}"}, "\n\n\n", {"{board}", "empty"}},
         {"--puzzle and --board", {"--puzzle", "2", "--board", "{board}"}, "......\n", {"--puzzle", "--board"}},
         {"--board and --puzzle", {"--board", "{board}", "--puzzle", "2"}, "......\n", {"--puzzle", "--board"}},
+        {"--checkpoint-interval beyond 31 years", {"--checkpoint-interval", "9300000000"}, "", {"--checkpoint-interval", "9300000000"}},
+        {"--checkpoint-interval zero", {"--checkpoint-interval", "0"}, "", {"--checkpoint-interval"}},
+        {"--checkpoint a device", {"--board", "{board}", "--checkpoint", "/dev/null"}, "......\n", {"/dev/null", "not a regular file"}},
+        {"--checkpoint a folder", {"--board", "{board}", "--checkpoint", "{dir}"}, "......\n", {"{dir}", "not a regular file"}},
+        {"--checkpoint a fifo", {"--board", "{board}", "--checkpoint", "{dir}/fifo"}, "......\n", {"{dir}/fifo", "not a regular file"}},
+        {"--checkpoint in a missing folder", {"--board", "{board}", "--checkpoint", "{dir}/missing/run"}, "......\n", {"{dir}/missing/run", std::strerror(ENOENT)}},
+        {"--resume a fifo", {"--resume", "{dir}/fifo"}, "", {"{dir}/fifo", "not a regular file"}},
+        {"--resume a device", {"--resume", "/dev/zero"}, "", {"/dev/zero", "not a regular file"}},
+        {"--log is --checkpoint", {"--board", "{board}", "--log", "{dir}/run", "--checkpoint", "{dir}/run"}, "......\n", {"same file", "{dir}/run"}},
+        {"--log is --checkpoint by another path", {"--board", "{board}", "--log", "{dir}/./run", "--checkpoint", "{dir}/run"}, "......\n", {"same file"}},
+        {"--log is the checkpoint's temporary file", {"--board", "{board}", "--log", "{dir}/run.tmp", "--checkpoint", "{dir}/run"}, "......\n", {"same file", "{dir}/run.tmp"}},
+        {"--log is the board", {"--board", "{board}", "--log", "{board}"}, "......\n", {"same file", "{board}"}},
+        {"--log is a link to the board", {"--board", "{board}", "--log", "{dir}/link"}, "......\n", {"same file"}},
+        {"--checkpoint is the board", {"--board", "{board}", "--checkpoint", "{board}"}, "......\n", {"same file", "{board}"}},
+        {"--probes without --estimate", {"--probes", "10"}, "", {"--probes", "--estimate"}},
+        {"--seed without --estimate", {"--seed", "3"}, "", {"--seed", "--estimate"}},
+        {"--probes zero", {"--estimate", "--probes", "0"}, "", {"--probes"}},
+        {"--seed negative", {"--estimate", "--seed", "-1"}, "", {"--seed"}},
+        {"--estimate with a log", {"--estimate", "--log", "{dir}/log.txt"}, "", {"--estimate", "--log"}},
+        {"--estimate with a limit", {"--estimate", "--max-moves", "5"}, "", {"--estimate", "--max-moves"}},
     }; // clang-format on
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0) << std::strerror(errno);
+    fs::create_symlink(dir / "board.txt", dir / "link");
 
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,6 +380,9 @@ TEST_F(CliTest, BadInputIsRefusedBeforeAnyRun) {
         const CliRun run = RunCli(args);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.out, "") << "nothing may run";
+        EXPECT_EQ(ReadFile(board), c.boardText) << "the board file changed";
+        EXPECT_FALSE(fs::exists(dir / "run")) << "a file was created";
+        EXPECT_FALSE(fs::exists(dir / "run.tmp")) << "a file was created";
         for (const std::string& s : c.says)
             EXPECT_NE(run.err.find(fill(s)), std::string::npos)
                 << "'" << fill(s) << "' in: " << run.err;
@@ -527,6 +557,38 @@ TEST_F(CliOutputTest, BuiltInPuzzles) {
 
 // ---- The log when it cannot be written -------------------------------------------------
 
+// ---- Estimates ------------------------------------------------------------------------
+
+TEST_F(CliTest, EstimateOfASmallSearch) {
+    const Lines rows = {"......", "......", "......", "......", "......"};
+    std::string text;
+    for (const std::string& row : rows) text += row + "\n";
+    const testing::ReferenceResult ref = Reference(rows, 0, 0);
+    const CliRun run = RunCli({"--board", boardFile(text), "--estimate", "--probes", "20000", "--seed", "5"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const Lines lines = SplitLines(run.out, "\n");
+    ASSERT_EQ(lines.size(), 4u) << run.out;
+    const std::regex rangeLine(R"(estimated (moves|solutions): (\S+) \((\S+) to (\S+)\))");
+    const std::int64_t exact[] = {ref.moves, static_cast<std::int64_t>(ref.solutions.size())};
+    for (int i = 0; i < 2; ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(lines[static_cast<std::size_t>(i) + 1], m, rangeLine)) << lines[1 + i];
+        // Two figures are printed; the range may miss the truth one time in twenty, but
+        // with this seed and so many probes it is a factor of two at most from it.
+        const double value = std::stod(m[2]), low = std::stod(m[3]), high = std::stod(m[4]);
+        EXPECT_LE(low, value);
+        EXPECT_LE(value, high);
+        EXPECT_GT(value, 0.5 * static_cast<double>(exact[i]));
+        EXPECT_LT(value, 2.0 * static_cast<double>(exact[i]));
+    }
+    EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(estimated time: \S+ (s|min|hours|days|years) at \S+ M moves/s on this machine)")))
+        << lines[3];
+    // The same seed, the same estimate.
+    const CliRun again = RunCli({"--board", boardFile(text), "--estimate", "--probes", "20000", "--seed", "5"});
+    EXPECT_EQ(SplitLines(again.out, "\n")[1], lines[1]);
+}
+
 TEST_F(CliTest, LogThatCannotBeCreated) {
     const std::string log = (dir / "no such folder" / "log.txt").string();
     const CliRun run = RunCli({"--board", boardFile("......\n"), "--log", log});
@@ -544,6 +606,18 @@ TEST_F(CliTest, LogOnAFullDevice) {
     // The run ends there: it was not exhausted, so it must not claim to be.
     EXPECT_EQ(run.out.find("Ready"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\nStopped\n"), std::string::npos) << run.out;
+}
+
+// No covering reaches /dev/full, so none may be reported as found and logged.
+TEST_F(CliTest, LogOnAFullDeviceReportsNoCovering) {
+    const std::string board = Repeat("....", 3);
+    ASSERT_GE(Reference(RowsOfBoardText(board)).solutions.size(), 2u);
+    const CliRun run = RunCli({"--board", boardFile(board), "--log", "/dev/full"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out.find("Solution "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nStopped\nmoves: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nsolutions: 0\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("the log holds the first 0 solutions"), std::string::npos) << run.err;
 }
 
 TEST_F(CliTest, StandardOutputThatCannotBeWritten) {
@@ -600,6 +674,130 @@ TEST_F(CliTest, LogKeepsWhatWasWrittenBeforeAFailure) {
     ASSERT_NE(last, std::string::npos) << run.out;
     const std::string printed = ToCrlf(run.out.substr(first, last + 1 - first));
     EXPECT_EQ(printed.substr(0, complete), logged.substr(0, complete));
+}
+
+// ---- The log and its checkpoint after a failed write --------------------------------------
+
+class LogAndCheckpointTest : public CliOutputTest {
+protected:
+    // A run of the 6 by 5 rectangle with a log and a checkpoint, interrupted part way: its
+    // printed coverings fill the pipe, which is not read until the signal has been sent, so
+    // the run cannot end first.
+    void interruptedRun() {
+        testing::Child child({"--board", boardFile(board), "--log", log, "--checkpoint", checkpoint,
+                              "--refresh-interval", "97"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        child.signal(SIGINT);
+        ASSERT_EQ(child.finish(), 130) << child.err();
+        ASSERT_TRUE(fs::exists(checkpoint));
+    }
+
+    const std::string board = Repeat("......", 5);
+    static constexpr int LinesPerEntry = 5 + 3; // label, five rows, timing, empty line
+    // Set once the folder exists.
+    std::string log, checkpoint;
+    void SetUp() override {
+        CliOutputTest::SetUp();
+        log = (dir / "run.log").string();
+        checkpoint = (dir / "run.checkpoint").string();
+    }
+};
+
+// The log fails in a resumed run: the run ends at that covering, no checkpoint records more
+// than the log holds, and once there is room again the run resumes to exactly the log of an
+// uninterrupted run.
+TEST_F(LogAndCheckpointTest, ResumedAfterAFailedWriteLosesNoCovering) {
+    const testing::ReferenceResult ref = Reference(RowsOfBoardText(board));
+    ASSERT_GT(ref.solutions.size(), 5000u) << "too few coverings to fill the pipe";
+    interruptedRun();
+    const std::string savedCheckpoint = ReadFile(checkpoint);
+    const std::string savedLog = ReadFile(log);
+
+    struct Room {
+        const char* what;
+        rlim_t bytes;  // beyond what the log holds
+    };
+    for (const Room& room : {Room{"a few more coverings", 500}, Room{"none", 0}}) {
+        SCOPED_TRACE(room.what);
+        std::ofstream(checkpoint, std::ios::binary) << savedCheckpoint;
+        std::ofstream(log, std::ios::binary) << savedLog;
+        const rlim_t limit = static_cast<rlim_t>(savedLog.size()) + room.bytes;
+        const CliRun failed = RunCli({"--resume", checkpoint, "--refresh-interval", "97"}, {limit});
+        EXPECT_EQ(failed.exitCode, 1) << failed.err;
+        EXPECT_NE(failed.err.find(std::strerror(EFBIG)), std::string::npos) << failed.err;
+        const std::string logged = ReadFile(log);
+        ASSERT_EQ(logged.size(), limit);
+        const std::size_t complete =
+            static_cast<std::size_t>(std::count(logged.begin(), logged.end(), '\n')) / LinesPerEntry;
+        EXPECT_NE(failed.out.find("\nsolutions: " + std::to_string(complete) + "\n"), std::string::npos)
+            << "the summary counts what the log holds: " << failed.out;
+        EXPECT_NE(failed.err.find("holds the first " + std::to_string(complete) + " solutions"),
+                  std::string::npos)
+            << failed.err;
+        EXPECT_EQ(failed.out.find("Solution " + std::to_string(complete + 1) + ":"), std::string::npos)
+            << "a covering the log does not hold was shown";
+        EXPECT_EQ(ReadFile(checkpoint), savedCheckpoint) << "a checkpoint written after the failure";
+
+        const CliRun resumed = RunCli({"--resume", checkpoint, "--quiet"});
+        EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+        ExpectLines(SplitLines(ReadFile(log), "\r\n"), SolutionLines(ref), "log");
+    }
+}
+
+// A log whose bytes after the checkpoint's are not this run's coverings is not cut.
+TEST_F(LogAndCheckpointTest, ForeignTextAfterTheCheckpointIsNotCut) {
+    interruptedRun();
+    const std::string own = ReadFile(log);
+    const std::string savedCheckpoint = ReadFile(checkpoint);
+    Checkpoint saved;
+    ASSERT_EQ(ReadCheckpointFile(checkpoint, saved), std::nullopt);
+    const std::string kept = own.substr(0, static_cast<std::size_t>(saved.logLength));
+    // clang-format off
+    const std::string tails[] = {
+        "Solution 1:\r\nyyyyyy\r\n  0.00 sec, 1 moves.\r\n\r\n",
+        "Solution " + std::to_string(saved.position.solutionCount + 1) + ":\r\nyyyyyyy\r\n",
+        "notes\r\n",
+    }; // clang-format on
+    for (const std::string& tail : tails) {
+        SCOPED_TRACE(tail);
+        std::ofstream(log, std::ios::binary) << kept << tail;
+        const CliRun run = RunCli({"--resume", checkpoint, "--quiet"});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("something other than later solutions of this run"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(ReadFile(log), kept + tail) << "the log changed";
+        EXPECT_EQ(ReadFile(checkpoint), savedCheckpoint) << "the checkpoint changed";
+    }
+}
+
+// ---- The locale ---------------------------------------------------------------------------
+
+// Under a locale that writes a decimal comma the log and the printed coverings keep their
+// points: the same lines as in the C locale.
+TEST_F(CliOutputTest, LogIsTheSameInADecimalCommaLocale) {
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "locale de_DE.UTF-8 not installed (scripts/install-deps.sh generates it)";
+    std::setlocale(LC_ALL, "C");
+    const std::string board = Repeat("....", 3);
+    const std::string log = (dir / "log.txt").string();
+    const char* names[] = {"LC_ALL", "LC_NUMERIC", "LANG"};
+    for (const char* name : names)
+        setenv(name, "de_DE.UTF-8", 1);
+    const CliRun german = RunCli({"--board", boardFile(board), "--log", log});
+    for (const char* name : names)
+        unsetenv(name);
+    EXPECT_EQ(german.exitCode, 0) << german.err;
+    const std::string germanLog = ReadFile(log);
+    const CliRun plain = RunCli({"--board", boardFile(board), "--log", log});
+    const std::string plainLog = ReadFile(log);
+    // The timing lines' digits may differ between two runs; the points may not.
+    const testing::ReferenceResult ref = Reference(RowsOfBoardText(board));
+    ExpectLines(SplitLines(germanLog, "\r\n"), SolutionLines(ref), "log under de_DE");
+    ExpectLines(SplitLines(plainLog, "\r\n"), SolutionLines(ref), "log under C");
+    EXPECT_EQ(germanLog.size(), plainLog.size());
+    EXPECT_FALSE(std::regex_search(german.out, std::regex("[0-9],[0-9]"))) << german.out;
 }
 
 } // namespace

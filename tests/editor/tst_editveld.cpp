@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QPushButton>
 #include <QTimer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -19,6 +20,8 @@
 #include "model/puzzels.h"
 #include "model/veld.h"
 #include "ui/editveld.h"
+#include "modalanswerer.h"
+#include "testsettings.h"
 
 using tessal::Veld;
 
@@ -147,35 +150,13 @@ QString paintingMismatch(TfrmEdit& dlg) {
     return {};
 }
 
-// Answers every message box that becomes the active modal window while it lives, by
-// clicking the given button, and remembers what it saw.
-class BoxAnswerer : public QObject {
-public:
-    explicit BoxAnswerer(QMessageBox::StandardButton answer) : answer_(answer) {
-        connect(&timer_, &QTimer::timeout, this, &BoxAnswerer::poll);
-        timer_.start(10);
+// Answers the message boxes the editor opens with `answer` and leaves the editor itself,
+// run modally by the test, alone.
+struct BoxAnswerer : ModalAnswerer {
+    explicit BoxAnswerer(QMessageBox::StandardButton button) {
+        answer = Press(button);
+        watches = IsMessageBox;
     }
-
-    int seen = 0;
-    QString lastText;
-    bool lastWasYesNo = false;
-
-private:
-    void poll() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        ++seen;
-        lastText = box->text();
-        lastWasYesNo = box->buttons().size() == 2 && box->button(QMessageBox::Yes) &&
-                       box->button(QMessageBox::No);
-        if (QAbstractButton* button = box->button(answer_))
-            QTest::mouseClick(button, Qt::LeftButton);
-        else
-            box->reject(); // never leave a box hanging
-    }
-
-    QMessageBox::StandardButton answer_;
-    QTimer timer_;
 };
 
 const QString Question = QStringLiteral("Surface should be 210 squares!. Are you sure?");
@@ -202,7 +183,39 @@ private slots:
     void keyboardFlipsEveryCellItMovesTo_data();
     void keyboardFlipsEveryCellItMovesTo();
     void pointerFlipsOnlyWherePressBegan();
+    void openAndSaveLeaveTheDesignedControls();
+    void openedBoardIsDrawnAndConfirmed();
+    void openRefusesWhatIsNotABoard_data();
+    void openRefusesWhatIsNotABoard();
+    void savedDrawingOpensAsTheSameBoard();
+    void nothingDrawnIsNotSaved();
 };
+
+namespace {
+
+// The board text a drawing must be saved as, written here from the drawing itself.
+QByteArray boardText(const Drawing& drawing) {
+    const Veld board = trimmedBoard(drawing);
+    QByteArray text;
+    for (int r = 0; r < board.VeldHeight; ++r) {
+        for (int c = 0; c < board.VeldWidth; ++c)
+            text += board.cells[static_cast<std::size_t>(rawIndex(r, c))] == -1 ? '#' : '.';
+        text += '\n';
+    }
+    return text;
+}
+
+// Where a board's squares land in the grid when it is shown: centred.
+Drawing centred(const Veld& veld) {
+    return boardSquares(veld, (GridRows - veld.VeldHeight) / 2, (GridCols - veld.VeldWidth) / 2);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write a test file");
+}
+
+} // namespace
 
 void TestEditVeld::opensBuiltInPuzzleCentred_data() {
     QTest::addColumn<int>("entry");
@@ -234,7 +247,7 @@ void TestEditVeld::opensBuiltInPuzzleCentred() {
 
     BoxAnswerer answerer(QMessageBox::No);
     QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
-    QCOMPARE(answerer.seen, 0);
+    QCOMPARE(int(answerer.seen.size()), 0);
     QVERIFY(!dlg.isVisible());
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QVERIFY(veld == original);
@@ -256,7 +269,7 @@ void TestEditVeld::boardWithPiecesShowsEverySquare() {
 
     BoxAnswerer answerer(QMessageBox::No);
     QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
-    QCOMPARE(answerer.seen, 0);
+    QCOMPARE(int(answerer.seen.size()), 0);
     QVERIFY(veld == empty); // same board, pieces lifted
 }
 
@@ -287,9 +300,9 @@ void TestEditVeld::otherThan210SquaresAsks() {
     {
         BoxAnswerer no(QMessageBox::No);
         QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
-        QCOMPARE(no.seen, 1);
-        QCOMPARE(no.lastText, Question);
-        QVERIFY(no.lastWasYesNo);
+        QCOMPARE(int(no.seen.size()), 1);
+        QCOMPARE(no.seen.back().text, Question);
+        QCOMPARE(no.seen.back().buttons, QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
     }
     QVERIFY(dlg.isVisible());
     QVERIFY(drawingOf(dlg) == drawing);
@@ -299,7 +312,7 @@ void TestEditVeld::otherThan210SquaresAsks() {
 
     BoxAnswerer yes(QMessageBox::Yes);
     QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
-    QCOMPARE(yes.seen, 1);
+    QCOMPARE(int(yes.seen.size()), 1);
     QVERIFY(!dlg.isVisible());
     QVERIFY(veld == trimmedBoard(drawing));
 }
@@ -337,7 +350,7 @@ void TestEditVeld::leavingWithoutOkKeepsBoard() {
     });
     BoxAnswerer answerer(QMessageBox::No);
     QCOMPARE(dlg.exec(), int(QDialog::Rejected));
-    QCOMPARE(answerer.seen, 0);
+    QCOMPARE(int(answerer.seen.size()), 0);
     QVERIFY(veld == original);
 
     // The next showing starts again from the board: the abandoned drawing is gone.
@@ -412,7 +425,7 @@ void TestEditVeld::trimsToBoundingBox() {
 
     BoxAnswerer yes(QMessageBox::Yes);
     QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
-    QCOMPARE(yes.seen, drawing.size() == 210 ? 0 : 1);
+    QCOMPARE(int(yes.seen.size()), drawing.size() == 210 ? 0 : 1);
     QVERIFY(!dlg.isVisible());
     QCOMPARE(veld.VeldWidth, width);
     QCOMPARE(veld.VeldHeight, height);
@@ -436,7 +449,7 @@ void TestEditVeld::emptyDrawingGivesEmptyBoard() {
 
     BoxAnswerer yes(QMessageBox::Yes);
     QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
-    QCOMPARE(yes.seen, 1);
+    QCOMPARE(int(yes.seen.size()), 1);
     QCOMPARE(veld.VeldWidth, 0);
     QCOMPARE(veld.VeldHeight, 0);
     QVERIFY(std::all_of(veld.cells.begin(), veld.cells.end(), [](int code) { return code == -1; }));
@@ -553,6 +566,146 @@ void TestEditVeld::pointerFlipsOnlyWherePressBegan() {
     QCOMPARE(dlg.lblCount->text(), QStringLiteral("2"));
     const QString mismatch = paintingMismatch(dlg);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+void TestEditVeld::openAndSaveLeaveTheDesignedControls() {
+    Veld veld = loadEntry(1);
+    TfrmEdit dlg(veld);
+    QCOMPARE(dlg.cmdOK->geometry(), QRect(654, 8, 81, 33));
+    QCOMPARE(dlg.cmdCancel->geometry(), QRect(654, 56, 81, 33));
+    QCOMPARE(dlg.lblCount->pos(), QPoint(687, 440));
+    QCOMPARE(dlg.cmdOpen->text(), QStringLiteral("Open\u2026"));
+    QCOMPARE(dlg.cmdSave->text(), QStringLiteral("Save\u2026"));
+    for (QWidget* added : {static_cast<QWidget*>(dlg.cmdOpen), static_cast<QWidget*>(dlg.cmdSave)})
+        for (QWidget* designed : {static_cast<QWidget*>(dlg.cmdOK), static_cast<QWidget*>(dlg.cmdCancel),
+                                  static_cast<QWidget*>(dlg.DrgEditVeld), static_cast<QWidget*>(dlg.lblCount)})
+            QVERIFY(!added->geometry().intersects(designed->geometry()));
+    QVERIFY(!dlg.cmdOpen->geometry().intersects(dlg.cmdSave->geometry()));
+    // The designed tab order first, the new buttons after it.
+    auto nextTabStop = [](QWidget* w) {
+        do
+            w = w->nextInFocusChain();
+        while (!(w->focusPolicy() & Qt::TabFocus));
+        return w;
+    };
+    QCOMPARE(nextTabStop(dlg.cmdOK), dlg.cmdCancel);
+    QCOMPARE(nextTabStop(dlg.cmdCancel), dlg.DrgEditVeld);
+    QCOMPARE(nextTabStop(dlg.DrgEditVeld), dlg.cmdOpen);
+    QCOMPARE(nextTabStop(dlg.cmdOpen), dlg.cmdSave);
+    QCOMPARE(nextTabStop(dlg.cmdSave), dlg.cmdOK);
+}
+
+void TestEditVeld::openedBoardIsDrawnAndConfirmed() {
+    ForgetSettings();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("corners.txt"));
+    writeFile(path, "#.....#\n.......\n.......\n#.....#\n");
+    Veld expected;
+    expected.VeldWidth = 7;
+    expected.VeldHeight = 4;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 7; ++c)
+            if (!((r == 0 || r == 3) && (c == 0 || c == 6))) expected.cells[static_cast<std::size_t>(rawIndex(r, c))] = 0;
+
+    Veld veld = loadEntry(2);
+    TfrmEdit dlg(veld);
+    QVERIFY(openDialog(dlg));
+    {
+        ModalAnswerer answerer;
+        answerer.answer = ModalAnswerer::ChooseFile(path);
+        QTest::mouseClick(dlg.cmdOpen, Qt::LeftButton);
+        QCOMPARE(answerer.kinds(), QStringList({"open"}));
+    }
+    QVERIFY(drawingOf(dlg) == centred(expected));
+    QCOMPARE(dlg.lblCount->text(), QStringLiteral("24"));
+    QVERIFY(veld == loadEntry(2)); // nothing is applied before OK
+
+    BoxAnswerer yes(QMessageBox::Yes);
+    QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
+    QCOMPARE(int(yes.seen.size()), 1); // 24 squares, not 210
+    QVERIFY(veld == expected);
+}
+
+void TestEditVeld::openRefusesWhatIsNotABoard_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a letter on line 3") << QByteArray("...\n...\n.o.\n") << "line 3, column 2: unexpected 'o'";
+    QTest::newRow("a row too wide") << QByteArray(30, '.') + "\n" << "line 1, column 30: row is 30 columns wide";
+    QTest::newRow("too many rows") << QByteArray(".\n").repeated(40) << "line 33: board has 40 rows";
+    QTest::newRow("a tab") << QByteArray("..\t.\n") << "line 1, column 3: unexpected byte 9";
+    QTest::newRow("nothing") << QByteArray() << "the board is empty";
+}
+
+void TestEditVeld::openRefusesWhatIsNotABoard() {
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, message);
+    ForgetSettings();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wrong.txt"));
+    writeFile(path, contents);
+
+    Veld veld = loadEntry(1);
+    TfrmEdit dlg(veld);
+    QVERIFY(openDialog(dlg));
+    clickCell(dlg, 0, 0);
+    const Drawing before = drawingOf(dlg);
+    ModalAnswerer answerer;
+    answerer.answer = ModalAnswerer::ChooseFile(path);
+    QTest::mouseClick(dlg.cmdOpen, Qt::LeftButton);
+    QCOMPARE(answerer.kinds(), QStringList({"open", "message"}));
+    const QString text = answerer.seen.back().text;
+    QVERIFY2(text.startsWith(QStringLiteral("wrong.txt is not a board: ") + message), qPrintable(text));
+    QVERIFY(drawingOf(dlg) == before);
+    QCOMPARE(dlg.lblCount->text(), QStringLiteral("211"));
+    QVERIFY(veld == loadEntry(1));
+}
+
+void TestEditVeld::savedDrawingOpensAsTheSameBoard() {
+    ForgetSettings();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("drawn.txt"));
+    Veld veld = loadEntry(1);
+    Drawing drawing;
+    {
+        TfrmEdit dlg(veld);
+        QVERIFY(openDialog(dlg));
+        clickCell(dlg, 8 + 3, 6 + 5); // a square taken away
+        clickCell(dlg, 8 + 12, 6 + 9); // and one added outside
+        drawing = drawingOf(dlg);
+        ModalAnswerer answerer;
+        answerer.answer = ModalAnswerer::ChooseFile(dir.filePath(QStringLiteral("drawn"))); // ".txt" added
+        QTest::mouseClick(dlg.cmdSave, Qt::LeftButton);
+        QCOMPARE(answerer.kinds(), QStringList({"save"}));
+        QCOMPARE(answerer.hung, 0);
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), boardText(drawing));
+    QVERIFY(veld == loadEntry(1)); // saving applies nothing
+
+    // Opened in an editor on another board, it is the drawing again, centred.
+    Veld other = loadEntry(5);
+    TfrmEdit dlg(other);
+    QVERIFY(openDialog(dlg));
+    ModalAnswerer answerer;
+    answerer.answer = ModalAnswerer::ChooseFile(path);
+    QTest::mouseClick(dlg.cmdOpen, Qt::LeftButton);
+    QVERIFY(drawingOf(dlg) == centred(trimmedBoard(drawing)));
+    QCOMPARE(dlg.editCount(), 210);
+    BoxAnswerer none(QMessageBox::No);
+    QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
+    QVERIFY(other == trimmedBoard(drawing));
+}
+
+void TestEditVeld::nothingDrawnIsNotSaved() {
+    ForgetSettings();
+    Veld veld; // no square at all
+    TfrmEdit dlg(veld);
+    QVERIFY(openDialog(dlg));
+    ModalAnswerer answerer;
+    QTest::mouseClick(dlg.cmdSave, Qt::LeftButton);
+    QCOMPARE(answerer.kinds(), QStringList({"message"}));
+    QCOMPARE(answerer.seen.front().text, QStringLiteral("There is nothing to save: no square is drawn."));
 }
 
 QTEST_MAIN(TestEditVeld)

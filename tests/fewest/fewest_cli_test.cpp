@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -77,6 +78,7 @@ TEST_F(FewestCli, RefusedCombinations) {
         {{"--order"}, "--order"},
         {{"--resume", "x.checkpoint", "--order", "fewest"}, "--order"},
         {{"--resume", "x.checkpoint", "--distinct"}, "--distinct"},
+        {{"--order", "fewest", "--estimate"}, "--estimate"},
     };
     for (const Case& c : cases) {
         const auto run = RunToEnd(c.args);
@@ -103,6 +105,28 @@ TEST_F(FewestCli, SameOutputOnAnyNumberOfJobs) {
             EXPECT_EQ(MaskSeconds(ReadFile(log)), firstLog) << jobs << " jobs";
         }
     }
+}
+
+// Pictures are written for this order's coverings as for the scan order's: one per covering
+// reported, numbered as they are.
+TEST_F(FewestCli, PicturesOfEveryCoveringReported) {
+    const auto run = RunToEnd({"--order", "fewest", "--distinct", "--board", path("board.txt"),
+                               "--max-solutions", "3", "--quiet", "--png", path("png"), "--svg",
+                               path("svg")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path("png")))
+        names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(path("svg")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"solution-000001.png", "solution-000001.svg",
+                                               "solution-000002.png", "solution-000002.svg",
+                                               "solution-000003.png", "solution-000003.svg"}));
+    // A second run would replace them: refused before it starts, unless forced.
+    const auto again = RunToEnd({"--order", "fewest", "--board", path("board.txt"),
+                                 "--max-solutions", "3", "--quiet", "--png", path("png")});
+    EXPECT_EQ(again.exitCode, 2) << again.err;
 }
 
 TEST_F(FewestCli, InterruptedAndResumedEndsAsUninterrupted) {

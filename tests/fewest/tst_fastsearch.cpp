@@ -13,7 +13,7 @@
 #include "tests/ui/modalanswerer.h"
 #include "tests/ui/uifixture.h"
 #include "ui/boardpicture.h"
-#include "ui/boardrenderer.h"
+#include "render/boardrenderer.h"
 
 namespace {
 
@@ -22,11 +22,11 @@ const QString ParityQuestion =
     QStringLiteral("Are you sure? - this puzzle might not have any solutions (odds & evens)");
 
 QImage PictureOf(const tessal::Veld& veld) {
-    QImage image(tessal::ui::PictureWidth(veld.VeldWidth),
-                 tessal::ui::PictureHeight(veld.VeldHeight), QImage::Format_RGB32);
+    QImage image(tessal::render::PictureWidth(veld.VeldWidth),
+                 tessal::render::PictureHeight(veld.VeldHeight), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    tessal::ui::DrawBoard(painter, veld, 0, 0);
+    tessal::render::DrawBoard(painter, veld, 0, 0);
     return image;
 }
 
@@ -114,6 +114,8 @@ void TestFastSearch::runShowsAValidCoveringAndTheDialog() {
             shown.push_back(w.veld());
             dialogLabels << hoera->lblOplNr->text();
             QVERIFY(!w.cmdStart->isEnabled() && w.cmdStop->isEnabled());
+            // The order of a run cannot be changed under it.
+            QVERIFY(!w.chbFast->isEnabled() && !w.chbDistinct->isEnabled());
             QCOMPARE(w.lblOplNr->text(), hoera->lblOplNr->text());
             QCOMPARE(w.imgCopy->picture(w.imgCopy->size()), PictureOf(w.veld()));
             if (shown.size() == 2) {
@@ -137,6 +139,7 @@ void TestFastSearch::runShowsAValidCoveringAndTheDialog() {
         QVERIFY(ValidCovering(board, covering, forms_->catalogue.pieces));
     QVERIFY(shown[0] != shown[1]);
     QVERIFY(w.cmdStart->isEnabled() && !w.cmdStop->isEnabled());
+    QVERIFY(w.chbFast->isEnabled() && w.chbDistinct->isEnabled());
     QCOMPARE(answerer.hung, 0);
 }
 

@@ -16,6 +16,7 @@
 #include "model/analysis.h"
 #include "model/puzzels.h"
 #include "solver/engine.h"
+#include "solver/fnv1a.h"
 #include "solver/solutionlog.h"
 #include "solver/transcript.h"
 
@@ -184,6 +185,122 @@ TEST_F(SolutionLogTest, WhatWasWrittenBeforeAFailureStays) {
     EXPECT_EQ(WEXITSTATUS(status), 2) << "the third covering should be the one that fails";
     EXPECT_EQ(reason, path.string() + "|" + std::strerror(EFBIG));
     EXPECT_EQ(ReadFile(path), all.substr(0, limit));
+}
+
+// ---- Resuming the log of an interrupted run ----------------------------------------------
+
+// Four columns, two rows, the first cell a wall.
+Veld NotchedBoard() {
+    Veld veld;
+    veld.VeldWidth = 4;
+    veld.VeldHeight = 2;
+    veld.ResetVeld();
+    veld.OpenVeld();
+    veld.setCell(CellIndex(0, 0), Wall);
+    return veld;
+}
+
+std::string Entry(int number, const std::string& row1 = " abb", const std::string& row2 = "aabb",
+                  const std::string& timing = "  0.01 sec, 10 moves.") {
+    return "Solution " + std::to_string(number) + ":\r\n" + row1 + "\r\n" + row2 + "\r\n" + timing +
+           "\r\n\r\n";
+}
+
+class ResumeTest : public SolutionLogTest {
+protected:
+    // Writes `head` + `tail` and resumes after `head`, whose last covering is number
+    // `head covers`.
+    std::optional<std::string> resume(const std::string& head, const std::string& tail,
+                                      std::int64_t nextNumber, SolutionLog& log) {
+        std::ofstream(path, std::ios::binary) << head << tail;
+        return log.resume(path.string(), head.size(), Fnv1a64(head.data(), head.size()),
+                          NotchedBoard(), nextNumber);
+    }
+    void SetUp() override {
+        SolutionLogTest::SetUp();
+        path = dir / "run.log";
+    }
+    fs::path path; // in the test's folder, once it exists
+};
+
+// What follows the checkpoint's bytes is cut only when it is this run's later coverings; a
+// run killed while writing leaves the last one incomplete anywhere.
+TEST_F(ResumeTest, LaterCoveringsOfThisRunAreCutAtAnyByte) {
+    const std::string head = Entry(1) + Entry(2, " bba", "bbaa");
+    const std::string later =
+        Entry(3, " yyy", "yyyx", "123.45 sec, 9223372036854775807 moves.") + Entry(4);
+    for (std::size_t n = 0; n <= later.size(); ++n) {
+        SCOPED_TRACE(::testing::Message() << "the first " << n << " bytes of the later coverings");
+        SolutionLog log;
+        ASSERT_EQ(resume(head, later.substr(0, n), 3, log), std::nullopt);
+        log.LogLine("appended");
+        log.close();
+        ASSERT_EQ(ReadFile(path), head + "appended\r\n");
+    }
+}
+
+TEST_F(ResumeTest, AnythingElseAfterTheCheckpointLeavesTheLogUntouched) {
+    const std::string head = Entry(1);
+    struct Case {
+        const char* name;
+        std::string tail;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"a covering numbered out of turn", Entry(3)},
+        {"a covering repeated", Entry(1)},
+        {"the next covering, then one out of turn", Entry(2) + Entry(4)},
+        {"a square where the board has a wall", Entry(2, "aabb")},
+        {"a wall where the board has a square", Entry(2, " ab ")},
+        {"an empty square", Entry(2, " a*b")},
+        {"a row too long", Entry(2, " abba")},
+        {"a row too short", Entry(2, " ab")},
+        {"a third row", "Solution 2:\r\n abb\r\naabb\r\naabb\r\n"},
+        {"a decimal comma", Entry(2, " abb", "aabb", "  0,01 sec, 10 moves.")},
+        {"line feeds alone", "Solution 2:\n abb\n"},
+        {"a line far too long", std::string(1000, 'a')},
+        {"two empty lines", Entry(2) + "\r\n"},
+        {"other text", "notes of another run\r\n"},
+        {"a byte nul", std::string("Solution 2:\r\n\0abb", 17)},
+    }; // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SolutionLog log;
+        const auto error = resume(head, c.tail, 2, log);
+        ASSERT_TRUE(error.has_value()) << "accepted";
+        EXPECT_NE(error->find("something other than later solutions of this run"),
+                  std::string::npos)
+            << *error;
+        EXPECT_FALSE(log.isOpen());
+        EXPECT_EQ(ReadFile(path), head + c.tail) << "the log changed";
+    }
+}
+
+// A checkpoint that has logged nothing yet matches the start of any file: a log of another
+// run by that name must not be emptied.
+TEST_F(ResumeTest, NothingLoggedYetDoesNotEmptyAnotherRunsLog) {
+    const std::string otherBoard = "Solution 1:\r\nabcd\r\nabcd\r\n  0.01 sec, 10 moves.\r\n\r\n";
+    SolutionLog log;
+    const auto error = resume("", otherBoard + otherBoard, 1, log);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(ReadFile(path), otherBoard + otherBoard);
+    // This run's own first coverings go.
+    SolutionLog own;
+    EXPECT_EQ(resume("", Entry(1) + Entry(2), 1, own), std::nullopt);
+    own.close();
+    EXPECT_EQ(ReadFile(path), "");
+}
+
+TEST_F(SolutionLogTest, SyncReportsAFailure) {
+    SolutionLog full;
+    ASSERT_TRUE(full.open("/dev/full"));
+    full.LogLine("Solution 1:");
+    EXPECT_THROW(full.sync(), LogError);
+    SolutionLog log;
+    ASSERT_TRUE(log.open((dir / "synced.txt").string()));
+    log.LogLine("Solution 1:");
+    EXPECT_NO_THROW(log.sync());
+    EXPECT_EQ(ReadFile(dir / "synced.txt"), "Solution 1:\r\n");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -24,11 +25,15 @@ struct SeenBox {
     QString kind;   // "message", "hoera", "save" or the class name
     QString title;
     QString text;   // message text, or the solution label of the solution dialog
+    QMessageBox::StandardButtons buttons;  // a message box's buttons
 };
 
 class ModalAnswerer {
 public:
     std::function<void(QWidget*)> answer = DefaultAnswer;
+    // Which modal windows are this answerer's to record and answer; others (a dialog the
+    // test runs itself) are left alone.
+    std::function<bool(QWidget*)> watches = [](QWidget*) { return true; };
     QList<SeenBox> seen;
     int hung = 0;
 
@@ -60,6 +65,42 @@ public:
     }
 
     static void Click(QMessageBox* box, QMessageBox::StandardButton which) { box->button(which)->click(); }
+
+    static bool IsMessageBox(QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; }
+
+    // Presses `which` in every message box (or closes one without it), the default
+    // answer for anything else.
+    static std::function<void(QWidget*)> Press(QMessageBox::StandardButton which) {
+        return [which](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box) return DefaultAnswer(w);
+            if (QAbstractButton* button = box->button(which))
+                button->click();
+            else
+                box->reject();
+        };
+    }
+
+    // Where the user types the file's name in a file dialog.
+    static QLineEdit* FileNameField(QFileDialog* dialog) {
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!field) qFatal("the file dialog has no file name field");
+        return field;
+    }
+
+    // Types `path` into every file dialog, to open or to save, and accepts it with the
+    // dialog's own checks (an added extension, the question before replacing a file); the
+    // file the dialog then holds goes to `chosen` when given. The default answer for
+    // anything else.
+    static std::function<void(QWidget*)> ChooseFile(const QString& path, QString* chosen = nullptr) {
+        return [path, chosen](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog) return DefaultAnswer(w);
+            FileNameField(dialog)->setText(path);
+            static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, with its checks
+            if (chosen) *chosen = dialog->selectedFiles().value(0);
+        };
+    }
 
     // OK (or Yes) for message boxes, Next for the solution dialog, Cancel for anything else.
     static void DefaultAnswer(QWidget* w) {
@@ -94,7 +135,7 @@ private:
     void tick() {
         if (pending_) return;
         QWidget* w = QApplication::activeModalWidget();
-        if (!w) return;
+        if (!w || !watches(w)) return;
         if (w == last_ && counter_.showings == lastShowing_) {
             // Answered, yet still the same showing: the answer did not close it.
             if (++ticksOnSame_ > 2000) {
@@ -120,15 +161,16 @@ private:
     }
 
     void record(QWidget* w) {
-        SeenBox box{QString::fromLatin1(w->metaObject()->className()), w->windowTitle(), {}};
+        SeenBox box{QString::fromLatin1(w->metaObject()->className()), w->windowTitle(), {}, {}};
         if (auto* message = qobject_cast<QMessageBox*>(w)) {
             box.kind = QStringLiteral("message");
             box.text = message->text();
+            box.buttons = message->standardButtons();
         } else if (auto* hoera = qobject_cast<TfrmHoera*>(w)) {
             box.kind = QStringLiteral("hoera");
             box.text = hoera->lblOplNr->text();
-        } else if (qobject_cast<QFileDialog*>(w)) {
-            box.kind = QStringLiteral("save");
+        } else if (auto* file = qobject_cast<QFileDialog*>(w)) {
+            box.kind = file->acceptMode() == QFileDialog::AcceptSave ? QStringLiteral("save") : QStringLiteral("open");
         }
         seen << box;
     }

@@ -6,10 +6,13 @@
 #include <QtTest>
 
 #include "model/veld.h"
-#include "ui/boardrenderer.h"
+#include "render/boardrenderer.h"
+#include "tests/render/pictureexpectation.h"
 
 using namespace tessal;
-using namespace tessal::ui;
+using namespace tessal::render;
+using tessal::testing::ExpectedPixel;
+using tessal::testing::NamedColour;
 
 namespace {
 
@@ -21,34 +24,6 @@ Veld BoardOfCodes(const std::vector<std::vector<int>>& rows) {
     for (int r = 0; r < veld.VeldHeight; ++r)
         for (int c = 0; c < veld.VeldWidth; ++c) veld.setCell(CellIndex(r, c), rows[r][c]);
     return veld;
-}
-
-// The colour names under which the pieces' colours are known, for code mod 12.
-QColor NamedColour(int code) {
-    static const char* const names[12] = {"aqua",   "blue",   "gray",   "fuchsia", "green",  "lime",
-                                          "silver", "maroon", "purple", "red",     "yellow", "navy"};
-    return QColor(QLatin1String(names[code % 12]));
-}
-
-int Code(const Veld& v, int r, int c) { return v.cellAt(r, c); }
-
-// What pixel (x, y) of a board drawn onto a white picture must be.
-QColor ExpectedPixel(const Veld& v, int x, int y) {
-    const int w = v.VeldWidth * 20 + 2;
-    const int h = v.VeldHeight * 20 + 2;
-    if (x == 0 || y == 0 || x == w - 1 || y == h - 1) return Qt::black;
-    // Outline of square (r, c) on its left: column c*20, rows r*20 .. r*20+20.
-    for (int r = 0; r < v.VeldHeight; ++r)
-        for (int c = 1; c < v.VeldWidth; ++c)
-            if (Code(v, r, c) != Code(v, r, c - 1) && x == c * 20 && y >= r * 20 && y <= r * 20 + 20)
-                return Qt::black;
-    // Outline of square (r, c) on its top: row r*20, columns c*20 .. c*20+20.
-    for (int r = 1; r < v.VeldHeight; ++r)
-        for (int c = 0; c < v.VeldWidth; ++c)
-            if (Code(v, r, c) != Code(v, r - 1, c) && y == r * 20 && x >= c * 20 && x <= c * 20 + 20)
-                return Qt::black;
-    const int code = Code(v, (y - 1) / 20, (x - 1) / 20);
-    return code < 0 ? QColor(Qt::white) : NamedColour(code);
 }
 
 QImage Drawn(const Veld& v, QColor background, std::string* transcript = nullptr) {

@@ -19,11 +19,12 @@
 
 #include "modalanswerer.h"
 #include "ui/boardpicture.h"
-#include "ui/boardrenderer.h"
+#include "render/boardrenderer.h"
 #include "ui/editveld.h"
 #include "uifixture.h"
 
 using namespace tessal::ui;
+using namespace tessal::render;
 using tessal::Veld;
 
 namespace {

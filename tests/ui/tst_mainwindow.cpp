@@ -12,11 +12,12 @@
 
 #include "modalanswerer.h"
 #include "ui/boardpicture.h"
-#include "ui/boardrenderer.h"
+#include "render/boardrenderer.h"
 #include "ui/boardviewlayout.h"
 #include "uifixture.h"
 
 using namespace tessal::ui;
+using namespace tessal::render;
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -15,11 +14,12 @@
 
 #include "modalanswerer.h"
 #include "ui/boardpicture.h"
-#include "ui/boardrenderer.h"
+#include "render/boardrenderer.h"
 #include "ui/guisearchhost.h"
 #include "uifixture.h"
 
 using namespace tessal::ui;
+using namespace tessal::render;
 
 namespace {
 
@@ -35,13 +35,6 @@ QImage PictureOf(const tessal::Veld& veld) {
     QPainter painter(&image);
     DrawBoard(painter, veld, 0, 0);
     return image;
-}
-
-// Where the user types the file's name in the save dialog.
-QLineEdit* FileNameField(QFileDialog* dialog) {
-    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (!field) qFatal("the save dialog has no file name field");
-    return field;
 }
 
 QImage ShownPicture(BoardPicture* box) { return box->picture(box->size()); }
@@ -271,15 +264,11 @@ void TestRun::logBytesEqualTheCoreLog() {
 
     QString offered;
     ModalAnswerer answerer;
+    // Typed without an extension: the dialog adds ".txt".
+    const auto saveAs = ModalAnswerer::ChooseFile(dir_->filePath(QStringLiteral("gui")));
     answerer.answer = [&](QWidget* box) {
-        if (auto* dialog = qobject_cast<QFileDialog*>(box)) {
-            offered = FileNameField(dialog)->text();
-            // Typed without an extension: the dialog adds ".txt".
-            FileNameField(dialog)->setText(dir_->filePath(QStringLiteral("gui")));
-            static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, with its checks
-        } else {
-            ModalAnswerer::DefaultAnswer(box);
-        }
+        if (auto* dialog = qobject_cast<QFileDialog*>(box)) offered = ModalAnswerer::FileNameField(dialog)->text();
+        saveAs(box);
     };
     for (int round = 1; round <= 2; ++round) {
         answerer.seen.clear();
@@ -330,15 +319,7 @@ void TestRun::logCannotBeCreated() {
     const QString target = dir_->filePath(QStringLiteral("plain/log.txt"));
     QString chosen;
     ModalAnswerer answerer;
-    answerer.answer = [&](QWidget* box) {
-        if (auto* dialog = qobject_cast<QFileDialog*>(box)) {
-            FileNameField(dialog)->setText(target);
-            static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, with its checks
-            chosen = dialog->selectedFiles().value(0);
-        } else {
-            ModalAnswerer::DefaultAnswer(box);
-        }
-    };
+    answerer.answer = ModalAnswerer::ChooseFile(target, &chosen);
     w.cmdStart->click();
     // The run goes on without a log and says nothing about it.
     QCOMPARE(chosen, target);
@@ -357,14 +338,7 @@ void TestRun::logWriteFails() {
     const QString full = dir_->filePath(QStringLiteral("full.txt"));
     QVERIFY(QFile::link(QStringLiteral("/dev/full"), full));
     ModalAnswerer answerer;
-    answerer.answer = [&](QWidget* box) {
-        if (auto* dialog = qobject_cast<QFileDialog*>(box)) {
-            FileNameField(dialog)->setText(full);
-            static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, with its checks
-        } else {
-            ModalAnswerer::DefaultAnswer(box);
-        }
-    };
+    answerer.answer = ModalAnswerer::ChooseFile(full);
     w.cmdStart->click();
     // The first covering's entry cannot be written out: the run ends there, without its
     // dialog and without "Ready", and the failure is named.
@@ -418,14 +392,7 @@ void TestRun::closingDuringARun() {
     });
     closer.start(0);
     ModalAnswerer answerer;
-    answerer.answer = [&](QWidget* box) {
-        if (auto* dialog = qobject_cast<QFileDialog*>(box)) {
-            FileNameField(dialog)->setText(dir_->filePath(QStringLiteral("closed.txt")));
-            static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, with its checks
-        } else {
-            ModalAnswerer::DefaultAnswer(box);
-        }
-    };
+    answerer.answer = ModalAnswerer::ChooseFile(dir_->filePath(QStringLiteral("closed.txt")));
     w.cmdStart->click();
     closer.stop();
     QApplication::processEvents();

@@ -18,8 +18,10 @@
 #include "solver/engine.h"
 #include "solver/solutionlog.h"
 #include "solver/transcript.h"
+#include "ui/connectwindows.h"
 #include "ui/frmhoera.h"
 #include "ui/frmtessal.h"
+#include "testsettings.h"
 
 struct Forms {
     tessal::Catalogue catalogue = tessal::MakeCatalogue();
@@ -27,9 +29,10 @@ struct Forms {
     TfrmHoera* frmHoera = nullptr;  // a child of the main window, which deletes it
 
     Forms() {
+        ForgetSettings();
         frmTessal = std::make_unique<TfrmTessal>(catalogue);
         frmHoera = new TfrmHoera(*frmTessal);
-        frmTessal->setHoera(frmHoera);
+        tessal::ui::ConnectWindows(*frmTessal, *frmHoera);
     }
 };
 

@@ -1,11 +1,11 @@
-#include "ui/boardrenderer.h"
+#include "render/boardrenderer.h"
 
 #include <QBrush>
 #include <QPainter>
 
 #include "solver/transcript.h"
 
-namespace tessal::ui {
+namespace tessal::render {
 
 const std::array<std::uint32_t, 13> CellColourTable = {
     0xFFFFFF,  // white: the hatch of non-squares
@@ -87,4 +87,4 @@ std::string DrawBoard(QPainter& painter, const Veld& veld, double elapsedSeconds
     return BoardTranscript(veld, elapsedSeconds, moveCount);
 }
 
-}  // namespace tessal::ui
+}  // namespace tessal::render

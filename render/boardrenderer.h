@@ -10,7 +10,7 @@
 
 class QPainter;
 
-namespace tessal::ui {
+namespace tessal::render {
 
 // Scale of every board picture: 20 pixels a square inside a one-pixel frame.
 constexpr int SquarePixels = 20;
@@ -39,4 +39,4 @@ void DrawCell(QPainter& painter, const Veld& veld, int index);
 // its timing line, the text a solution contributes to the log.
 std::string DrawBoard(QPainter& painter, const Veld& veld, double elapsedSeconds, std::int64_t moveCount);
 
-}  // namespace tessal::ui
+}  // namespace tessal::render

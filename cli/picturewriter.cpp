@@ -1,0 +1,146 @@
+#include "cli/picturewriter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+#include <QFile>
+
+#include "render/picturefiles.h"
+
+namespace tessal::cli {
+
+namespace fs = std::filesystem;
+
+std::string PictureName(const std::string& dir, std::int32_t number, const char* extension) {
+    char name[48];
+    std::snprintf(name, sizeof name, "solution-%06d.%s", static_cast<int>(number), extension);
+    return (fs::path(dir) / name).string();
+}
+
+Veld CoveringFromRows(const Veld& board, std::string_view rows) {
+    Veld covering = board;
+    int r = 0;
+    int c = 0;
+    for (const char ch : rows) {
+        if (ch == '\r') continue;
+        if (ch == '\n') {
+            ++r;
+            c = 0;
+            continue;
+        }
+        std::int32_t code = Empty;
+        if (ch == ' ')
+            code = Wall;
+        else if (ch >= '0' && ch <= '9')
+            code = ch - '0' + 1;
+        else if (ch >= 'a' && ch <= 'y')
+            code = ch - 'a' + 11;
+        if (r < board.VeldHeight && c < board.VeldWidth) covering.setCell(CellIndex(r, c), code);
+        ++c;
+    }
+    return covering;
+}
+
+namespace {
+
+struct Kind {
+    const std::string* dir;
+    const char* extension;
+    render::PictureFormat format;
+};
+
+// The number in "solution-000042.png", or 0 when the name is not a picture of a run.
+std::int64_t PictureNumber(const std::string& name, const std::string& extension) {
+    const std::string prefix = "solution-";
+    const std::string suffix = "." + extension;
+    if (name.size() <= prefix.size() + suffix.size() ||
+        name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return 0;
+    const std::string digits =
+        name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    if (digits.size() > 12 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::strtoll(digits.c_str(), nullptr, 10);
+}
+
+// Whether a file can be made in `dir`: one is made and removed again.
+std::optional<std::string> CheckWritable(const std::string& dir) {
+    std::string probe = (fs::path(dir) / ".tessal-probe-XXXXXX").string();
+    const int fd = mkstemp(probe.data());
+    if (fd < 0) return std::string(std::strerror(errno));
+    close(fd);
+    unlink(probe.c_str());
+    return std::nullopt;
+}
+
+} // namespace
+
+PictureFiles::PictureFiles(PictureOptions options, const Veld& board)
+    : options_(std::move(options)), board_(board) {}
+
+std::optional<PictureFiles::Problem> PictureFiles::prepare(std::int32_t reportedBefore) {
+    const Kind kinds[] = {{&options_.pngDir, "png", render::PictureFormat::Png},
+                          {&options_.svgDir, "svg", render::PictureFormat::Svg}};
+    // Names that exist are looked for first, so that a refusal leaves everything as it was.
+    for (const Kind& kind : kinds) {
+        const std::string& dir = *kind.dir;
+        std::error_code error;
+        if (dir.empty() || options_.force || !fs::is_directory(dir, error)) continue;
+        // The first picture of the run that is already there; the run would replace it.
+        std::int64_t first = 0;
+        for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+            const std::int64_t number =
+                PictureNumber(it->path().filename().string(), kind.extension);
+            if (number > reportedBefore && (first == 0 || number < first)) first = number;
+        }
+        if (error)
+            return Problem{dir + ": cannot read the picture directory: " + error.message(), false};
+        if (first > 0)
+            return Problem{
+                PictureName(dir, static_cast<std::int32_t>(first), kind.extension) +
+                    " exists already; use --force to replace the pictures of an earlier run",
+                true};
+    }
+    for (const Kind& kind : kinds) {
+        const std::string& dir = *kind.dir;
+        if (dir.empty()) continue;
+        std::error_code error;
+        fs::create_directories(dir, error);
+        if (!fs::is_directory(dir))
+            return Problem{
+                dir + ": cannot make the picture directory: " +
+                    (error ? error.message() : std::string("a file of that name is in the way")),
+                false};
+        if (auto reason = CheckWritable(dir))
+            return Problem{dir + ": cannot write pictures there: " + *reason, false};
+    }
+    return std::nullopt;
+}
+
+bool PictureFiles::write(std::int32_t number, std::string_view rows) {
+    if (error_) return false;
+    const Veld covering = CoveringFromRows(board_, rows);
+    const Kind kinds[] = {{&options_.pngDir, "png", render::PictureFormat::Png},
+                          {&options_.svgDir, "svg", render::PictureFormat::Svg}};
+    for (const Kind& kind : kinds) {
+        if (kind.dir->empty()) continue;
+        const std::string path = PictureName(*kind.dir, number, kind.extension);
+        if (auto reason = render::WriteFileSafely(QFile::decodeName(path.c_str()),
+                                                  render::PictureBytes(covering, kind.format))) {
+            error_ = path + ": " + reason->toStdString();
+            return false;
+        }
+    }
+    return true;
+}
+
+void PictureListener::solution(std::int32_t number, std::int64_t moveCount, std::string_view rows) {
+    inner_.solution(number, moveCount, rows);
+    pictures_.write(number, rows);
+}
+
+} // namespace tessal::cli

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/veld.h"
+#include "solver/longrun.h"
+
+namespace tessal::cli {
+
+// Where the coverings of a run go as pictures: DIR/solution-000001.png and .svg, numbered
+// as the solutions are.
+struct PictureOptions {
+    std::string pngDir; // empty: no PNG pictures
+    std::string svgDir; // empty: no SVG pictures
+    bool force = false; // pictures of an earlier run may be replaced
+    bool any() const { return !pngDir.empty() || !svgDir.empty(); }
+};
+
+// "DIR/solution-000042.png".
+std::string PictureName(const std::string& dir, std::int32_t number, const char* extension);
+
+// The covering whose rows (a board's rows as a run reports them, any line ends) lie on
+// `board`'s rectangle.
+Veld CoveringFromRows(const Veld& board, std::string_view rows);
+
+// Writes each covering of a run as picture files.
+class PictureFiles {
+public:
+    struct Problem {
+        std::string message;
+        bool badInput = false; // a name that exists, not a failing directory
+    };
+
+    PictureFiles(PictureOptions options, const Veld& board);
+
+    // Before the run: makes the directories, checks that pictures can be written there and
+    // that no picture the run will write exists already (unless forced). A resumed run
+    // writes the numbers after `reportedBefore` only.
+    std::optional<Problem> prepare(std::int32_t reportedBefore);
+
+    // Writes covering `number`. On failure returns false and keeps the reason; nothing more
+    // is written after that.
+    bool write(std::int32_t number, std::string_view rows);
+    const std::optional<std::string>& error() const { return error_; }
+
+private:
+    PictureOptions options_;
+    Veld board_;
+    std::optional<std::string> error_;
+};
+
+// Passes every event of a run on to `inner` and writes each covering's pictures after the
+// covering has been reported; a picture that cannot be written stops the run as a log
+// that cannot be written does.
+class PictureListener : public LongRunListener {
+public:
+    PictureListener(LongRunListener& inner, PictureFiles& pictures)
+        : inner_(inner), pictures_(pictures) {}
+
+    void solution(std::int32_t number, std::int64_t moveCount, std::string_view rows) override;
+    void progress(std::int64_t moves, std::int32_t solutions) override {
+        inner_.progress(moves, solutions);
+    }
+    bool wantsCheckpoint() override { return inner_.wantsCheckpoint(); }
+    void checkpoint(const RunPosition& position) override { inner_.checkpoint(position); }
+    bool interrupted() override { return inner_.interrupted() || pictures_.error().has_value(); }
+
+private:
+    LongRunListener& inner_;
+    PictureFiles& pictures_;
+};
+
+} // namespace tessal::cli

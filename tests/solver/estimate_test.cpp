@@ -1,0 +1,186 @@
+// The estimate of a whole search against the search itself, and the share of a running
+// search done.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "model/analysis.h"
+#include "model/puzzels.h"
+#include "solver/engine.h"
+#include "solver/estimate.h"
+#include "tests/reference/reference_solver.h"
+#include "tests/reference/testboards.h"
+
+namespace tessal {
+namespace {
+
+struct Analysed {
+    Veld board;
+    PieceCatalogue pieces;
+};
+
+Analysed Analyse(Veld board) {
+    Analysed a{board, MakeCatalogue().pieces};
+    AnalyseBoard(a.board, a.pieces);
+    return a;
+}
+
+struct SmallBoard {
+    const char* name;
+    Veld board;
+};
+
+std::vector<SmallBoard> SmallBoards() {
+    return {
+        {"rectangle 6x5", reference::Rectangle(6, 5)},
+        {"rectangle 4x6", reference::Rectangle(4, 6)},
+        {"rectangle 12x2", reference::Rectangle(12, 2)},
+        {"notched", reference::FromRows({"........", "........", "...##...", "........", "......"})},
+        {"no covering", reference::FromRows({".......", ".......", "....."})},
+    };
+}
+
+// The estimate is a random quantity whose mean is the true size; with a fixed seed it is
+// repeatable, and the true size lies well inside four standard errors of it.
+TEST(EstimateSearch, AgreesWithTheSearchWithinItsError) {
+    for (const SmallBoard& c : SmallBoards()) {
+        SCOPED_TRACE(c.name);
+        const Analysed a = Analyse(c.board);
+        const reference::Result exact = reference::ReferenceSolve(a.board, a.pieces);
+        EstimateOptions options;
+        options.probes = 20'000;
+        const SearchEstimate e = EstimateSearch(a.board, a.pieces, options);
+        ASSERT_FALSE(e.nothingToSearch);
+        EXPECT_EQ(e.probes, options.probes);
+        const double moves = static_cast<double>(exact.MoveCount);
+        const double solutions = static_cast<double>(exact.SolutionCount);
+        EXPECT_LE(std::abs(e.moves.mean - moves), 4 * e.moves.standardError + 1e-9 * moves)
+            << "estimate " << e.moves.mean << " +- " << e.moves.standardError << ", exact " << moves;
+        EXPECT_LE(std::abs(e.solutions.mean - solutions), 4 * e.solutions.standardError + 1e-9 * solutions)
+            << "estimate " << e.solutions.mean << " +- " << e.solutions.standardError << ", exact " << solutions;
+        // And it is close enough to plan by: a useless range would pass the check above.
+        EXPECT_NEAR(e.moves.mean, moves, 0.1 * moves);
+        EXPECT_NEAR(e.solutions.mean, solutions, 0.1 * solutions);
+    }
+}
+
+TEST(EstimateSearch, AForcedSearchIsExact) {
+    // One row of six: one piece fits, one way; the search is one move and one covering.
+    const Analysed a = Analyse(reference::Rectangle(6, 1));
+    const SearchEstimate e = EstimateSearch(a.board, a.pieces, {});
+    EXPECT_DOUBLE_EQ(e.moves.mean, 1);
+    EXPECT_DOUBLE_EQ(e.moves.standardError, 0);
+    EXPECT_DOUBLE_EQ(e.solutions.mean, 1);
+    EXPECT_DOUBLE_EQ(e.solutions.low(), 1);
+    EXPECT_DOUBLE_EQ(e.solutions.high(), 1);
+}
+
+TEST(EstimateSearch, TheSeedFixesTheAnswer) {
+    const Analysed a = Analyse(reference::BuiltInPuzzle(2));
+    auto run = [&](std::uint64_t seed) {
+        EstimateOptions options;
+        options.probes = 2'000;
+        options.seed = seed;
+        return EstimateSearch(a.board, a.pieces, options).moves.mean;
+    };
+    EXPECT_EQ(run(7), run(7));
+    EXPECT_NE(run(7), run(8));
+}
+
+TEST(EstimateSearch, ABoardWithoutSquaresHasNothingToSearch) {
+    Veld walls;
+    walls.VeldWidth = 3;
+    walls.VeldHeight = 2;
+    const SearchEstimate e = EstimateSearch(walls, MakeCatalogue().pieces, {});
+    EXPECT_TRUE(e.nothingToSearch);
+}
+
+// Records the share at every refresh of a real run.
+class ShareRecorder : public SearchHost {
+public:
+    ShareRecorder(const Veld& board, const PieceCatalogue& pieces) : board_(board), pieces_(pieces) {}
+    void reportSolution(Solver&) override {}
+    void refresh(Solver& solver) override { shares.push_back(SearchShare(board_, pieces_, solver.state())); }
+    std::vector<double> shares;
+
+private:
+    const Veld& board_;
+    const PieceCatalogue& pieces_;
+};
+
+TEST(SearchShare, RisesFromNoneToAllOverARun) {
+    for (const SmallBoard& c : SmallBoards()) {
+        SCOPED_TRACE(c.name);
+        const Analysed a = Analyse(c.board);
+        EXPECT_EQ(SearchShare(a.board, a.pieces, SearchState{}), 0);
+        Veld grid = a.board;
+        Solver solver(grid, a.pieces);
+        solver.setRefreshInterval(97);
+        ShareRecorder recorder(a.board, a.pieces);
+        solver.Solve(recorder);
+        ASSERT_TRUE(solver.exhausted());
+        ASSERT_GT(recorder.shares.size(), 10u);
+        for (std::size_t i = 0; i < recorder.shares.size(); ++i) {
+            EXPECT_GE(recorder.shares[i], 0);
+            EXPECT_LT(recorder.shares[i], 1) << "finished before the search, at refresh " << i;
+            if (i > 0) {
+                EXPECT_GE(recorder.shares[i], recorder.shares[i - 1]) << "went back at refresh " << i;
+            }
+        }
+        EXPECT_GT(recorder.shares.back(), 0.5);
+        EXPECT_EQ(SearchShare(a.board, a.pieces, solver.state()), 1);
+    }
+}
+
+TEST(SearchShare, HalfwayThroughTheFirstLevel) {
+    // Stopped right after the first piece at the root is lifted: with k children at the
+    // root, exactly 1/k of the tree lies behind.
+    const Analysed a = Analyse(reference::Rectangle(6, 5));
+    int rootChildren = 0;
+    {
+        Veld grid = a.board;
+        Solver solver(grid, a.pieces);
+        solver.setSplit(1, 1);  // every root placement becomes a subtree root
+        struct Counter : SearchHost {
+            int* count;
+            void reportSolution(Solver&) override {}
+            void subtreeReached(Solver&) override { ++*count; }
+        } counter;
+        counter.count = &rootChildren;
+        solver.Solve(counter);
+    }
+    ASSERT_GT(rootChildren, 1);
+    SearchState afterFirst;
+    Veld grid = a.board;
+    Solver solver(grid, a.pieces);
+    struct StopAtFirstRootChild : SearchHost {
+        SearchState seen;
+        void reportSolution(Solver&) override {}
+        void subtreeReached(Solver& s) override {
+            seen = s.state();
+            s.requestStop();
+        }
+    } first;
+    solver.setSplit(1, 1);
+    solver.Solve(first);
+    // The root child in place, nothing below it tried: none of the tree is behind. Once
+    // its subtree is given up (as the split does), 1/k is.
+    EXPECT_DOUBLE_EQ(SearchShare(a.board, a.pieces, first.seen), 0);
+    EXPECT_NEAR(SearchShare(a.board, a.pieces, solver.state()), 1.0 / rootChildren, 1e-12);
+}
+
+TEST(ShareText, ReadsAsAPersonPlans) {
+    EXPECT_EQ(ShareText(0, 10), "0.0% done");
+    EXPECT_EQ(ShareText(0.372, 150), "37.2% done, about 4 min left");
+    EXPECT_EQ(ShareText(0.99999, 1), "99.9% done, about 1e-05 s left");
+    EXPECT_EQ(ShareText(1, 100), "100.0% done");
+    EXPECT_EQ(ShareText(1e-15, 100), "0.0% done, about 3e+09 years left");
+    EXPECT_EQ(RoughDuration(3 * 3600), "3 hours");
+    EXPECT_EQ(RoughDuration(3 * 86400), "3 days");
+    EXPECT_EQ(RoughDuration(45), "45 s");
+}
+
+}  // namespace
+}  // namespace tessal
