@@ -9,7 +9,9 @@
 //
 // S (default 60) is the time of the fixed-time runs, L (default 120) caps every other run;
 // a run that reaches it reports how far it came. Every run is made once: the times are those
-// of one run on one core. The scan order counts what it is specified to count (piece 23
+// of one run on one core, in CPU time of the searching thread (the machine may be busy with
+// other work; the wall time is the counter "wall_s"). The caps and the fixed time are wall
+// time. The scan order counts what it is specified to count (piece 23
 // restricted by the board's symmetry, the hole check on), which is not all coverings.
 
 #include <benchmark/benchmark.h>
@@ -61,6 +63,7 @@ Board MakeBoard(int entry) {
 
 struct Outcome {
     double seconds = 0; // to the first covering, or of the whole run
+    double cpuSeconds = 0; // the same in the thread's CPU time
     std::int64_t moves = 0;
     std::int64_t coverings = 0;
     bool cut = false; // reached the time cap
@@ -72,7 +75,10 @@ public:
     FewestTimer(std::int64_t maxCoverings, Clock::time_point deadline)
         : max_(maxCoverings), deadline_(deadline) {}
     void reportSolution(FewestSearch& s) override {
-        if (first < 0) first = s.elapsedSeconds();
+        if (first < 0) {
+            first = s.elapsedSeconds();
+            firstCpu = bench::ThreadCpuSeconds();
+        }
         if (max_ > 0 && s.solutionCount() >= max_) s.requestStop();
     }
     void refresh(FewestSearch& s) override {
@@ -82,6 +88,7 @@ public:
         }
     }
     double first = -1;
+    double firstCpu = -1;
     bool cut = false;
 
 private:
@@ -94,7 +101,10 @@ public:
     ScanTimer(std::int64_t maxCoverings, Clock::time_point deadline)
         : max_(maxCoverings), deadline_(deadline) {}
     void reportSolution(Solver& s) override {
-        if (first < 0) first = s.elapsedSeconds();
+        if (first < 0) {
+            first = s.elapsedSeconds();
+            firstCpu = bench::ThreadCpuSeconds();
+        }
         if (max_ > 0 && s.solutionCount() >= max_) s.requestStop();
     }
     void refresh(Solver& s) override {
@@ -104,6 +114,7 @@ public:
         }
     }
     double first = -1;
+    double firstCpu = -1;
     bool cut = false;
 
 private:
@@ -118,6 +129,7 @@ const char* const EngineNames[] = {"fewest", "fewest --distinct", "dancing links
 Outcome RunOnce(Engine engine, Board& b, std::int64_t maxCoverings, double seconds) {
     Outcome o;
     const auto start = Clock::now();
+    const double startCpu = bench::ThreadCpuSeconds();
     const auto deadline =
         start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     switch (engine) {
@@ -133,6 +145,9 @@ Outcome RunOnce(Engine engine, Board& b, std::int64_t maxCoverings, double secon
         o.coverings = s.solutionCount();
         o.cut = host.cut;
         o.seconds = maxCoverings == 1 && host.first >= 0 ? host.first : s.elapsedSeconds();
+        o.cpuSeconds = (maxCoverings == 1 && host.firstCpu >= 0 ? host.firstCpu
+                                                                : bench::ThreadCpuSeconds()) -
+                       startCpu;
         break;
     }
     case Dlx: {
@@ -144,6 +159,9 @@ Outcome RunOnce(Engine engine, Board& b, std::int64_t maxCoverings, double secon
         o.seconds = maxCoverings == 1 && r.firstSeconds >= 0
                         ? r.firstSeconds
                         : std::chrono::duration<double>(Clock::now() - start).count();
+        o.cpuSeconds = maxCoverings == 1 && r.firstCpuSeconds >= 0
+                           ? r.firstCpuSeconds
+                           : bench::ThreadCpuSeconds() - startCpu;
         break;
     }
     case Scan: {
@@ -156,6 +174,9 @@ Outcome RunOnce(Engine engine, Board& b, std::int64_t maxCoverings, double secon
         o.coverings = s.solutionCount();
         o.cut = host.cut;
         o.seconds = maxCoverings == 1 && host.first >= 0 ? host.first : s.elapsedSeconds();
+        o.cpuSeconds = (maxCoverings == 1 && host.firstCpu >= 0 ? host.firstCpu
+                                                                : bench::ThreadCpuSeconds()) -
+                       startCpu;
         break;
     }
     }
@@ -163,7 +184,8 @@ Outcome RunOnce(Engine engine, Board& b, std::int64_t maxCoverings, double secon
 }
 
 void Report(benchmark::State& state, const Outcome& o, const Board& b, Engine engine) {
-    state.SetIterationTime(o.seconds);
+    state.SetIterationTime(o.cpuSeconds);
+    state.counters["wall_s"] = o.seconds;
     state.counters["moves"] = static_cast<double>(o.moves);
     state.counters["coverings"] = static_cast<double>(o.coverings);
     state.SetLabel(std::string(EngineNames[engine]) + ", " + b.name +

@@ -1,5 +1,7 @@
 #include "bench/dlx.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <climits>
 
@@ -95,14 +97,23 @@ void Dlx::uncover(int c) {
     n[n[c].left].right = c;
 }
 
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // True when the run is to stop.
 bool Dlx::search() {
     Node* n = nodes_.data();
     if (n[0].right == 0) {
         ++result_.solutions;
         if (result_.firstSeconds < 0)
+        {
             result_.firstSeconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+            result_.firstCpuSeconds = ThreadCpuSeconds() - startCpu_;
+        }
         return maxSolutions_ > 0 && result_.solutions >= maxSolutions_;
     }
     int best = INT_MAX, c = 0;
@@ -132,6 +143,7 @@ Dlx::Result Dlx::run(std::int64_t maxSolutions, std::chrono::steady_clock::time_
     result_ = Result{};
     maxSolutions_ = maxSolutions;
     start_ = std::chrono::steady_clock::now();
+    startCpu_ = ThreadCpuSeconds();
     deadline_ = deadline;
     result_.stopped = search();
     return result_;

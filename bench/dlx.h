@@ -17,6 +17,10 @@
 
 namespace tessal::bench {
 
+// The CPU time the calling thread has used: on a loaded machine the wall clock measures the
+// other programs too.
+double ThreadCpuSeconds();
+
 class Dlx {
 public:
     Dlx(const Veld& board, const PieceCatalogue& pieces);
@@ -26,6 +30,7 @@ public:
         std::int64_t moves = 0;   // rows chosen
         bool stopped = false;     // by the solution limit or the deadline
         double firstSeconds = -1; // time to the first covering
+        double firstCpuSeconds = -1; // the thread's CPU time to it
     };
     // Counts coverings until `maxSolutions` (0: all) or the deadline.
     Result run(std::int64_t maxSolutions, std::chrono::steady_clock::time_point deadline);
@@ -47,6 +52,7 @@ private:
     Result result_;
     std::int64_t maxSolutions_ = 0;
     std::chrono::steady_clock::time_point start_, deadline_;
+    double startCpu_ = 0;
 };
 
 } // namespace tessal::bench
