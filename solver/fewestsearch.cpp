@@ -29,12 +29,20 @@ constexpr std::array<WindowCell, 61> MakeWindow() {
 }
 constexpr std::array<WindowCell, 61> Window = MakeWindow();
 
+// The bit of (dr, dc) in the window, looked up for every cell of every placement.
+constexpr std::array<std::int8_t, 11 * 11> MakeWindowBits() {
+    std::array<std::int8_t, 11 * 11> bits{};
+    for (auto& bit : bits)
+        bit = -1;
+    for (std::size_t k = 0; k < Window.size(); ++k)
+        bits[static_cast<std::size_t>((Window[k].dr + WindowRadius) * 11 + Window[k].dc +
+                                      WindowRadius)] = static_cast<std::int8_t>(k);
+    return bits;
+}
+constexpr std::array<std::int8_t, 11 * 11> WindowBits = MakeWindowBits();
+
 int WindowBit(int dr, int dc) {
-    for (int k = 0; k < static_cast<int>(Window.size()); ++k)
-        if (Window[static_cast<std::size_t>(k)].dr == dr &&
-            Window[static_cast<std::size_t>(k)].dc == dc)
-            return k;
-    return -1;
+    return WindowBits[static_cast<std::size_t>((dr + WindowRadius) * 11 + dc + WindowRadius)];
 }
 
 // One placement as seen from one of its squares.
@@ -113,19 +121,41 @@ public:
 
     enum class Choice { Covered, Dead, Branch };
     // The empty square with the fewest fitting placements, the first in reading order among
-    // equals.
-    Choice choose(int& square) const {
+    // equals. The squares beside `last` (the placement just laid, if any) are looked at
+    // first: a square left without a placement is most often one of them, and a small count
+    // found there early lets every other square's count stop as soon as it reaches it.
+    Choice choose(int& square, const Placement* last) {
         int best = INT_MAX;
         square = -1;
-        const int n = static_cast<int>(squares.size());
-        for (int s = 0; s < n; ++s) {
-            if (taken[static_cast<std::size_t>(squares[static_cast<std::size_t>(s)])]) continue;
-            const int c = count(s, best);
-            if (c < best) {
+        const std::uint64_t mark = ++visit_;
+        // Whether square s beats the choice so far; its count may stop once it cannot.
+        auto consider = [&](int s) {
+            const int cap = square < 0 ? INT_MAX : best + (s < square ? 1 : 0);
+            const int c = count(s, cap);
+            if (c < best || (c == best && s < square)) {
                 best = c;
                 square = s;
-                if (c == 0) return Choice::Dead;
             }
+            return c == 0;
+        };
+        if (last) {
+            for (std::uint16_t cell : last->cells)
+                for (int d : {-RowStride, -1, 1, RowStride}) {
+                    const int next = cell + d;
+                    if (next < 0 || taken[static_cast<std::size_t>(next)]) continue;
+                    const int s = squareOf[static_cast<std::size_t>(next)];
+                    std::uint64_t& seen = visited_[static_cast<std::size_t>(s)];
+                    if (seen == mark) continue;
+                    seen = mark;
+                    if (consider(s)) return Choice::Dead;
+                }
+        }
+        const int n = static_cast<int>(squares.size());
+        for (int s = 0; s < n; ++s) {
+            if (taken[static_cast<std::size_t>(squares[static_cast<std::size_t>(s)])] ||
+                visited_[static_cast<std::size_t>(s)] == mark)
+                continue;
+            if (consider(s)) return Choice::Dead;
         }
         return square < 0 ? Choice::Covered : Choice::Branch;
     }
@@ -201,6 +231,8 @@ private:
     }
 
     static constexpr int RegionLimit = 60;
+    std::vector<std::uint64_t> visited_ = std::vector<std::uint64_t>(GridSpan, 0); // per square
+    std::uint64_t visit_ = 0;
     std::array<std::uint64_t, GridSpan> seen_{};
     std::uint64_t stamp_ = 0;
     std::uint64_t base_ = 1;
@@ -374,7 +406,7 @@ std::optional<std::string> FewestSearch::LayState(Tables& t, Veld& veld, const F
         const FewestFrame& f = state.frames[d];
         // Each square must be the one the search would have chosen there.
         int square = -1;
-        if (t.choose(square) != Tables::Choice::Branch || square != f.cell) return wrong;
+        if (t.choose(square, nullptr) != Tables::Choice::Branch || square != f.cell) return wrong;
         const auto size = static_cast<std::int32_t>(t.end(square) - t.begin(square));
         if (f.next < (d < last ? 1 : 0) || f.next > size) return wrong;
         if (d == last) break;
@@ -410,9 +442,9 @@ void FewestSearch::run(FewestHost& host) {
     };
     // After a placement that stands: branch on the next square, or report the covering. The
     // frame on top then holds an empty square again.
-    auto descend = [&]() {
+    auto descend = [&](const Placement* last) {
         int square = -1;
-        switch (t.choose(square)) {
+        switch (t.choose(square, last)) {
         case Tables::Choice::Branch:
             frames.push_back(FewestFrame{square, 0});
             return;
@@ -428,7 +460,7 @@ void FewestSearch::run(FewestHost& host) {
     try {
         if (frames.empty()) {
             // The start of the run: the board itself may be beyond covering, or covered.
-            if (t.viable(nullptr)) descend();
+            if (t.viable(nullptr)) descend(nullptr);
         }
         while (!frames.empty()) {
             FewestFrame& f = frames.back();
@@ -456,7 +488,7 @@ void FewestSearch::run(FewestHost& host) {
             ++moves_;
             // With --distinct, a position whose every completion has a smaller image is dead too.
             if (t.viable(&p) && (!distinct_ || symmetry_->mayLead(veld_)))
-                descend();
+                descend(&p);
             else
                 t.lift(p, veld_);
 
