@@ -55,7 +55,15 @@ struct Placement {
     std::array<std::uint16_t, PieceCells> cells; // ascending; cells[0] is the anchor
     std::uint8_t piece;
     std::uint8_t orientation;
+    std::uint16_t shape; // its cells less the anchor, as an index into the shapes' tables
 };
+
+// Grid indexes around the board that a window reaches: windows are kept per grid index,
+// from this far before the first cell to this far after the last.
+constexpr int WindowMargin = WindowRadius * RowStride + WindowRadius + 1;
+
+// The linear offset, in grid indexes, of window bit k from its square.
+int WindowOffset(std::size_t k) { return Window[k].dr * RowStride + Window[k].dc; }
 
 } // namespace
 
@@ -71,12 +79,31 @@ public:
     std::vector<Entry> entries; // per square, ordered as the search tries them
     // Per entry: the placement's other five squares in the window of the entry's square.
     std::vector<std::uint64_t> masks;
-    // Per square: the cells of its window that are not free (walls, cells beyond the board's
-    // rows and columns, covered squares).
-    std::vector<std::uint64_t> window;
-    std::vector<std::uint64_t> walls; // `window` on the empty board
-    // Per grid index of a square: the squares whose window holds it, and at which bit.
-    std::vector<std::vector<std::pair<std::int16_t, std::int8_t>>> watchers;
+    // Per square: the cells of its window that are walls or lie beyond the board's rows and
+    // columns; they never change.
+    std::vector<std::uint64_t> walls;
+    // Per grid index (shifted by WindowMargin): the cells of the window around it that are
+    // covered. Laying a piece and lifting it both flip the same bits, which depend only on
+    // the piece's shape: per shape, the grid offsets from its anchor of the windows that hold
+    // one of its cells, with those bits. Where a window's row runs past the board's edge
+    // into the next row a flip can land on a bit that `walls` already sets; the two are
+    // read together, so it changes nothing.
+    std::vector<std::uint64_t> covered;
+    std::vector<std::uint32_t> shapeStart; // per shape, into shapeOffsets and shapeBits
+    std::vector<std::int16_t> shapeOffsets;
+    std::vector<std::uint64_t> shapeBits;
+
+    std::uint64_t window(int square) const {
+        const auto g = static_cast<std::size_t>(squares[static_cast<std::size_t>(square)] + WindowMargin);
+        return walls[static_cast<std::size_t>(square)] | covered[g];
+    }
+    void flip(const Placement& p) {
+        const std::size_t anchor = static_cast<std::size_t>(p.cells[0] + WindowMargin);
+        std::uint64_t* w = covered.data() + anchor;
+        const std::uint32_t stop = shapeStart[p.shape + 1u];
+        for (std::uint32_t i = shapeStart[p.shape]; i < stop; ++i)
+            w[shapeOffsets[i]] ^= shapeBits[i];
+    }
     // Per square, per piece 0..35: where that piece's entries begin; slot 36 is the end.
     std::vector<std::uint32_t> pieceStart;
 
@@ -98,14 +125,14 @@ public:
     }
 
     bool fits(int square, std::uint32_t i) const {
-        return (window[static_cast<std::size_t>(square)] & masks[i]) == 0;
+        return (window(square) & masks[i]) == 0;
     }
 
     // Fitting placements at a square, counted until they reach `cap` (the result may then
     // exceed it).
     int count(int square, int cap) const {
         int n = 0;
-        const std::uint64_t taken = window[static_cast<std::size_t>(square)];
+        const std::uint64_t taken = window(square);
         const std::size_t base = static_cast<std::size_t>(square) * 37;
         const std::uint64_t* m = masks.data();
         for (std::uint64_t free = freePieces; free != 0; free &= free - 1) {
@@ -164,9 +191,8 @@ public:
         for (std::uint16_t c : p.cells) {
             taken[c] = 1;
             veld.cells[c] = p.piece;
-            for (auto [s, bit] : watchers[c])
-                window[static_cast<std::size_t>(s)] |= std::uint64_t{1} << bit;
         }
+        flip(p);
         freePieces &= ~(std::uint64_t{1} << p.piece);
         emptyCount -= PieceCells;
         --freeCount;
@@ -175,9 +201,8 @@ public:
         for (std::uint16_t c : p.cells) {
             taken[c] = 0;
             veld.cells[c] = Empty;
-            for (auto [s, bit] : watchers[c])
-                window[static_cast<std::size_t>(s)] &= ~(std::uint64_t{1} << bit);
         }
+        flip(p);
         freePieces |= std::uint64_t{1} << p.piece;
         emptyCount += PieceCells;
         ++freeCount;
@@ -255,8 +280,8 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
     for (int p = 1; p <= PieceCount; ++p)
         freePieces |= std::uint64_t{1} << p;
 
-    window.assign(squares.size(), 0);
-    watchers.resize(GridSpan);
+    walls.assign(squares.size(), 0);
+    covered.assign(GridSpan + 2 * WindowMargin, 0);
     for (std::size_t s = 0; s < squares.size(); ++s) {
         const int row = RowOf(squares[s]), column = ColumnOf(squares[s]);
         for (int k = 0; k < static_cast<int>(Window.size()); ++k) {
@@ -265,15 +290,21 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
             const bool square = r >= 0 && r < board.VeldHeight && c >= 0 && c < board.VeldWidth &&
                                 r < MaxVeldHeight && c < MaxVeldWidth &&
                                 board.cell(CellIndex(r, c)) != Wall;
-            if (square)
-                watchers[static_cast<std::size_t>(CellIndex(r, c))].emplace_back(
-                    static_cast<std::int16_t>(s), static_cast<std::int8_t>(k));
-            else
-                window[s] |= std::uint64_t{1} << k;
+            if (!square) walls[s] |= std::uint64_t{1} << k;
         }
     }
 
-    walls = window;
+    // The shapes met so far, by their cells' offsets from the anchor.
+    std::vector<std::array<int, PieceCells>> shapes;
+    auto shapeOf = [&](const Placement& p) {
+        std::array<int, PieceCells> cells{};
+        for (int n = 0; n < PieceCells; ++n)
+            cells[static_cast<std::size_t>(n)] = p.cells[static_cast<std::size_t>(n)] - p.cells[0];
+        const auto at = std::find(shapes.begin(), shapes.end(), cells);
+        if (at != shapes.end()) return static_cast<std::uint16_t>(at - shapes.begin());
+        shapes.push_back(cells);
+        return static_cast<std::uint16_t>(shapes.size() - 1);
+    };
 
     // Placements in the order the search tries them: piece, orientation, anchor.
     for (int p = 1; p <= PieceCount; ++p) {
@@ -298,10 +329,32 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
                 std::sort(placement.cells.begin(), placement.cells.end());
                 placement.piece = static_cast<std::uint8_t>(p);
                 placement.orientation = static_cast<std::uint8_t>(k);
+                placement.shape = shapeOf(placement);
                 placements.push_back(placement);
             }
         }
     }
+    // Each shape's windows: the window of grid index anchor + d holds cell anchor + c at the
+    // bit of offset c - d.
+    for (const auto& cells : shapes) {
+        shapeStart.push_back(static_cast<std::uint32_t>(shapeOffsets.size()));
+        std::vector<std::pair<int, std::uint64_t>> flips;
+        for (int c : cells)
+            for (std::size_t k = 0; k < Window.size(); ++k) {
+                const int d = c - WindowOffset(k);
+                auto at = std::find_if(flips.begin(), flips.end(),
+                                       [d](const auto& f) { return f.first == d; });
+                if (at == flips.end()) at = flips.insert(flips.end(), {d, 0});
+                at->second |= std::uint64_t{1} << k;
+            }
+        std::sort(flips.begin(), flips.end());
+        for (const auto& [d, bits] : flips) {
+            shapeOffsets.push_back(static_cast<std::int16_t>(d));
+            shapeBits.push_back(bits);
+        }
+    }
+    shapeStart.push_back(static_cast<std::uint32_t>(shapeOffsets.size()));
+
     // Each square's list, piece by piece; within a piece the placements keep their order.
     const std::size_t n = squares.size();
     std::vector<std::uint32_t> perPiece(n * 37, 0);
@@ -389,7 +442,7 @@ std::optional<std::string> FewestSearch::LayState(Tables& t, Veld& veld, const F
         t.taken[static_cast<std::size_t>(s)] = 0;
         veld.cells[static_cast<std::size_t>(s)] = Empty;
     }
-    t.window = t.walls;
+    std::fill(t.covered.begin(), t.covered.end(), 0);
     t.freePieces = 0;
     for (int p = 1; p <= PieceCount; ++p)
         t.freePieces |= std::uint64_t{1} << p;
