@@ -51,6 +51,31 @@ struct Entry {
     std::uint16_t piece;
 };
 
+// Counting fitting placements is most of the search's work and a plain loop of AND and
+// compare: where the processor has AVX2 it does four placements at a time. The program picks
+// the version when it starts, so it runs on any x86-64 processor.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TESSAL_WIDE_LOOPS __attribute__((target_clones("avx2", "default")))
+#else
+#define TESSAL_WIDE_LOOPS
+#endif
+
+// The fitting placements of the free pieces among a square's entries (`masks`, piece p's
+// from starts[p] to starts[p + 1]) when the window holds `taken`; counted piece by piece
+// until they reach `cap` (the result may then exceed it).
+TESSAL_WIDE_LOOPS int CountFits(const std::uint64_t* masks, const std::uint32_t* starts,
+                                std::uint64_t freePieces, std::uint64_t taken, int cap) {
+    int n = 0;
+    for (std::uint64_t free = freePieces; free != 0; free &= free - 1) {
+        const int p = std::countr_zero(free);
+        const std::uint32_t stop = starts[p + 1];
+        for (std::uint32_t i = starts[p]; i < stop; ++i)
+            n += (taken & masks[i]) == 0;
+        if (n >= cap) return n;
+    }
+    return n;
+}
+
 struct Placement {
     std::array<std::uint16_t, PieceCells> cells; // ascending; cells[0] is the anchor
     std::uint8_t piece;
@@ -131,19 +156,8 @@ public:
     // Fitting placements at a square, counted until they reach `cap` (the result may then
     // exceed it).
     int count(int square, int cap) const {
-        int n = 0;
-        const std::uint64_t taken = window(square);
-        const std::size_t base = static_cast<std::size_t>(square) * 37;
-        const std::uint64_t* m = masks.data();
-        for (std::uint64_t free = freePieces; free != 0; free &= free - 1) {
-            const int p = std::countr_zero(free);
-            const std::uint32_t stop = pieceStart[base + static_cast<std::size_t>(p) + 1];
-            const std::uint32_t start = pieceStart[base + static_cast<std::size_t>(p)];
-            for (std::uint32_t i = start; i < stop; ++i)
-                n += (taken & m[i]) == 0;
-            if (n >= cap) return n;
-        }
-        return n;
+        return CountFits(masks.data(), pieceStart.data() + static_cast<std::size_t>(square) * 37,
+                         freePieces, window(square), cap);
     }
 
     enum class Choice { Covered, Dead, Branch };
