@@ -118,6 +118,15 @@ public:
     std::vector<std::int16_t> shapeOffsets;
     std::vector<std::uint64_t> shapeBits;
 
+    // Bit s of word s / 64: square s is empty.
+    std::vector<std::uint64_t> emptySquares;
+    void flipSquares(const Placement& p) {
+        for (std::uint16_t c : p.cells) {
+            const auto s = static_cast<std::size_t>(squareOf[c]);
+            emptySquares[s / 64] ^= std::uint64_t{1} << (s % 64);
+        }
+    }
+
     std::uint64_t window(int square) const {
         const auto g = static_cast<std::size_t>(squares[static_cast<std::size_t>(square)] + WindowMargin);
         return walls[static_cast<std::size_t>(square)] | covered[g];
@@ -191,13 +200,12 @@ public:
                     if (consider(s)) return Choice::Dead;
                 }
         }
-        const int n = static_cast<int>(squares.size());
-        for (int s = 0; s < n; ++s) {
-            if (taken[static_cast<std::size_t>(squares[static_cast<std::size_t>(s)])] ||
-                visited_[static_cast<std::size_t>(s)] == mark)
-                continue;
-            if (consider(s)) return Choice::Dead;
-        }
+        for (std::size_t word = 0; word < emptySquares.size(); ++word)
+            for (std::uint64_t bits = emptySquares[word]; bits != 0; bits &= bits - 1) {
+                const int s = static_cast<int>(word * 64) + std::countr_zero(bits);
+                if (visited_[static_cast<std::size_t>(s)] == mark) continue;
+                if (consider(s)) return Choice::Dead;
+            }
         return square < 0 ? Choice::Covered : Choice::Branch;
     }
 
@@ -207,6 +215,7 @@ public:
             veld.cells[c] = p.piece;
         }
         flip(p);
+        flipSquares(p);
         freePieces &= ~(std::uint64_t{1} << p.piece);
         emptyCount -= PieceCells;
         --freeCount;
@@ -217,6 +226,7 @@ public:
             veld.cells[c] = Empty;
         }
         flip(p);
+        flipSquares(p);
         freePieces |= std::uint64_t{1} << p.piece;
         emptyCount += PieceCells;
         ++freeCount;
@@ -295,6 +305,9 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
         freePieces |= std::uint64_t{1} << p;
 
     walls.assign(squares.size(), 0);
+    emptySquares.assign((squares.size() + 63) / 64, 0);
+    for (std::size_t s = 0; s < squares.size(); ++s)
+        emptySquares[s / 64] |= std::uint64_t{1} << (s % 64);
     covered.assign(GridSpan + 2 * WindowMargin, 0);
     for (std::size_t s = 0; s < squares.size(); ++s) {
         const int row = RowOf(squares[s]), column = ColumnOf(squares[s]);
@@ -330,6 +343,7 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
                 full
                     ? FlexibleFullSet[static_cast<std::size_t>(k)]
                     : pieces.PieceOffsets[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)];
+            int shape = -1; // the same for every anchor
             for (std::int32_t anchor : squares) {
                 Placement placement{};
                 bool ok = true;
@@ -343,7 +357,8 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
                 std::sort(placement.cells.begin(), placement.cells.end());
                 placement.piece = static_cast<std::uint8_t>(p);
                 placement.orientation = static_cast<std::uint8_t>(k);
-                placement.shape = shapeOf(placement);
+                if (shape < 0) shape = shapeOf(placement);
+                placement.shape = static_cast<std::uint16_t>(shape);
                 placements.push_back(placement);
             }
         }
@@ -457,6 +472,9 @@ std::optional<std::string> FewestSearch::LayState(Tables& t, Veld& veld, const F
         veld.cells[static_cast<std::size_t>(s)] = Empty;
     }
     std::fill(t.covered.begin(), t.covered.end(), 0);
+    std::fill(t.emptySquares.begin(), t.emptySquares.end(), 0);
+    for (std::size_t s = 0; s < t.squares.size(); ++s)
+        t.emptySquares[s / 64] |= std::uint64_t{1} << (s % 64);
     t.freePieces = 0;
     for (int p = 1; p <= PieceCount; ++p)
         t.freePieces |= std::uint64_t{1} << p;
@@ -534,13 +552,14 @@ void FewestSearch::run(FewestHost& host) {
             const int square = f.cell;
             std::uint32_t i = t.begin(square) + static_cast<std::uint32_t>(f.next);
             const std::uint32_t stop = t.end(square);
+            const std::uint64_t taken = t.window(square);
             while (i < stop) {
                 const Entry& e = t.entries[i];
                 if (!(t.freePieces >> e.piece & 1)) {
                     i = t.pieceEnd(square, e.piece);
                     continue;
                 }
-                if (t.fits(square, i)) break;
+                if ((taken & t.masks[i]) == 0) break;
                 ++i;
             }
             if (i >= stop) {
