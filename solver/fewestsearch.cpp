@@ -323,6 +323,8 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
 
     // The shapes met so far, by their cells' offsets from the anchor.
     std::vector<std::array<int, PieceCells>> shapes;
+    // Per shape, per cell: the shape's other cells in that cell's window.
+    std::vector<std::array<std::uint64_t, PieceCells>> shapeMasks;
     auto shapeOf = [&](const Placement& p) {
         std::array<int, PieceCells> cells{};
         for (int n = 0; n < PieceCells; ++n)
@@ -330,6 +332,13 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
         const auto at = std::find(shapes.begin(), shapes.end(), cells);
         if (at != shapes.end()) return static_cast<std::uint16_t>(at - shapes.begin());
         shapes.push_back(cells);
+        std::array<std::uint64_t, PieceCells> masks{};
+        for (std::size_t n = 0; n < PieceCells; ++n)
+            for (std::uint16_t other : p.cells)
+                if (other != p.cells[n])
+                    masks[n] |= std::uint64_t{1} << WindowBit(RowOf(other) - RowOf(p.cells[n]),
+                                                              ColumnOf(other) - ColumnOf(p.cells[n]));
+        shapeMasks.push_back(masks);
         return static_cast<std::uint16_t>(shapes.size() - 1);
     };
 
@@ -404,15 +413,11 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
     std::vector<std::uint32_t> fill(pieceStart);
     for (std::uint32_t id = 0; id < placements.size(); ++id) {
         const Placement& p = placements[id];
-        for (std::uint16_t c : p.cells) {
-            std::uint64_t mask = 0;
-            for (std::uint16_t other : p.cells)
-                if (other != c)
-                    mask |= std::uint64_t{1}
-                            << WindowBit(RowOf(other) - RowOf(c), ColumnOf(other) - ColumnOf(c));
-            const std::uint32_t slot = fill[static_cast<std::size_t>(squareOf[c]) * 37 + p.piece]++;
+        for (std::size_t n = 0; n < PieceCells; ++n) {
+            const std::uint32_t slot =
+                fill[static_cast<std::size_t>(squareOf[p.cells[n]]) * 37 + p.piece]++;
             entries[slot] = Entry{id, p.piece};
-            masks[slot] = mask;
+            masks[slot] = shapeMasks[p.shape][n];
         }
     }
 }
