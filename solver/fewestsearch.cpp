@@ -210,15 +210,33 @@ public:
     }
 
     void lay(const Placement& p, Veld& veld) {
+        layCells(p, veld);
+        layWindows(p);
+    }
+    // A placement is laid in two parts: its cells, which the checks of a new position read,
+    // and the windows and empty squares, which only choosing the next square reads. Most
+    // placements fail those checks, and are lifted without their windows ever changing.
+    void layCells(const Placement& p, Veld& veld) {
         for (std::uint16_t c : p.cells) {
             taken[c] = 1;
             veld.cells[c] = p.piece;
         }
-        flip(p);
-        flipSquares(p);
         freePieces &= ~(std::uint64_t{1} << p.piece);
         emptyCount -= PieceCells;
         --freeCount;
+    }
+    void layWindows(const Placement& p) {
+        flip(p);
+        flipSquares(p);
+    }
+    void liftCells(const Placement& p, Veld& veld) {
+        for (std::uint16_t c : p.cells) {
+            taken[c] = 0;
+            veld.cells[c] = Empty;
+        }
+        freePieces |= std::uint64_t{1} << p.piece;
+        emptyCount += PieceCells;
+        ++freeCount;
     }
     void lift(const Placement& p, Veld& veld) {
         for (std::uint16_t c : p.cells) {
@@ -575,13 +593,15 @@ void FewestSearch::run(FewestHost& host) {
             }
             f.next = static_cast<std::int32_t>(i - t.begin(square) + 1);
             const Placement& p = t.placements[t.entries[i].placement];
-            t.lay(p, veld_);
+            t.layCells(p, veld_);
             ++moves_;
             // With --distinct, a position whose every completion has a smaller image is dead too.
-            if (t.viable(&p) && (!distinct_ || symmetry_->mayLead(veld_)))
+            if (t.viable(&p) && (!distinct_ || symmetry_->mayLead(veld_))) {
+                t.layWindows(p);
                 descend(&p);
-            else
-                t.lift(p, veld_);
+            } else {
+                t.liftCells(p, veld_);
+            }
 
             // The end of a step.
             if (moves_ % refreshInterval_ == 0) host.refresh(*this);
