@@ -76,6 +76,23 @@ TESSAL_WIDE_LOOPS int CountFits(const std::uint64_t* masks, const std::uint32_t*
     return n;
 }
 
+// The same entries' indexes, from `first`, of the placements that fit, in order; returns how
+// many there are.
+TESSAL_WIDE_LOOPS int CollectFits(const std::uint64_t* masks, const std::uint32_t* starts,
+                                  std::uint64_t freePieces, std::uint64_t taken,
+                                  std::uint32_t* out) {
+    int n = 0;
+    for (std::uint64_t free = freePieces; free != 0; free &= free - 1) {
+        const int p = std::countr_zero(free);
+        const std::uint32_t stop = starts[p + 1];
+        for (std::uint32_t i = starts[p]; i < stop; ++i) {
+            out[n] = i;
+            n += (taken & masks[i]) == 0;
+        }
+    }
+    return n;
+}
+
 struct Placement {
     std::array<std::uint16_t, PieceCells> cells; // ascending; cells[0] is the anchor
     std::uint8_t piece;
@@ -169,6 +186,19 @@ public:
                          freePieces, window(square), cap);
     }
 
+    // The indexes of the placements that fit at a square, in the order they are tried.
+    int collect(int square, std::uint32_t* out) const {
+        return CollectFits(masks.data(), pieceStart.data() + static_cast<std::size_t>(square) * 37,
+                           freePieces, window(square), out);
+    }
+    // The most placements any square has.
+    std::uint32_t mostEntries() const {
+        std::uint32_t most = 0;
+        for (std::size_t s = 0; s < squares.size(); ++s)
+            most = std::max(most, end(static_cast<int>(s)) - begin(static_cast<int>(s)));
+        return most;
+    }
+
     enum class Choice { Covered, Dead, Branch };
     // The empty square with the fewest fitting placements, the first in reading order among
     // equals. The squares beside `last` (the placement just laid, if any) are looked at
@@ -220,6 +250,7 @@ public:
         for (std::uint16_t c : p.cells) {
             taken[c] = 1;
             veld.cells[c] = p.piece;
+            block(c, true);
         }
         freePieces &= ~(std::uint64_t{1} << p.piece);
         emptyCount -= PieceCells;
@@ -233,21 +264,16 @@ public:
         for (std::uint16_t c : p.cells) {
             taken[c] = 0;
             veld.cells[c] = Empty;
+            block(c, false);
         }
         freePieces |= std::uint64_t{1} << p.piece;
         emptyCount += PieceCells;
         ++freeCount;
     }
     void lift(const Placement& p, Veld& veld) {
-        for (std::uint16_t c : p.cells) {
-            taken[c] = 0;
-            veld.cells[c] = Empty;
-        }
+        liftCells(p, veld);
         flip(p);
         flipSquares(p);
-        freePieces |= std::uint64_t{1} << p.piece;
-        emptyCount += PieceCells;
-        ++freeCount;
     }
 
     // Whether the position can still be completed as far as cheap tests tell: the free pieces
@@ -258,27 +284,26 @@ public:
         base_ = stamp_ + 1;
         if (!around) {
             for (std::int32_t s : squares)
-                if (!taken[static_cast<std::size_t>(s)] && !regionOk(s)) return false;
+                if (!regionOk(s)) return false;
             return true;
         }
         for (std::uint16_t c : around->cells)
-            for (int d : {-RowStride, -1, 1, RowStride}) {
-                const int next = c + d;
-                if (next >= 0 && !taken[static_cast<std::size_t>(next)] && !regionOk(next))
-                    return false;
-            }
+            for (int d : {-RowStride, -1, 1, RowStride})
+                if (!regionOk(c + d)) return false;
         return true;
     }
 
 private:
-    // Walks the empty region of `from`, unless an earlier walk of this check reached it: that
-    // walk either found the region sound or gave up on it as large.
+    std::uint64_t& seen(int cell) { return seen_[static_cast<std::size_t>(cell + RowStride)]; }
+
+    // Walks the empty region of `from`, unless `from` is not empty or an earlier walk of this
+    // check reached it: that walk either found the region sound or gave up on it as large.
     bool regionOk(int from) {
-        if (seen_[static_cast<std::size_t>(from)] >= base_) return true;
+        if (seen(from) >= base_) return true;
         const std::uint64_t id = ++stamp_;
         int size = 0, top = 0;
         stack_[top++] = from;
-        seen_[static_cast<std::size_t>(from)] = id;
+        seen(from) = id;
         while (top > 0) {
             const int c = stack_[--top];
             // Large regions are left alone: walking them costs more than the rare dead
@@ -286,11 +311,10 @@ private:
             if (++size > RegionLimit) return true;
             for (int d : {-RowStride, -1, 1, RowStride}) {
                 const int next = c + d;
-                if (next < 0 || taken[static_cast<std::size_t>(next)]) continue;
-                const std::uint64_t mark = seen_[static_cast<std::size_t>(next)];
-                if (mark == id) continue;
+                const std::uint64_t mark = seen(next);
+                if (mark == id || mark == Blocked) continue;
                 if (mark >= base_) return true; // joins a region given up on as large
-                seen_[static_cast<std::size_t>(next)] = id;
+                seen(next) = id;
                 stack_[top++] = next;
             }
         }
@@ -300,7 +324,16 @@ private:
     static constexpr int RegionLimit = 60;
     std::vector<std::uint64_t> visited_ = std::vector<std::uint64_t>(GridSpan, 0); // per square
     std::uint64_t visit_ = 0;
-    std::array<std::uint64_t, GridSpan> seen_{};
+    // Per grid index, from one row before the grid: the walk that last reached the cell, or
+    // Blocked for a wall, a covered square or a cell off the board, so that one read tells.
+    static constexpr std::uint64_t Blocked = ~std::uint64_t{0};
+    std::array<std::uint64_t, GridSpan + RowStride> seen_{};
+
+public:
+    // Keeps the walks' record of covered cells; the cells' own state is in `taken`.
+    void block(int cell, bool blocked) { seen(cell) = blocked ? Blocked : 0; }
+
+private:
     std::uint64_t stamp_ = 0;
     std::uint64_t base_ = 1;
     std::array<int, GridSpan> stack_{};
@@ -317,6 +350,9 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
             squares.push_back(index);
             taken[static_cast<std::size_t>(index)] = 0;
         }
+    seen_.fill(Blocked);
+    for (std::int32_t s : squares)
+        block(s, false);
     emptyCount = static_cast<int>(squares.size());
     freeCount = PieceCount;
     for (int p = 1; p <= PieceCount; ++p)
@@ -493,6 +529,7 @@ std::optional<std::string> FewestSearch::LayState(Tables& t, Veld& veld, const F
     for (std::int32_t s : t.squares) {
         t.taken[static_cast<std::size_t>(s)] = 0;
         veld.cells[static_cast<std::size_t>(s)] = Empty;
+        t.block(s, false);
     }
     std::fill(t.covered.begin(), t.covered.end(), 0);
     std::fill(t.emptySquares.begin(), t.emptySquares.end(), 0);
@@ -539,6 +576,14 @@ void FewestSearch::run(FewestHost& host) {
     bool stopped = false;
     host.runBegins(*this);
 
+    // Per level of the stack: the fitting placements at its square, and how far they are tried.
+    const std::uint32_t most = t.mostEntries();
+    // One more than the most fitting placements: CollectFits writes one slot past the last.
+    std::vector<std::uint32_t> fits((PieceCount + 1) * static_cast<std::size_t>(most) + 1);
+    std::array<int, PieceCount + 1> fitCount{};
+    std::array<int, PieceCount + 1> cursor{};
+    std::array<bool, PieceCount + 1> ready{};
+
     auto placementAt = [&](const FewestFrame& f) -> const Placement& {
         return t.placements[t.entries[t.begin(f.cell) + static_cast<std::uint32_t>(f.next - 1)]
                                 .placement];
@@ -555,6 +600,7 @@ void FewestSearch::run(FewestHost& host) {
         switch (t.choose(square, last)) {
         case Tables::Choice::Branch:
             frames.push_back(FewestFrame{square, 0});
+            ready[frames.size() - 1] = false;
             return;
         case Tables::Choice::Covered:
             report();
@@ -573,24 +619,28 @@ void FewestSearch::run(FewestHost& host) {
         while (!frames.empty()) {
             FewestFrame& f = frames.back();
             const int square = f.cell;
-            std::uint32_t i = t.begin(square) + static_cast<std::uint32_t>(f.next);
-            const std::uint32_t stop = t.end(square);
-            const std::uint64_t taken = t.window(square);
-            while (i < stop) {
-                const Entry& e = t.entries[i];
-                if (!(t.freePieces >> e.piece & 1)) {
-                    i = t.pieceEnd(square, e.piece);
-                    continue;
-                }
-                if ((taken & t.masks[i]) == 0) break;
-                ++i;
+            // The placements that fit at the square, found once when the search first stands
+            // here (at the top of the stack nothing below has changed since it chose the
+            // square); the frame's `next` says how far they have been tried.
+            const std::size_t depth = frames.size() - 1;
+            std::uint32_t* fit = fits.data() + depth * most;
+            if (!ready[depth]) {
+                fitCount[depth] = t.collect(square, fit);
+                cursor[depth] = 0;
+                ready[depth] = true;
             }
-            if (i >= stop) {
+            const std::uint32_t from = t.begin(square) + static_cast<std::uint32_t>(f.next);
+            int k = cursor[depth];
+            while (k < fitCount[depth] && fit[k] < from)
+                ++k;
+            cursor[depth] = k + 1;
+            if (k >= fitCount[depth]) {
                 // Nothing more at this square: back to the square above.
                 frames.pop_back();
                 if (!frames.empty()) t.lift(placementAt(frames.back()), veld_);
                 continue;
             }
+            const std::uint32_t i = fit[k];
             f.next = static_cast<std::int32_t>(i - t.begin(square) + 1);
             const Placement& p = t.placements[t.entries[i].placement];
             t.layCells(p, veld_);
