@@ -81,6 +81,19 @@ bool CliListener::wantsCheckpoint() {
 }
 
 void CliListener::checkpoint(const RunPosition& position) {
+    Checkpoint c = setup_.checkpointTemplate;
+    c.position = position;
+    writeCheckpoint(std::move(c));
+}
+
+void CliListener::checkpoint(const FewestPosition& position) {
+    Checkpoint c = setup_.checkpointTemplate;
+    c.order = Checkpoint::Order::Fewest;
+    c.fewest = position;
+    writeCheckpoint(std::move(c));
+}
+
+void CliListener::writeCheckpoint(Checkpoint c) {
     lastCheckpoint_ = std::chrono::steady_clock::now();
     // After a failed log write the position is past what the log holds; the last
     // checkpoint written stays, and a resume goes on from there.
@@ -94,11 +107,9 @@ void CliListener::checkpoint(const RunPosition& position) {
             return;
         }
     }
-    Checkpoint c = setup_.checkpointTemplate;
     c.logLength = logLength_;
     c.logHash = logHash_;
     c.elapsedSeconds = elapsedSeconds();
-    c.position = position;
     try {
         WriteCheckpointFile(setup_.checkpointFile, c);
     } catch (const std::exception& error) {

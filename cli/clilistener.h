@@ -36,6 +36,8 @@ public:
     void progress(std::int64_t moves, std::int32_t solutions) override;
     bool wantsCheckpoint() override;
     void checkpoint(const RunPosition& position) override;
+    // The same for a run of the fewest-choices order.
+    void checkpoint(const FewestPosition& position);
     bool interrupted() override;
 
     double elapsedSeconds() const;
@@ -53,6 +55,7 @@ public:
     const std::optional<std::string>& checkpointError() const { return checkpointError_; }
 
 private:
+    void writeCheckpoint(Checkpoint c);
     void showStatus(std::int64_t moves, std::int32_t solutions, bool final);
 
     Setup setup_;

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <signal.h>
@@ -22,6 +23,7 @@
 #include "model/boardtext.h"
 #include "model/puzzels.h"
 #include "solver/checkpoint.h"
+#include "solver/fewestrun.h"
 #include "solver/estimate.h"
 #include "solver/longrun.h"
 #include "solver/solutionlog.h"
@@ -99,6 +101,25 @@ void InstallStopSignals() {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
+
+// The fewest-choices order reports to the same listeners as the scan order's long runs: its
+// coverings and progress go through `events` (the pictures, then the command line's
+// listener), its checkpoints to the command line's listener.
+class FewestCliListener : public FewestRunListener {
+public:
+    FewestCliListener(LongRunListener& events, cli::CliListener& cli) : events_(events), cli_(cli) {}
+    void solution(std::int32_t number, std::int64_t moveCount, std::string_view rows) override {
+        events_.solution(number, moveCount, rows);
+    }
+    void progress(std::int64_t moves, std::int32_t solutions) override { events_.progress(moves, solutions); }
+    bool wantsCheckpoint() override { return events_.wantsCheckpoint(); }
+    void checkpoint(const FewestPosition& position) override { cli_.checkpoint(position); }
+    bool interrupted() override { return events_.interrupted(); }
+
+private:
+    LongRunListener& events_;
+    cli::CliListener& cli_;
+};
 
 std::string Rough(double value) {
     char text[32];
@@ -198,7 +219,10 @@ int main(int argc, char** argv) {
         run.logPath = options.logFile;
         run.maxSolutions = options.maxSolutions;
         run.maxMoves = options.maxMoves;
+        run.order = options.order == cli::Options::Order::Fewest ? Checkpoint::Order::Fewest : Checkpoint::Order::Scan;
+        run.distinct = options.distinct;
     }
+    const bool fewest = run.order == Checkpoint::Order::Fewest;
 
     const BoardAnalysis analysis = AnalyseBoard(veld, catalogue.pieces);
     run.board = veld;
@@ -220,9 +244,13 @@ int main(int argc, char** argv) {
     if (auto error = CheckDistinctFiles(options.boardFile, run.logPath, checkpointFile))
         return BadInput(*error);
 
+    // The solutions the run reported before it was stopped and saved.
+    const std::int64_t reportedBefore =
+        !resuming ? 0 : fewest ? run.fewest.solutionCount : run.position.solutionCount;
+
     // Before the log is created: a refusal must leave an old log as it was.
     cli::PictureFiles pictures({options.pngDir, options.svgDir, options.forcePictures}, veld);
-    if (auto problem = pictures.prepare(resuming ? run.position.solutionCount : 0)) {
+    if (auto problem = pictures.prepare(static_cast<std::int32_t>(reportedBefore))) {
         if (problem->badInput) return BadInput(problem->message);
         std::fprintf(stderr, "tessal-cli: %s\n", problem->message.c_str());
         return ExitLogFailure;
@@ -231,7 +259,7 @@ int main(int argc, char** argv) {
     SolutionLog log;
     if (resuming && !run.logPath.empty()) {
         if (auto error = log.resume(run.logPath, run.logLength, run.logHash, run.board,
-                                    static_cast<std::int64_t>(run.position.solutionCount) + 1))
+                                    reportedBefore + 1))
             return BadInput(run.logPath + ": the log does not match checkpoint " + options.resumeFile + ": " + *error);
     } else if (!run.logPath.empty() && !log.open(run.logPath)) {
         std::fprintf(stderr, "tessal-cli: cannot create log file %s: %s\n", run.logPath.c_str(), log.errorText().c_str());
@@ -255,38 +283,64 @@ int main(int argc, char** argv) {
     setup.checkpointSeconds = options.checkpointSeconds;
     setup.checkpointTemplate = run;
     setup.checkpointTemplate.position = RunPosition{};
+    setup.checkpointTemplate.fewest = FewestPosition{};
     cli::CliListener listener(setup);
 
-    LongRunOptions runOptions;
-    runOptions.jobs = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    runOptions.splitDepth = options.splitDepth;
-    runOptions.maxSolutions = run.maxSolutions;
-    runOptions.maxMoves = run.maxMoves;
-    runOptions.refreshInterval = options.refreshInterval;
-
-    LongRun longRun(veld, catalogue.pieces, runOptions);
     // The log's solutions as this run goes on from where the checkpoint left it.
-    const std::int64_t loggedBefore = resuming ? static_cast<std::int64_t>(run.position.solutionCount) : 0;
-    auto logged = [&] { return std::max(listener.loggedSolutions(), loggedBefore); };
-    LongRunResult result;
+    auto logged = [&] { return std::max(listener.loggedSolutions(), reportedBefore); };
+    bool stopped = false, interrupted = false;
+    std::int64_t moveCount = 0;
+    std::int32_t solutionCount = 0;
+    Veld finalGrid = veld;
+    std::function<void()> saveInterrupted;
     try {
         cli::PictureListener withPictures(listener, pictures);
-        result = longRun.run(withPictures, resuming ? &run.position : nullptr);
+        if (fewest) {
+            // One thread whatever --jobs says: the output is the same for any number of jobs.
+            FewestRunOptions fewestOptions;
+            fewestOptions.distinct = run.distinct;
+            fewestOptions.maxSolutions = run.maxSolutions;
+            fewestOptions.maxMoves = run.maxMoves;
+            fewestOptions.refreshInterval = options.refreshInterval;
+            FewestCliListener fewestListener(withPictures, listener);
+            FewestRunResult result = RunFewest(veld, catalogue.pieces, fewestOptions, fewestListener,
+                                               resuming ? &run.fewest : nullptr);
+            stopped = result.stopped;
+            interrupted = result.interrupted;
+            moveCount = result.moveCount;
+            solutionCount = result.solutionCount;
+            finalGrid = result.grid;
+            saveInterrupted = [&listener, position = result.position]() { listener.checkpoint(position); };
+        } else {
+            LongRunOptions runOptions;
+            runOptions.jobs = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+            runOptions.splitDepth = options.splitDepth;
+            runOptions.maxSolutions = run.maxSolutions;
+            runOptions.maxMoves = run.maxMoves;
+            runOptions.refreshInterval = options.refreshInterval;
+            LongRun longRun(veld, catalogue.pieces, runOptions);
+            LongRunResult result = longRun.run(withPictures, resuming ? &run.position : nullptr);
+            stopped = result.stopped;
+            interrupted = result.interrupted;
+            moveCount = result.moveCount;
+            solutionCount = result.solutionCount;
+            finalGrid = result.grid;
+            saveInterrupted = [&listener, position = std::move(result.position)]() { listener.checkpoint(position); };
+        }
     } catch (const LogError&) {
         if (!listener.logError()) throw;
         // The run ended at the covering it could not log: it counts what the log holds and
         // stands where that covering was found.
-        result.moveCount = listener.failedMoveCount();
-        result.grid = veld;
+        moveCount = listener.failedMoveCount();
+        finalGrid = veld;
     }
     if (listener.logError()) {
         // Whatever stopped it, the run ends where the log does.
-        result.stopped = true;
-        result.interrupted = false;
-        result.solutionCount =
-            static_cast<decltype(result.solutionCount)>(logged());
+        stopped = true;
+        interrupted = false;
+        solutionCount = static_cast<std::int32_t>(logged());
     }
-    listener.finishStatus(result.moveCount, result.solutionCount);
+    listener.finishStatus(moveCount, solutionCount);
 
     int status = 0;
     if (listener.logError()) {
@@ -307,7 +361,7 @@ int main(int argc, char** argv) {
         if (status == 0) status = ExitLogFailure;
     }
     // A run stopped by a signal can go on later from where it stood.
-    if (result.interrupted) listener.checkpoint(result.position);
+    if (interrupted) saveInterrupted();
     if (listener.checkpointError() && status == 0) status = ExitLogFailure;
     try {
         log.close();
@@ -316,14 +370,14 @@ int main(int argc, char** argv) {
         status = ExitLogFailure;
     }
 
-    std::printf("%s\n", result.stopped ? "Stopped" : "Ready");
-    std::printf("moves: %" PRId64 "\n", result.moveCount);
-    std::printf("solutions: %" PRId64 "\n", static_cast<std::int64_t>(result.solutionCount));
+    std::printf("%s\n", stopped ? "Stopped" : "Ready");
+    std::printf("moves: %" PRId64 "\n", moveCount);
+    std::printf("solutions: %" PRId64 "\n", static_cast<std::int64_t>(solutionCount));
     if (listener.logError() && !listener.failedRows().empty()) {
         for (char ch : listener.failedRows())
             if (ch != '\r') std::fputc(ch, stdout);
     } else {
-        std::fputs(BoardRows(result.grid, "\n").c_str(), stdout);
+        std::fputs(BoardRows(finalGrid, "\n").c_str(), stdout);
     }
     // Output that never arrived (a full disk, a closed pipe) must not pass for success.
     errno = 0;
@@ -332,6 +386,6 @@ int main(int argc, char** argv) {
         if (status == 0) status = ExitLogFailure;
     }
     // A signal that came as the run ended anyway changed nothing: the run's own status stands.
-    if (status == 0 && result.interrupted && SignalSeen != 0) status = 128 + SignalSeen;
+    if (status == 0 && interrupted && SignalSeen != 0) status = 128 + SignalSeen;
     return status;
 }

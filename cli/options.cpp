@@ -8,6 +8,7 @@ std::string UsageText(const PuzzelCatalogue& puzzles) {
     std::string text =
         "usage: tessal-cli [--puzzle N | --board FILE] [--log FILE] [--max-solutions N]\n"
         "                  [--max-moves N] [--quiet] [--jobs N] [--checkpoint FILE]\n"
+        "                  [--order scan|fewest] [--distinct] [--png DIR] [--svg DIR] [--force]\n"
         "       tessal-cli --resume FILE [--jobs N] [--checkpoint FILE] [--quiet]\n"
         "       tessal-cli [--puzzle N | --board FILE] --estimate [--probes N] [--seed S]\n"
         "\n";
@@ -19,6 +20,7 @@ std::string UsageText(const PuzzelCatalogue& puzzles) {
             "  --max-moves N      stop once N placements have been made\n"
             "  --quiet            do not print the solutions, only the summary\n"
             "  --jobs N           search on N threads (0: one per core); the output is the same\n"
+            "                     (the fewest order runs on one thread for now)\n"
             "  --checkpoint FILE  save the run's state to FILE every minute and when interrupted\n"
             "  --resume FILE      continue the run saved in FILE, appending to its log\n"
             "  --checkpoint-interval SECONDS   how often to save (default 60)\n"
@@ -26,6 +28,13 @@ std::string UsageText(const PuzzelCatalogue& puzzles) {
             "                     (default: the pieces the board takes less 6, at least 2)\n";
     text += "  --refresh-interval N   placements between looks at interrupts (default " +
             std::to_string(DefaultRefreshInterval) + ")\n";
+    text += "  --order ORDER      scan: the first empty square, pieces in ascending number, with\n"
+            "                     the hole check and piece 23 restricted by the board's symmetry\n"
+            "                     (the default); fewest: the empty square with the fewest\n"
+            "                     placements that fit, every covering of the board exactly once\n"
+            "  --distinct         with --order fewest: one covering of each set of coverings that\n"
+            "                     are turns or mirror images of one another under the board's\n"
+            "                     symmetries (the one with the smallest transcript)\n";
     text += "  --estimate         estimate the size and time of the whole search without running it\n"
             "  --probes N         random descents the estimate averages (default 100000)\n"
             "  --seed S           seed of the descents, for a repeatable estimate (default 1)\n";
@@ -116,6 +125,16 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatal
             options.splitDepth = static_cast<int>(n);
         } else if (arg == "--refresh-interval") {
             error = number(options.refreshInterval, 1, INT64_MAX);
+        } else if (arg == "--order") {
+            std::string name;
+            error = value(name);
+            if (!error && name == "scan") options.order = Options::Order::Scan;
+            else if (!error && name == "fewest") options.order = Options::Order::Fewest;
+            else if (!error) error = "option --order must be scan or fewest, not '" + name + "'";
+            options.orderGiven = true;
+        } else if (arg == "--distinct") {
+            options.distinct = true;
+            options.orderGiven = true;
         } else if (arg == "--estimate") {
             options.estimate = true;
         } else if (arg == "--probes") {
@@ -143,6 +162,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatal
         }
         if (error) return {std::nullopt, *error};
     }
+    if (options.distinct && options.order != Options::Order::Fewest)
+        return {std::nullopt, "option --distinct needs --order fewest: the scan order already restricts piece 23 by the board's symmetry, which is not a count of different coverings"};
     if (options.forcePictures && options.pngDir.empty() && options.svgDir.empty())
         return {std::nullopt, "option --force only applies to the pictures of --png and --svg"};
     if (puzzleGiven && !options.boardFile.empty())
@@ -155,6 +176,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatal
             return {std::nullopt, "option --resume cannot be used with --log: the run goes on with the log of the checkpoint"};
         if (options.limitsGiven)
             return {std::nullopt, "option --resume cannot be used with --max-solutions or --max-moves: the limits come from the checkpoint"};
+        if (options.orderGiven)
+            return {std::nullopt, "option --resume cannot be used with --order or --distinct: the order comes from the checkpoint"};
     }
     if (probesGiven && !options.estimate)
         return {std::nullopt, "options --probes and --seed go with --estimate"};
@@ -162,6 +185,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatal
         (!options.resumeFile.empty() || !options.logFile.empty() || !options.checkpointFile.empty() || options.limitsGiven))
         return {std::nullopt,
                 "option --estimate runs no search: it cannot be used with --resume, --log, --checkpoint, --max-solutions or --max-moves"};
+    if (options.estimate && options.order == Options::Order::Fewest)
+        return {std::nullopt, "option --estimate estimates the scan order's search: it cannot be used with --order fewest"};
     return {options, {}};
 }
 

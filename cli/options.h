@@ -26,6 +26,12 @@ struct Options {
     int splitDepth = 0;                 // where the tree is cut for several threads; 0: by the board
     std::int64_t refreshInterval = DefaultRefreshInterval; // placements between looks at signals
     bool limitsGiven = false;           // --max-solutions or --max-moves on the command line
+    // The search order: the scan order, or the fewest-choices order, which alone can report
+    // only one covering of each class of images (--distinct).
+    enum class Order { Scan, Fewest };
+    Order order = Order::Scan;
+    bool distinct = false;
+    bool orderGiven = false;            // --order or --distinct on the command line
     // Estimating the search instead of running it.
     bool estimate = false;
     std::int64_t probes = 100'000;      // random descents

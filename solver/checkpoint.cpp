@@ -80,6 +80,10 @@ public:
         throw Damage{what + ", line " + std::to_string(number_)};
     }
     bool atEnd() const { return at_ >= text_.size(); }
+    // Whether the next line begins with `prefix`; nothing is taken.
+    bool nextStartsWith(std::string_view prefix) const {
+        return text_.substr(at_, prefix.size()) == prefix;
+    }
 
     // The next line, without its line end.
     std::string_view line(const std::string& what) {
@@ -270,6 +274,42 @@ void ReadElapsed(Reader& in, Checkpoint& c) {
     w.end();
 }
 
+// "order fewest DISTINCT", "fewest MOVES SOLUTIONS DEPTH", then one "frame CELL NEXT" line
+// per level of the search's stack. Only a run of the fewest-choices order has these lines.
+// Whether the frames are the ones the search would have taken on this board is for
+// replaying them to tell (CheckCheckpointPositions).
+void ReadFewest(Reader& in, Checkpoint& c) {
+    if (!in.nextStartsWith("order ")) return;
+    Words order(in, "order", in.line("order"));
+    order.tag("order");
+    const std::string_view name = order.word("order name");
+    if (name != "fewest") order.fail("unknown order '" + std::string(name) + "'");
+    c.order = Checkpoint::Order::Fewest;
+    c.distinct = order.flag("distinct");
+    order.end();
+
+    FewestPosition& f = c.fewest;
+    Words counts(in, "fewest position", in.line("fewest position"));
+    counts.tag("fewest");
+    f.moveCount = counts.count("moves");
+    using SolutionCount = decltype(f.solutionCount);
+    f.solutionCount =
+        counts.number<SolutionCount>("solutions", 0, std::numeric_limits<SolutionCount>::max());
+    const auto depth = counts.number<std::size_t>("depth", 0, PieceCount);
+    counts.end();
+    constexpr std::int32_t CellEnd = MaxVeldHeight * RowStride;
+    for (std::size_t d = 0; d < depth; ++d) {
+        Words w(in, "fewest frame", in.line("fewest frame"));
+        w.tag("frame");
+        FewestFrame frame;
+        frame.cell = w.number<std::int32_t>("cell", 0, CellEnd);
+        // No square has more placements than the pieces have shapes over its six cells.
+        frame.next = w.number<std::int32_t>("next placement", 0, PieceCount * MaxOrientations * 6);
+        w.end();
+        f.state.frames.push_back(frame);
+    }
+}
+
 // "merged MOVES SOLUTIONS" and "prefix MOVES CUT DONE".
 void ReadCounts(Reader& in, RunPosition& p) {
     Words merged(in, "merged counts", in.line("merged counts"));
@@ -407,6 +447,17 @@ void CheckTotals(Reader& in, const Checkpoint& c) {
     if (c.maxMoves > 0 && p.headMoveCount() > c.maxMoves)
         in.fail("limits: " + std::to_string(p.headMoveCount()) + " moves made, past the limit of " +
                 std::to_string(c.maxMoves));
+    if (c.order != Checkpoint::Order::Fewest) return;
+    // The fewest-choices order keeps its whole position in its own lines.
+    if (p.mergedSubtreeMoves != 0 || p.solutionCount != 0 || p.prefixMoves != 0 || !p.pending.empty())
+        in.fail("merged counts: a run of the fewest order has no position of the scan order");
+    const FewestPosition& f = c.fewest;
+    if (c.maxSolutions > 0 && f.solutionCount > c.maxSolutions)
+        in.fail("limits: " + std::to_string(f.solutionCount) +
+                " solutions reported, past the limit of " + std::to_string(c.maxSolutions));
+    if (c.maxMoves > 0 && f.moveCount > c.maxMoves)
+        in.fail("limits: " + std::to_string(f.moveCount) + " moves made, past the limit of " +
+                std::to_string(c.maxMoves));
 }
 
 } // namespace
@@ -423,6 +474,14 @@ std::string SerializeCheckpoint(const Checkpoint& c) {
     out << "log " << c.logLength << ' ' << Hex64(c.logHash) << ' ' << c.logPath.size() << ':' << c.logPath << '\n';
     out << "limits " << c.maxSolutions << ' ' << c.maxMoves << '\n';
     out << "elapsed " << FixedDecimals(c.elapsedSeconds, 6) << '\n';
+    // Only the fewest-choices order says so, so that checkpoints of the scan order read as
+    // they always did.
+    if (c.order == Checkpoint::Order::Fewest) {
+        const FewestPosition& f = c.fewest;
+        out << "order fewest " << (c.distinct ? 1 : 0) << '\n';
+        out << "fewest " << f.moveCount << ' ' << f.solutionCount << ' ' << f.state.frames.size() << '\n';
+        for (const FewestFrame& frame : f.state.frames) out << "frame " << frame.cell << ' ' << frame.next << '\n';
+    }
 
     const RunPosition& p = c.position;
     out << "merged " << p.mergedSubtreeMoves << ' ' << p.solutionCount << '\n';
@@ -465,6 +524,7 @@ std::optional<std::string> ParseCheckpoint(const std::string& text, Checkpoint& 
         ReadLog(in, c);
         ReadLimits(in, c);
         ReadElapsed(in, c);
+        ReadFewest(in, c);
         ReadCounts(in, c.position);
         ReadState(in, "position", c.position.prefix);
         ReadPending(in, c.board, c.position);
@@ -581,6 +641,11 @@ std::optional<std::string> ReadCheckpointFile(const std::string& path, Checkpoin
 }
 
 std::optional<std::string> CheckCheckpointPositions(const Checkpoint& checkpoint, const PieceCatalogue& pieces) {
+    if (checkpoint.order == Checkpoint::Order::Fewest) {
+        if (auto wrong = CheckFewestPosition(checkpoint.board, pieces, checkpoint.fewest))
+            return "checkpoint does not match its board (" + *wrong + ")";
+        return std::nullopt;
+    }
     auto fits = [&](const SearchState& s) {
         Veld grid = checkpoint.board;
         if (!LayPosition(s, pieces, grid)) return false;

@@ -6,6 +6,7 @@
 
 #include "model/pieces.h"
 #include "model/veld.h"
+#include "solver/fewestrun.h"
 #include "solver/fnv1a.h"
 #include "solver/longrun.h"
 
@@ -25,6 +26,12 @@ struct Checkpoint {
     std::int64_t maxMoves = 0;      // 0: no limit
     double elapsedSeconds = 0;      // time the run had taken when the checkpoint was written
     RunPosition position;
+    // The search order the run belongs to. A run of the fewest-choices order keeps its
+    // position in `fewest`, and `position` stays empty.
+    enum class Order { Scan, Fewest };
+    Order order = Order::Scan;
+    bool distinct = false;
+    FewestPosition fewest;
 };
 
 std::string SerializeCheckpoint(const Checkpoint& checkpoint);

@@ -149,6 +149,13 @@ void TfrmTessal::createControls() {
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
 
+    // Below Step mode, in the column the designed controls leave free.
+    chbFast = CheckBox(this, "chbFast", QStringLiteral("Fast search"), QRect(464, 56, 105, 17));
+    chbFast->setToolTip(QStringLiteral("Branch on the square with the fewest fitting pieces; finds every covering"));
+    chbDistinct = CheckBox(this, "chbDistinct", QStringLiteral("Different only"), QRect(464, 76, 105, 17));
+    chbDistinct->setToolTip(QStringLiteral("One covering of each set of turned or mirrored copies"));
+    chbDistinct->setEnabled(false);
+
     setTabOrder(cmbPuzzels, chbNonStop);
     setTabOrder(chbNonStop, cmdEditVeld);
     setTabOrder(cmdEditVeld, cmdStop);
@@ -156,6 +163,10 @@ void TfrmTessal::createControls() {
     setTabOrder(cmdStart, chbSaveIt);
     setTabOrder(chbSaveIt, cmdClipImage);
     setTabOrder(cmdClipImage, cbxStepMode);
+    setTabOrder(cbxStepMode, chbFast);
+    setTabOrder(chbFast, chbDistinct);
+    // "Different only" is a choice of the fast search alone.
+    connect(chbFast, &QCheckBox::toggled, chbDistinct, &QCheckBox::setEnabled);
 
     // `activated` comes only from the user: selecting from code must not load a board.
     connect(cmbPuzzels, &QComboBox::activated, this, &TfrmTessal::cmbPuzzelsChange);
@@ -301,7 +312,10 @@ std::string TfrmTessal::DrawBoard(BoardPicture* picture) {
     QImage& bitmap = picture->bitmap(QSize(tessal::render::PictureWidth(veld_.VeldWidth),
                                            tessal::render::PictureHeight(veld_.VeldHeight)));
     QPainter painter(&bitmap);
-    std::string transcript = tessal::render::DrawBoard(painter, veld_, solver_.elapsedSeconds(), solver_.moveCount());
+    const bool fewest = fewestRun_ && fewest_;
+    std::string transcript = tessal::render::DrawBoard(
+        painter, veld_, fewest ? fewest_->elapsedSeconds() : solver_.elapsedSeconds(),
+        fewest ? fewest_->moveCount() : solver_.moveCount());
     picture->setShownBoard(veld_);
     picture->update();
     return transcript;
@@ -347,7 +361,17 @@ void TfrmTessal::cmdStartClick() {
     tessal::ui::GuiSearchHost host(*this, LogFile.isOpen() ? &LogFile : nullptr);
     running_ = true;
     try {
-        solver_.Solve(host);
+        fewestRun_ = chbFast->isChecked();
+        if (fewestRun_) {
+            fewest_ = std::make_unique<tessal::FewestSearch>(veld_, catalogue_.pieces);
+            fewest_->setDistinct(chbDistinct->isChecked());
+            // It makes far fewer placements a second than the scan order: the picture and
+            // Stop are looked at more often, so that they answer as quickly.
+            fewest_->setRefreshInterval(std::min<std::int64_t>(solver_.refreshInterval(), 100'000));
+            fewest_->Solve(host);
+        } else {
+            solver_.Solve(host);
+        }
     } catch (const tessal::LogError&) {
         // Already reported by the end of the run; what was written stays in the file.
     }
@@ -355,7 +379,10 @@ void TfrmTessal::cmdStartClick() {
     if (closePending_) close();
 }
 
-void TfrmTessal::cmdStopClick() { solver_.requestStop(); }
+void TfrmTessal::cmdStopClick() {
+    solver_.requestStop();
+    if (fewest_) fewest_->requestStop();
+}
 
 void TfrmTessal::cmdEditVeldClick() {
     if (frmEdit) frmEdit->exec();
@@ -376,6 +403,9 @@ void TfrmTessal::setRunning(bool running) {
     cmdStop->setEnabled(running);
     // The board must not change under a running search, so no other puzzle can be chosen.
     cmbPuzzels->setEnabled(!running);
+    // Nor the order the run searches in.
+    chbFast->setEnabled(!running);
+    chbDistinct->setEnabled(!running && chbFast->isChecked());
 }
 
 std::string TfrmTessal::showSolution(const QString& label) {
@@ -464,7 +494,7 @@ void TfrmTessal::closeEvent(QCloseEvent* event) {
         // The run is ended first, through its usual ending (log closed, buttons back);
         // the window closes once the search has returned.
         closePending_ = true;
-        solver_.requestStop();
+        cmdStopClick();
         event->ignore();
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <QWidget>
@@ -8,6 +9,7 @@
 #include "model/puzzels.h"
 #include "model/veld.h"
 #include "solver/engine.h"
+#include "solver/fewestsearch.h"
 #include "solver/solutionlog.h"
 #include "ui/boardviewlayout.h"
 
@@ -35,6 +37,8 @@ public:
     // The board every part of the program works on; the editor writes into it.
     tessal::Veld& veld() { return veld_; }
     tessal::Solver& solver() { return solver_; }
+    // The last "Fast search" run, while no other run has replaced it; null before the first.
+    tessal::FewestSearch* fewest() { return fewest_.get(); }
     // Wired by the program body once the editor exists.
     void setEditor(QDialog* editor) { frmEdit = editor; }
 
@@ -89,6 +93,8 @@ public:
     QToolButton* cmdClipImage;
     QCheckBox* cbxStepMode;
     QLabel* lblStatus;  // moves, speed, solutions and time of the current or last run
+    QCheckBox* chbFast;      // search in the fewest-choices order
+    QCheckBox* chbDistinct;  // with it: one covering of each set of turned or mirrored copies
     // The pictures' context menus: copy or save the picture. Ctrl+C and Ctrl+S are the
     // right-hand picture's, anywhere in the window.
     QAction* actCopyPicture;
@@ -136,6 +142,8 @@ private:
     tessal::Catalogue& catalogue_;
     tessal::Veld veld_;
     tessal::Solver solver_;
+    std::unique_ptr<tessal::FewestSearch> fewest_;
+    bool fewestRun_ = false;  // the current or last run is a "Fast search"
     tessal::ui::BoardViewLayout layout_;
     bool ParityOk_ = false;
     bool running_ = false;

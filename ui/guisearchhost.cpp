@@ -20,7 +20,13 @@ QString StatusText(std::int64_t moves, double seconds, std::int32_t solutions) {
 
 GuiSearchHost::GuiSearchHost(TfrmTessal& main, SolutionLog* log) : main_(main), log_(log) {}
 
-void GuiSearchHost::runBegins(Solver&) {
+void GuiSearchHost::runBegins(Solver&) { begin(); }
+void GuiSearchHost::runBegins(FewestSearch&) { begin(); }
+void GuiSearchHost::reportSolution(FewestSearch& search) { ReportSolution(CountsOf(search)); }
+void GuiSearchHost::refresh(FewestSearch& search) { refreshWith(CountsOf(search)); }
+void GuiSearchHost::runEnds(FewestSearch& search, bool stopped) { end(CountsOf(search), stopped); }
+
+void GuiSearchHost::begin() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     main_.setRunning(true);
     redrawMainWindow();
@@ -34,10 +40,10 @@ void GuiSearchHost::redrawMainWindow() {
     main_.repaint();
 }
 
-void GuiSearchHost::reportSolution(Solver& solver) { ReportSolution(solver); }
+void GuiSearchHost::reportSolution(Solver& solver) { ReportSolution(CountsOf(solver)); }
 
-void GuiSearchHost::ReportSolution(Solver& solver) {
-    const std::string label = SolutionLabel(solver.solutionCount());
+void GuiSearchHost::ReportSolution(const Counts& counts) {
+    const std::string label = SolutionLabel(counts.solutions);
     const QString caption = QString::fromStdString(label);
     const std::string transcript = main_.showSolution(caption);
     try {
@@ -46,22 +52,26 @@ void GuiSearchHost::ReportSolution(Solver& solver) {
         failure_ = error;
         throw;
     }
-    showStatus(solver);
+    showStatus(counts);
     if (!main_.nonStop()) {
         main_.announceSolution(caption);
         redrawMainWindow();
     }
 }
 
-void GuiSearchHost::refresh(Solver& solver) {
+void GuiSearchHost::refresh(Solver& solver) { refreshWith(CountsOf(solver)); }
+
+void GuiSearchHost::refreshWith(const Counts& counts) {
     main_.showLiveBoard();
-    showStatus(solver);
+    showStatus(counts);
     QCoreApplication::processEvents();
 }
 
-void GuiSearchHost::runEnds(Solver& solver, bool stopped) {
+void GuiSearchHost::runEnds(Solver& solver, bool stopped) { end(CountsOf(solver), stopped); }
+
+void GuiSearchHost::end(const Counts& counts, bool stopped) {
     QApplication::restoreOverrideCursor();
-    showStatus(solver);
+    showStatus(counts);
     // The log is closed before "Ready" is shown, so that a log that could not be
     // completed is never announced as a successful run.
     if (log_) {
@@ -81,8 +91,8 @@ void GuiSearchHost::runEnds(Solver& solver, bool stopped) {
     }
 }
 
-void GuiSearchHost::showStatus(const Solver& solver) {
-    main_.showStatus(StatusText(solver.moveCount(), solver.elapsedSeconds(), solver.solutionCount()));
+void GuiSearchHost::showStatus(const Counts& counts) {
+    main_.showStatus(StatusText(counts.moves, counts.seconds, counts.solutions));
 }
 
 }  // namespace tessal::ui

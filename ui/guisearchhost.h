@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "solver/engine.h"
+#include "solver/fewestsearch.h"
 #include "solver/solutionlog.h"
 
 class TfrmTessal;
@@ -21,7 +22,7 @@ QString StatusText(std::int64_t moves, double seconds, std::int32_t solutions);
 // and announcement. It reaches the window only through the window's run operations
 // (setRunning, showSolution, showLiveBoard, showStatus, announceSolution). A log that cannot be written ends the run and is reported once it
 // has ended; it never passes for a successful run.
-class GuiSearchHost : public SearchHost {
+class GuiSearchHost : public SearchHost, public FewestHost {
 public:
     // `log` is the open solution log, or null for a run without one.
     GuiSearchHost(TfrmTessal& main, SolutionLog* log);
@@ -30,14 +31,32 @@ public:
     void reportSolution(Solver& solver) override;
     void refresh(Solver& solver) override;
     void runEnds(Solver& solver, bool stopped) override;
+    // The same for a run of the fewest-choices order ("Fast search").
+    void runBegins(FewestSearch& search) override;
+    void reportSolution(FewestSearch& search) override;
+    void refresh(FewestSearch& search) override;
+    void runEnds(FewestSearch& search, bool stopped) override;
 
     // The write or close of the log that failed, if one did.
     const std::optional<LogError>& failure() const { return failure_; }
 
 private:
-    void ReportSolution(Solver& solver);
+    // What either engine's run shows: its moves, time and solutions so far.
+    struct Counts {
+        std::int64_t moves;
+        double seconds;
+        std::int32_t solutions;
+    };
+    template <class Engine>
+    static Counts CountsOf(const Engine& engine) {
+        return {engine.moveCount(), engine.elapsedSeconds(), engine.solutionCount()};
+    }
+    void begin();
+    void ReportSolution(const Counts& counts);
+    void refreshWith(const Counts& counts);
+    void end(const Counts& counts, bool stopped);
     void redrawMainWindow();
-    void showStatus(const Solver& solver);
+    void showStatus(const Counts& counts);
 
     TfrmTessal& main_;
     SolutionLog* log_;

@@ -19,6 +19,7 @@
 
 #include "model/analysis.h"
 #include "solver/checkpoint.h"
+#include "solver/fewestrun.h"
 #include "solver/longrun.h"
 #include "tests/reference/testboards.h"
 
@@ -191,6 +192,103 @@ TEST(Checkpoint, EditedValuesAreRefusedWithAClearMessage) {
         {"log path size huge", EditLine(good, "log ", "log 4321 0123456789abcdef 18446744073709551615:run log.txt"), "path size 18446744073709551615 is out of range"},
         {"version beyond 32 bits", Resign("tessal-checkpoint 99999999999" + good.substr(good.find('\n'))), "version 99999999999 is not supported"},
         {"data after the last item", Resign(good.substr(0, good.rfind("checksum ")) + "extra\nchecksum 0\n"), "unexpected data"},
+    }; // clang-format on
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Checkpoint read = c;
+        read.logPath = "untouched";
+        const auto error = ParseCheckpoint(k.text, read);
+        ASSERT_TRUE(error.has_value()) << "accepted";
+        EXPECT_NE(error->find(k.says), std::string::npos) << *error;
+        EXPECT_EQ(read.logPath, "untouched") << "a refused checkpoint must change nothing";
+    }
+}
+
+// Saves the fewest-choices run's position at its first refresh after `after` coverings.
+class FewestCheckpointAfter : public FewestRunListener {
+public:
+    explicit FewestCheckpointAfter(int after) : after_(after) {}
+    void solution(std::int32_t number, std::int64_t, std::string_view) override { seen_ = number; }
+    bool wantsCheckpoint() override { return seen_ >= after_ && !taken; }
+    void checkpoint(const FewestPosition& position) override {
+        saved = position;
+        taken = true;
+    }
+    bool interrupted() override { return taken; }
+
+    FewestPosition saved;
+    bool taken = false;
+
+private:
+    int after_;
+    std::int32_t seen_ = 0;
+};
+
+// A real checkpoint of the fewest-choices order: the 6 by 5 rectangle after 40 coverings.
+Checkpoint MadeByAFewestRun() {
+    Checkpoint c;
+    c.board = reference::Rectangle(6, 5);
+    PieceCatalogue pieces;
+    pieces.InitPieces();
+    FewestRunOptions options;
+    options.refreshInterval = 97;
+    FewestCheckpointAfter listener(40);
+    RunFewest(c.board, pieces, options, listener);
+    EXPECT_TRUE(listener.taken) << "no checkpoint taken";
+    c.order = Checkpoint::Order::Fewest;
+    c.distinct = true;
+    c.fewest = listener.saved;
+    c.maxSolutions = 1000;
+    c.elapsedSeconds = 3.25;
+    return c;
+}
+
+TEST(Checkpoint, FewestOrderWrittenAndReadBackUnchanged) {
+    const Checkpoint c = MadeByAFewestRun();
+    ASSERT_GE(c.fewest.state.frames.size(), 2u);
+    const std::string text = SerializeCheckpoint(c);
+    Checkpoint back;
+    ASSERT_EQ(ParseCheckpoint(text, back), std::nullopt);
+    EXPECT_EQ(back.order, Checkpoint::Order::Fewest);
+    EXPECT_TRUE(back.distinct);
+    EXPECT_EQ(back.fewest, c.fewest);
+    EXPECT_EQ(SerializeCheckpoint(back), text);
+    PieceCatalogue pieces;
+    pieces.InitPieces();
+    EXPECT_EQ(CheckCheckpointPositions(back, pieces), std::nullopt);
+}
+
+// The fewest order's lines go through the same checked reading as the rest.
+TEST(Checkpoint, EditedFewestValuesAreRefusedWithAClearMessage) {
+    const Checkpoint c = MadeByAFewestRun();
+    const std::string good = SerializeCheckpoint(c);
+    const FewestPosition& f = c.fewest;
+    const std::string depth = std::to_string(f.state.frames.size());
+    const std::string moves = std::to_string(f.moveCount);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string says; // a fragment of the message
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"unknown order", EditLine(good, "order ", "order quickest 0"), "order: unknown order 'quickest'"},
+        {"distinct neither 0 nor 1", EditLine(good, "order ", "order fewest 2"), "order: distinct 2 is out of range"},
+        {"order without its flag", EditLine(good, "order ", "order fewest"), "distinct missing"},
+        {"order with more words", EditLine(good, "order ", "order fewest 1 1"), "unexpected '1'"},
+        {"moves beyond 64 bits", EditLine(good, "fewest ", "fewest 99999999999999999999 40 " + depth), "fewest position: moves 99999999999999999999 is out of range"},
+        {"negative moves", EditLine(good, "fewest ", "fewest -1 40 " + depth), "moves -1 is out of range"},
+        {"solutions beyond 32 bits", EditLine(good, "fewest ", "fewest " + moves + " 4294967296 " + depth), "solutions 4294967296 is out of range"},
+        {"solutions past the limit", EditLine(good, "fewest ", "fewest " + moves + " 1001 " + depth), "past the limit of 1000"},
+        {"deeper than 35 pieces", EditLine(good, "fewest ", "fewest " + moves + " 40 36"), "depth 36 is out of range"},
+        {"depth beyond the frames", EditLine(good, "fewest ", "fewest " + moves + " 40 " + std::to_string(f.state.frames.size() + 1)), "fewest frame: frame expected"},
+        {"depth short of the frames", EditLine(good, "fewest ", "fewest " + moves + " 40 1"), "merged counts: merged expected"},
+        {"frame cell past the grid", EditLine(good, "frame ", "frame 961 1"), "fewest frame: cell 961 is out of range"},
+        {"frame cell negative", EditLine(good, "frame ", "frame -5 1"), "cell -5 is out of range"},
+        {"frame placement negative", EditLine(good, "frame ", "frame 1 -1"), "next placement -1 is out of range"},
+        {"frame placement beyond 32 bits", EditLine(good, "frame ", "frame 1 4294967297"), "next placement 4294967297 is out of range"},
+        {"frame with junk", EditLine(good, "frame ", "frame 1x 1"), "'1x' is not a whole number"},
+        {"a scan position beside it", EditLine(good, "merged ", "merged 5 0"), "no position of the scan order"},
     }; // clang-format on
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

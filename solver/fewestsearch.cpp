@@ -1,0 +1,671 @@
+#include "solver/fewestsearch.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+
+#include "solver/boardsymmetry.h"
+
+namespace tessal {
+
+namespace {
+
+constexpr int GridSpan = VeldCells + VeldPadding;
+
+// Every square of a placement lies within five steps (up, down, left, right) of each of its
+// other squares. The 61 cells within five steps of a square are its window, one bit each.
+constexpr int WindowRadius = 5;
+struct WindowCell {
+    int dr, dc;
+};
+constexpr std::array<WindowCell, 61> MakeWindow() {
+    std::array<WindowCell, 61> cells{};
+    int k = 0;
+    for (int dr = -WindowRadius; dr <= WindowRadius; ++dr)
+        for (int dc = -WindowRadius; dc <= WindowRadius; ++dc)
+            if ((dr < 0 ? -dr : dr) + (dc < 0 ? -dc : dc) <= WindowRadius)
+                cells[k++] = WindowCell{dr, dc};
+    return cells;
+}
+constexpr std::array<WindowCell, 61> Window = MakeWindow();
+
+// The bit of (dr, dc) in the window, looked up for every cell of every placement.
+constexpr std::array<std::int8_t, 11 * 11> MakeWindowBits() {
+    std::array<std::int8_t, 11 * 11> bits{};
+    for (auto& bit : bits)
+        bit = -1;
+    for (std::size_t k = 0; k < Window.size(); ++k)
+        bits[static_cast<std::size_t>((Window[k].dr + WindowRadius) * 11 + Window[k].dc +
+                                      WindowRadius)] = static_cast<std::int8_t>(k);
+    return bits;
+}
+constexpr std::array<std::int8_t, 11 * 11> WindowBits = MakeWindowBits();
+
+int WindowBit(int dr, int dc) {
+    return WindowBits[static_cast<std::size_t>((dr + WindowRadius) * 11 + dc + WindowRadius)];
+}
+
+// One placement as seen from one of its squares.
+struct Entry {
+    std::uint32_t placement;
+    std::uint16_t piece;
+};
+
+// Counting fitting placements is most of the search's work and a plain loop of AND and
+// compare: where the processor has AVX2 it does four placements at a time. The program picks
+// the version when it starts, so it runs on any x86-64 processor.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TESSAL_WIDE_LOOPS __attribute__((target_clones("avx2", "default")))
+#else
+#define TESSAL_WIDE_LOOPS
+#endif
+
+// The fitting placements of the free pieces among a square's entries (`masks`, piece p's
+// from starts[p] to starts[p + 1]) when the window holds `taken`; counted piece by piece
+// until they reach `cap` (the result may then exceed it).
+TESSAL_WIDE_LOOPS int CountFits(const std::uint64_t* masks, const std::uint32_t* starts,
+                                std::uint64_t freePieces, std::uint64_t taken, int cap) {
+    int n = 0;
+    for (std::uint64_t free = freePieces; free != 0; free &= free - 1) {
+        const int p = std::countr_zero(free);
+        const std::uint32_t stop = starts[p + 1];
+        for (std::uint32_t i = starts[p]; i < stop; ++i)
+            n += (taken & masks[i]) == 0;
+        if (n >= cap) return n;
+    }
+    return n;
+}
+
+// The same entries' indexes, from `first`, of the placements that fit, in order; returns how
+// many there are.
+TESSAL_WIDE_LOOPS int CollectFits(const std::uint64_t* masks, const std::uint32_t* starts,
+                                  std::uint64_t freePieces, std::uint64_t taken,
+                                  std::uint32_t* out) {
+    int n = 0;
+    for (std::uint64_t free = freePieces; free != 0; free &= free - 1) {
+        const int p = std::countr_zero(free);
+        const std::uint32_t stop = starts[p + 1];
+        for (std::uint32_t i = starts[p]; i < stop; ++i) {
+            out[n] = i;
+            n += (taken & masks[i]) == 0;
+        }
+    }
+    return n;
+}
+
+struct Placement {
+    std::array<std::uint16_t, PieceCells> cells; // ascending; cells[0] is the anchor
+    std::uint8_t piece;
+    std::uint8_t orientation;
+    std::uint16_t shape; // its cells less the anchor, as an index into the shapes' tables
+};
+
+// Grid indexes around the board that a window reaches: windows are kept per grid index,
+// from this far before the first cell to this far after the last.
+constexpr int WindowMargin = WindowRadius * RowStride + WindowRadius + 1;
+
+// The linear offset, in grid indexes, of window bit k from its square.
+int WindowOffset(std::size_t k) { return Window[k].dr * RowStride + Window[k].dc; }
+
+} // namespace
+
+// The board's squares and every placement on them, built once per search, and the state of
+// the board during the search.
+class FewestSearch::Tables {
+public:
+    Tables(const Veld& board, const PieceCatalogue& pieces);
+
+    std::vector<std::int32_t> squares;  // grid indexes in reading order
+    std::vector<std::int16_t> squareOf; // grid index -> position in squares, -1 for none
+    std::vector<Placement> placements;
+    std::vector<Entry> entries; // per square, ordered as the search tries them
+    // Per entry: the placement's other five squares in the window of the entry's square.
+    std::vector<std::uint64_t> masks;
+    // Per square: the cells of its window that are walls or lie beyond the board's rows and
+    // columns; they never change.
+    std::vector<std::uint64_t> walls;
+    // Per grid index (shifted by WindowMargin): the cells of the window around it that are
+    // covered. Laying a piece and lifting it both flip the same bits, which depend only on
+    // the piece's shape: per shape, the grid offsets from its anchor of the windows that hold
+    // one of its cells, with those bits. Where a window's row runs past the board's edge
+    // into the next row a flip can land on a bit that `walls` already sets; the two are
+    // read together, so it changes nothing.
+    std::vector<std::uint64_t> covered;
+    std::vector<std::uint32_t> shapeStart; // per shape, into shapeOffsets and shapeBits
+    std::vector<std::int16_t> shapeOffsets;
+    std::vector<std::uint64_t> shapeBits;
+
+    // Bit s of word s / 64: square s is empty.
+    std::vector<std::uint64_t> emptySquares;
+    void flipSquares(const Placement& p) {
+        for (std::uint16_t c : p.cells) {
+            const auto s = static_cast<std::size_t>(squareOf[c]);
+            emptySquares[s / 64] ^= std::uint64_t{1} << (s % 64);
+        }
+    }
+
+    std::uint64_t window(int square) const {
+        const auto g = static_cast<std::size_t>(squares[static_cast<std::size_t>(square)] + WindowMargin);
+        return walls[static_cast<std::size_t>(square)] | covered[g];
+    }
+    void flip(const Placement& p) {
+        const std::size_t anchor = static_cast<std::size_t>(p.cells[0] + WindowMargin);
+        std::uint64_t* w = covered.data() + anchor;
+        const std::uint32_t stop = shapeStart[p.shape + 1u];
+        for (std::uint32_t i = shapeStart[p.shape]; i < stop; ++i)
+            w[shapeOffsets[i]] ^= shapeBits[i];
+    }
+    // Per square, per piece 0..35: where that piece's entries begin; slot 36 is the end.
+    std::vector<std::uint32_t> pieceStart;
+
+    // The search's board: non-zero for a wall or a covered square.
+    std::array<std::uint8_t, GridSpan> taken{};
+    std::uint64_t freePieces = 0; // bit p: piece p is still free
+    int emptyCount = 0;
+    int freeCount = 0;
+
+    std::uint32_t begin(int square) const {
+        return pieceStart[static_cast<std::size_t>(square) * 37];
+    }
+    std::uint32_t end(int square) const {
+        return pieceStart[static_cast<std::size_t>(square) * 37 + 36];
+    }
+    std::uint32_t pieceEnd(int square, int piece) const {
+        return pieceStart[static_cast<std::size_t>(square) * 37 + static_cast<std::size_t>(piece) +
+                          1];
+    }
+
+    bool fits(int square, std::uint32_t i) const {
+        return (window(square) & masks[i]) == 0;
+    }
+
+    // Fitting placements at a square, counted until they reach `cap` (the result may then
+    // exceed it).
+    int count(int square, int cap) const {
+        return CountFits(masks.data(), pieceStart.data() + static_cast<std::size_t>(square) * 37,
+                         freePieces, window(square), cap);
+    }
+
+    // The indexes of the placements that fit at a square, in the order they are tried.
+    int collect(int square, std::uint32_t* out) const {
+        return CollectFits(masks.data(), pieceStart.data() + static_cast<std::size_t>(square) * 37,
+                           freePieces, window(square), out);
+    }
+    // The most placements any square has.
+    std::uint32_t mostEntries() const {
+        std::uint32_t most = 0;
+        for (std::size_t s = 0; s < squares.size(); ++s)
+            most = std::max(most, end(static_cast<int>(s)) - begin(static_cast<int>(s)));
+        return most;
+    }
+
+    enum class Choice { Covered, Dead, Branch };
+    // The empty square with the fewest fitting placements, the first in reading order among
+    // equals. The squares beside `last` (the placement just laid, if any) are looked at
+    // first: a square left without a placement is most often one of them, and a small count
+    // found there early lets every other square's count stop as soon as it reaches it.
+    Choice choose(int& square, const Placement* last) {
+        int best = INT_MAX;
+        square = -1;
+        const std::uint64_t mark = ++visit_;
+        // Whether square s beats the choice so far; its count may stop once it cannot.
+        auto consider = [&](int s) {
+            const int cap = square < 0 ? INT_MAX : best + (s < square ? 1 : 0);
+            const int c = count(s, cap);
+            if (c < best || (c == best && s < square)) {
+                best = c;
+                square = s;
+            }
+            return c == 0;
+        };
+        if (last) {
+            for (std::uint16_t cell : last->cells)
+                for (int d : {-RowStride, -1, 1, RowStride}) {
+                    const int next = cell + d;
+                    if (next < 0 || taken[static_cast<std::size_t>(next)]) continue;
+                    const int s = squareOf[static_cast<std::size_t>(next)];
+                    std::uint64_t& seen = visited_[static_cast<std::size_t>(s)];
+                    if (seen == mark) continue;
+                    seen = mark;
+                    if (consider(s)) return Choice::Dead;
+                }
+        }
+        for (std::size_t word = 0; word < emptySquares.size(); ++word)
+            for (std::uint64_t bits = emptySquares[word]; bits != 0; bits &= bits - 1) {
+                const int s = static_cast<int>(word * 64) + std::countr_zero(bits);
+                if (visited_[static_cast<std::size_t>(s)] == mark) continue;
+                if (consider(s)) return Choice::Dead;
+            }
+        return square < 0 ? Choice::Covered : Choice::Branch;
+    }
+
+    void lay(const Placement& p, Veld& veld) {
+        layCells(p, veld);
+        layWindows(p);
+    }
+    // A placement is laid in two parts: its cells, which the checks of a new position read,
+    // and the windows and empty squares, which only choosing the next square reads. Most
+    // placements fail those checks, and are lifted without their windows ever changing.
+    void layCells(const Placement& p, Veld& veld) {
+        for (std::uint16_t c : p.cells) {
+            taken[c] = 1;
+            veld.cells[c] = p.piece;
+            block(c, true);
+        }
+        freePieces &= ~(std::uint64_t{1} << p.piece);
+        emptyCount -= PieceCells;
+        --freeCount;
+    }
+    void layWindows(const Placement& p) {
+        flip(p);
+        flipSquares(p);
+    }
+    void liftCells(const Placement& p, Veld& veld) {
+        for (std::uint16_t c : p.cells) {
+            taken[c] = 0;
+            veld.cells[c] = Empty;
+            block(c, false);
+        }
+        freePieces |= std::uint64_t{1} << p.piece;
+        emptyCount += PieceCells;
+        ++freeCount;
+    }
+    void lift(const Placement& p, Veld& veld) {
+        liftCells(p, veld);
+        flip(p);
+        flipSquares(p);
+    }
+
+    // Whether the position can still be completed as far as cheap tests tell: the free pieces
+    // can cover the empty squares, and every empty region next to `around` (or every region
+    // at all, with none) has a multiple of 6 squares.
+    bool viable(const Placement* around) {
+        if (emptyCount > PieceCells * freeCount) return false;
+        base_ = stamp_ + 1;
+        if (!around) {
+            for (std::int32_t s : squares)
+                if (!regionOk(s)) return false;
+            return true;
+        }
+        for (std::uint16_t c : around->cells)
+            for (int d : {-RowStride, -1, 1, RowStride})
+                if (!regionOk(c + d)) return false;
+        return true;
+    }
+
+private:
+    std::uint64_t& seen(int cell) { return seen_[static_cast<std::size_t>(cell + RowStride)]; }
+
+    // Walks the empty region of `from`, unless `from` is not empty or an earlier walk of this
+    // check reached it: that walk either found the region sound or gave up on it as large.
+    bool regionOk(int from) {
+        if (seen(from) >= base_) return true;
+        const std::uint64_t id = ++stamp_;
+        int size = 0, top = 0;
+        stack_[top++] = from;
+        seen(from) = id;
+        while (top > 0) {
+            const int c = stack_[--top];
+            // Large regions are left alone: walking them costs more than the rare dead
+            // position it would catch, which the counts of fitting placements find soon anyway.
+            if (++size > RegionLimit) return true;
+            for (int d : {-RowStride, -1, 1, RowStride}) {
+                const int next = c + d;
+                const std::uint64_t mark = seen(next);
+                if (mark == id || mark == Blocked) continue;
+                if (mark >= base_) return true; // joins a region given up on as large
+                seen(next) = id;
+                stack_[top++] = next;
+            }
+        }
+        return size % PieceCells == 0;
+    }
+
+    static constexpr int RegionLimit = 60;
+    std::vector<std::uint64_t> visited_ = std::vector<std::uint64_t>(GridSpan, 0); // per square
+    std::uint64_t visit_ = 0;
+    // Per grid index, from one row before the grid: the walk that last reached the cell, or
+    // Blocked for a wall, a covered square or a cell off the board, so that one read tells.
+    static constexpr std::uint64_t Blocked = ~std::uint64_t{0};
+    std::array<std::uint64_t, GridSpan + RowStride> seen_{};
+
+public:
+    // Keeps the walks' record of covered cells; the cells' own state is in `taken`.
+    void block(int cell, bool blocked) { seen(cell) = blocked ? Blocked : 0; }
+
+private:
+    std::uint64_t stamp_ = 0;
+    std::uint64_t base_ = 1;
+    std::array<int, GridSpan> stack_{};
+};
+
+FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
+    squareOf.assign(GridSpan, -1);
+    taken.fill(1);
+    for (int r = 0; r < board.VeldHeight && r < MaxVeldHeight; ++r)
+        for (int c = 0; c < board.VeldWidth && c < MaxVeldWidth; ++c) {
+            const int index = CellIndex(r, c);
+            if (board.cell(index) == Wall) continue;
+            squareOf[static_cast<std::size_t>(index)] = static_cast<std::int16_t>(squares.size());
+            squares.push_back(index);
+            taken[static_cast<std::size_t>(index)] = 0;
+        }
+    seen_.fill(Blocked);
+    for (std::int32_t s : squares)
+        block(s, false);
+    emptyCount = static_cast<int>(squares.size());
+    freeCount = PieceCount;
+    for (int p = 1; p <= PieceCount; ++p)
+        freePieces |= std::uint64_t{1} << p;
+
+    walls.assign(squares.size(), 0);
+    emptySquares.assign((squares.size() + 63) / 64, 0);
+    for (std::size_t s = 0; s < squares.size(); ++s)
+        emptySquares[s / 64] |= std::uint64_t{1} << (s % 64);
+    covered.assign(GridSpan + 2 * WindowMargin, 0);
+    for (std::size_t s = 0; s < squares.size(); ++s) {
+        const int row = RowOf(squares[s]), column = ColumnOf(squares[s]);
+        for (int k = 0; k < static_cast<int>(Window.size()); ++k) {
+            const int r = row + Window[static_cast<std::size_t>(k)].dr;
+            const int c = column + Window[static_cast<std::size_t>(k)].dc;
+            const bool square = r >= 0 && r < board.VeldHeight && c >= 0 && c < board.VeldWidth &&
+                                r < MaxVeldHeight && c < MaxVeldWidth &&
+                                board.cell(CellIndex(r, c)) != Wall;
+            if (!square) walls[s] |= std::uint64_t{1} << k;
+        }
+    }
+
+    // The shapes met so far, by their cells' offsets from the anchor.
+    std::vector<std::array<int, PieceCells>> shapes;
+    // Per shape, per cell: the shape's other cells in that cell's window.
+    std::vector<std::array<std::uint64_t, PieceCells>> shapeMasks;
+    auto shapeOf = [&](const Placement& p) {
+        std::array<int, PieceCells> cells{};
+        for (int n = 0; n < PieceCells; ++n)
+            cells[static_cast<std::size_t>(n)] = p.cells[static_cast<std::size_t>(n)] - p.cells[0];
+        const auto at = std::find(shapes.begin(), shapes.end(), cells);
+        if (at != shapes.end()) return static_cast<std::uint16_t>(at - shapes.begin());
+        shapes.push_back(cells);
+        std::array<std::uint64_t, PieceCells> masks{};
+        for (std::size_t n = 0; n < PieceCells; ++n)
+            for (std::uint16_t other : p.cells)
+                if (other != p.cells[n])
+                    masks[n] |= std::uint64_t{1} << WindowBit(RowOf(other) - RowOf(p.cells[n]),
+                                                              ColumnOf(other) - ColumnOf(p.cells[n]));
+        shapeMasks.push_back(masks);
+        return static_cast<std::uint16_t>(shapes.size() - 1);
+    };
+
+    // Placements in the order the search tries them: piece, orientation, anchor.
+    for (int p = 1; p <= PieceCount; ++p) {
+        const bool full = p == FlexiblePiece;
+        const int count =
+            full ? MaxOrientations : pieces.OrientationCount[static_cast<std::size_t>(p)];
+        for (int k = 1; k <= count; ++k) {
+            const Orientation& o =
+                full
+                    ? FlexibleFullSet[static_cast<std::size_t>(k)]
+                    : pieces.PieceOffsets[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)];
+            int shape = -1; // the same for every anchor
+            for (std::int32_t anchor : squares) {
+                Placement placement{};
+                bool ok = true;
+                for (int n = 0; n < PieceCells && ok; ++n) {
+                    const int at = anchor + o[static_cast<std::size_t>(n)];
+                    ok = at >= 0 && at < VeldCells && board.cell(at) != Wall;
+                    placement.cells[static_cast<std::size_t>(n)] =
+                        static_cast<std::uint16_t>(ok ? at : 0);
+                }
+                if (!ok) continue;
+                std::sort(placement.cells.begin(), placement.cells.end());
+                placement.piece = static_cast<std::uint8_t>(p);
+                placement.orientation = static_cast<std::uint8_t>(k);
+                if (shape < 0) shape = shapeOf(placement);
+                placement.shape = static_cast<std::uint16_t>(shape);
+                placements.push_back(placement);
+            }
+        }
+    }
+    // Each shape's windows: the window of grid index anchor + d holds cell anchor + c at the
+    // bit of offset c - d.
+    for (const auto& cells : shapes) {
+        shapeStart.push_back(static_cast<std::uint32_t>(shapeOffsets.size()));
+        std::vector<std::pair<int, std::uint64_t>> flips;
+        for (int c : cells)
+            for (std::size_t k = 0; k < Window.size(); ++k) {
+                const int d = c - WindowOffset(k);
+                auto at = std::find_if(flips.begin(), flips.end(),
+                                       [d](const auto& f) { return f.first == d; });
+                if (at == flips.end()) at = flips.insert(flips.end(), {d, 0});
+                at->second |= std::uint64_t{1} << k;
+            }
+        std::sort(flips.begin(), flips.end());
+        for (const auto& [d, bits] : flips) {
+            shapeOffsets.push_back(static_cast<std::int16_t>(d));
+            shapeBits.push_back(bits);
+        }
+    }
+    shapeStart.push_back(static_cast<std::uint32_t>(shapeOffsets.size()));
+
+    // Each square's list, piece by piece; within a piece the placements keep their order.
+    const std::size_t n = squares.size();
+    std::vector<std::uint32_t> perPiece(n * 37, 0);
+    for (const Placement& p : placements)
+        for (std::uint16_t c : p.cells)
+            ++perPiece[static_cast<std::size_t>(squareOf[c]) * 37 + p.piece];
+    pieceStart.assign(n * 37, 0);
+    std::uint32_t at = 0;
+    for (std::size_t s = 0; s < n; ++s) {
+        for (int p = 0; p <= PieceCount; ++p) {
+            pieceStart[s * 37 + static_cast<std::size_t>(p)] = at;
+            at += perPiece[s * 37 + static_cast<std::size_t>(p)];
+        }
+        pieceStart[s * 37 + 36] = at;
+    }
+    entries.resize(at);
+    masks.resize(at);
+    std::vector<std::uint32_t> fill(pieceStart);
+    for (std::uint32_t id = 0; id < placements.size(); ++id) {
+        const Placement& p = placements[id];
+        for (std::size_t n = 0; n < PieceCells; ++n) {
+            const std::uint32_t slot =
+                fill[static_cast<std::size_t>(squareOf[p.cells[n]]) * 37 + p.piece]++;
+            entries[slot] = Entry{id, p.piece};
+            masks[slot] = shapeMasks[p.shape][n];
+        }
+    }
+}
+
+FewestSearch::FewestSearch(Veld& veld, const PieceCatalogue& pieces)
+    : veld_(veld), tables_(std::make_unique<Tables>(veld, pieces)) {}
+
+FewestSearch::~FewestSearch() = default;
+
+void FewestSearch::setDistinct(bool distinct) {
+    distinct_ = distinct;
+    if (distinct && !symmetry_) symmetry_ = std::make_unique<BoardSymmetry>(veld_);
+}
+
+std::size_t FewestSearch::placementCount() const {
+    return tables_->placements.size();
+}
+
+double FewestSearch::elapsedSeconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+void FewestSearch::Solve(FewestHost& host) {
+    moves_ = 0;
+    solutions_ = 0;
+    if (auto error = layState(FewestState{})) return; // cannot happen: the empty stack always lays
+    run(host);
+}
+
+std::optional<std::string> FewestSearch::Resume(FewestHost& host, const FewestState& state,
+                                                std::int64_t moveCount,
+                                                std::int32_t solutionCount) {
+    if (auto error = layState(state)) return error;
+    moves_ = moveCount;
+    solutions_ = solutionCount;
+    run(host);
+    return std::nullopt;
+}
+
+std::optional<std::string> FewestSearch::CheckState(const FewestState& state) const {
+    Tables tables(*tables_);
+    Veld grid = veld_;
+    FewestState laid;
+    return LayState(tables, grid, state, laid);
+}
+
+std::optional<std::string> FewestSearch::layState(const FewestState& state) {
+    exhausted_ = false;
+    return LayState(*tables_, veld_, state, state_);
+}
+
+std::optional<std::string> FewestSearch::LayState(Tables& t, Veld& veld, const FewestState& state,
+                                                  FewestState& laid) {
+    // Back to the empty board.
+    for (std::int32_t s : t.squares) {
+        t.taken[static_cast<std::size_t>(s)] = 0;
+        veld.cells[static_cast<std::size_t>(s)] = Empty;
+        t.block(s, false);
+    }
+    std::fill(t.covered.begin(), t.covered.end(), 0);
+    std::fill(t.emptySquares.begin(), t.emptySquares.end(), 0);
+    for (std::size_t s = 0; s < t.squares.size(); ++s)
+        t.emptySquares[s / 64] |= std::uint64_t{1} << (s % 64);
+    t.freePieces = 0;
+    for (int p = 1; p <= PieceCount; ++p)
+        t.freePieces |= std::uint64_t{1} << p;
+    t.emptyCount = static_cast<int>(t.squares.size());
+    t.freeCount = PieceCount;
+    laid = FewestState{};
+
+    const std::string wrong = "the search position does not belong to this board";
+    if (state.frames.empty()) return std::nullopt;
+    if (state.frames.size() > static_cast<std::size_t>(PieceCount)) return wrong;
+    if (!t.viable(nullptr)) return wrong;
+    const std::size_t last = state.frames.size() - 1;
+    for (std::size_t d = 0; d <= last; ++d) {
+        const FewestFrame& f = state.frames[d];
+        // Each square must be the one the search would have chosen there.
+        int square = -1;
+        if (t.choose(square, nullptr) != Tables::Choice::Branch || square != f.cell) return wrong;
+        const auto size = static_cast<std::int32_t>(t.end(square) - t.begin(square));
+        if (f.next < (d < last ? 1 : 0) || f.next > size) return wrong;
+        if (d == last) break;
+        const std::uint32_t slot = t.begin(square) + static_cast<std::uint32_t>(f.next - 1);
+        const Entry& e = t.entries[slot];
+        if (!(t.freePieces >> e.piece & 1) || !t.fits(square, slot)) return wrong;
+        const Placement& p = t.placements[e.placement];
+        t.lay(p, veld);
+        if (!t.viable(&p)) return wrong;
+    }
+    laid = state;
+    return std::nullopt;
+}
+
+void FewestSearch::run(FewestHost& host) {
+    Tables& t = *tables_;
+    std::vector<FewestFrame>& frames = state_.frames;
+    frames.reserve(PieceCount + 1);
+    stop_.store(false, std::memory_order_relaxed);
+    start_ = std::chrono::steady_clock::now();
+    exhausted_ = false;
+    bool stopped = false;
+    host.runBegins(*this);
+
+    // Per level of the stack: the fitting placements at its square, and how far they are tried.
+    const std::uint32_t most = t.mostEntries();
+    // One more than the most fitting placements: CollectFits writes one slot past the last.
+    std::vector<std::uint32_t> fits((PieceCount + 1) * static_cast<std::size_t>(most) + 1);
+    std::array<int, PieceCount + 1> fitCount{};
+    std::array<int, PieceCount + 1> cursor{};
+    std::array<bool, PieceCount + 1> ready{};
+
+    auto placementAt = [&](const FewestFrame& f) -> const Placement& {
+        return t.placements[t.entries[t.begin(f.cell) + static_cast<std::uint32_t>(f.next - 1)]
+                                .placement];
+    };
+    auto report = [&]() {
+        if (distinct_ && !symmetry_->isRepresentative(veld_)) return;
+        ++solutions_;
+        host.reportSolution(*this);
+    };
+    // After a placement that stands: branch on the next square, or report the covering. The
+    // frame on top then holds an empty square again.
+    auto descend = [&](const Placement* last) {
+        int square = -1;
+        switch (t.choose(square, last)) {
+        case Tables::Choice::Branch:
+            frames.push_back(FewestFrame{square, 0});
+            ready[frames.size() - 1] = false;
+            return;
+        case Tables::Choice::Covered:
+            report();
+            break;
+        case Tables::Choice::Dead:
+            break;
+        }
+        if (!frames.empty()) t.lift(placementAt(frames.back()), veld_);
+    };
+
+    try {
+        if (frames.empty()) {
+            // The start of the run: the board itself may be beyond covering, or covered.
+            if (t.viable(nullptr)) descend(nullptr);
+        }
+        while (!frames.empty()) {
+            FewestFrame& f = frames.back();
+            const int square = f.cell;
+            // The placements that fit at the square, found once when the search first stands
+            // here (at the top of the stack nothing below has changed since it chose the
+            // square); the frame's `next` says how far they have been tried.
+            const std::size_t depth = frames.size() - 1;
+            std::uint32_t* fit = fits.data() + depth * most;
+            if (!ready[depth]) {
+                fitCount[depth] = t.collect(square, fit);
+                cursor[depth] = 0;
+                ready[depth] = true;
+            }
+            const std::uint32_t from = t.begin(square) + static_cast<std::uint32_t>(f.next);
+            int k = cursor[depth];
+            while (k < fitCount[depth] && fit[k] < from)
+                ++k;
+            cursor[depth] = k + 1;
+            if (k >= fitCount[depth]) {
+                // Nothing more at this square: back to the square above.
+                frames.pop_back();
+                if (!frames.empty()) t.lift(placementAt(frames.back()), veld_);
+                continue;
+            }
+            const std::uint32_t i = fit[k];
+            f.next = static_cast<std::int32_t>(i - t.begin(square) + 1);
+            const Placement& p = t.placements[t.entries[i].placement];
+            t.layCells(p, veld_);
+            ++moves_;
+            // With --distinct, a position whose every completion has a smaller image is dead too.
+            if (t.viable(&p) && (!distinct_ || symmetry_->mayLead(veld_))) {
+                t.layWindows(p);
+                descend(&p);
+            } else {
+                t.liftCells(p, veld_);
+            }
+
+            // The end of a step.
+            if (moves_ % refreshInterval_ == 0) host.refresh(*this);
+            if (moves_ >= moveLimit_ || stopRequested()) {
+                stopped = !frames.empty();
+                break;
+            }
+        }
+    } catch (...) {
+        host.runEnds(*this, true);
+        throw;
+    }
+    exhausted_ = !stopped;
+    host.runEnds(*this, stopped);
+}
+
+} // namespace tessal

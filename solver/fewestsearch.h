@@ -1,0 +1,138 @@
+#pragma once
+
+// The second search order: always the empty square with the fewest placements that fit.
+//
+// Where the scan order fills the first empty square and leans on its hole check, this order
+// looks at every empty square and branches on the one with the fewest fitting placements
+// (ties: the first in reading order). A square with no fitting placement ends the branch at
+// once, and so does an enclosed empty region whose size is not a multiple of 6, or more
+// empty squares than the free pieces can cover. It has no hole check and no restriction of
+// piece 23: every covering of the board is found exactly once, with all 35 pieces in all
+// their orientations (piece 23 in its full set F1..F8).
+//
+// Order of the placements tried at a square: piece ascending; within a piece, orientation
+// ascending (the catalogue's numbering, F1..F8 for piece 23); within an orientation, anchor
+// (the placement's first cell in reading order) ascending. So the same board gives the same
+// coverings in the same order, on every machine.
+//
+// A move is one placement laid on the board, whether or not the checks after it keep it.
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/pieces.h"
+#include "model/veld.h"
+#include "solver/engine.h"
+
+namespace tessal {
+
+class FewestSearch;
+class BoardSymmetry;
+
+// What a run of this order reports; as SearchHost for the scan order.
+class FewestHost {
+public:
+    virtual ~FewestHost() = default;
+    virtual void runBegins(FewestSearch&) {}
+    // The board is covered and the covering lies on the grid; solutionCount() includes it.
+    // An exception ends the run after runEnds.
+    virtual void reportSolution(FewestSearch&) = 0;
+    // Every refreshInterval() placements, at the end of the step.
+    virtual void refresh(FewestSearch&) {}
+    virtual void runEnds(FewestSearch&, bool /*stopped*/) {}
+};
+
+// One level of the search: the square branched on (its position among the board's squares in
+// reading order), and the index, in that square's list of placements in the order above, of
+// the next placement to try there.
+struct FewestFrame {
+    std::int32_t cell = 0;
+    std::int32_t next = 0;
+    bool operator==(const FewestFrame&) const = default;
+};
+
+// Where the search stands at the end of a step: every frame but the last has its placement
+// (index next - 1) laid; the last frame's square is empty and the search goes on there at
+// `next`. An empty stack is the start of the run. Plain data, so that it can be saved and
+// handed to another thread.
+struct FewestState {
+    std::vector<FewestFrame> frames;
+    bool operator==(const FewestState&) const = default;
+};
+
+class FewestSearch {
+public:
+    // `veld` holds the board; any code but -1 counts as a square. The catalogue supplies the
+    // orientations of every piece but 23, whose full set is used whatever its count.
+    FewestSearch(Veld& veld, const PieceCatalogue& pieces);
+    ~FewestSearch();
+    FewestSearch(const FewestSearch&) = delete;
+    FewestSearch& operator=(const FewestSearch&) = delete;
+
+    // Reports only one covering of each class of coverings that are images of one another
+    // under the board's symmetries: the representative BoardSymmetry chooses. Positions
+    // whose every completion already has a smaller image are not searched further, so such a
+    // run makes fewer moves than one that reports every covering.
+    void setDistinct(bool distinct);
+    bool distinct() const { return distinct_; }
+
+    // One complete run from the empty board.
+    void Solve(FewestHost& host);
+    // Continues a run from a stopped run's state() with the counts it had then. Returns what
+    // is wrong when the state does not belong to this board; nothing is run then.
+    std::optional<std::string> Resume(FewestHost& host, const FewestState& state,
+                                      std::int64_t moveCount, std::int32_t solutionCount);
+    // Checks a state against this board without running.
+    std::optional<std::string> CheckState(const FewestState& state) const;
+
+    // Thread-safe; honoured at the end of the current step.
+    void requestStop() { stop_.store(true, std::memory_order_relaxed); }
+    bool stopRequested() const { return stop_.load(std::memory_order_relaxed); }
+
+    std::int64_t moveCount() const { return moves_; }
+    std::int32_t solutionCount() const { return solutions_; }
+    double elapsedSeconds() const;
+    // The position at the end of the last step; what Resume takes.
+    const FewestState& state() const { return state_; }
+    const Veld& veld() const { return veld_; }
+    bool exhausted() const { return exhausted_; }
+
+    void setRefreshInterval(std::int64_t placements) { refreshInterval_ = placements; }
+    std::int64_t refreshInterval() const { return refreshInterval_; }
+    // The run stops at the end of the step in which the move count reaches the limit.
+    void setMoveLimit(std::int64_t placements) { moveLimit_ = placements; }
+
+    // Placements that can lie on the empty board, and those covering one square: for tests
+    // and benchmarks.
+    std::size_t placementCount() const;
+
+private:
+    class Tables;
+
+    void run(FewestHost& host);
+    // Lays the state's pieces on the grid; what is wrong when they do not fit.
+    std::optional<std::string> layState(const FewestState& state);
+    static std::optional<std::string> LayState(Tables& tables, Veld& veld, const FewestState& state,
+                                               FewestState& laid);
+
+    Veld& veld_;
+    std::unique_ptr<Tables> tables_;
+    std::unique_ptr<BoardSymmetry> symmetry_;
+    FewestState state_;
+    std::int64_t moves_ = 0;
+    std::int32_t solutions_ = 0;
+    std::atomic<bool> stop_{false};
+    std::chrono::steady_clock::time_point start_{};
+    std::int64_t refreshInterval_ = DefaultRefreshInterval;
+    std::int64_t moveLimit_ = NoMoveLimit;
+    bool distinct_ = false;
+    bool exhausted_ = false;
+};
+
+} // namespace tessal

@@ -1,0 +1,175 @@
+// tessal-cli with --order fewest: refused combinations, the same output on any number of
+// jobs, and a run interrupted by Ctrl-C and resumed that ends as an uninterrupted one.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/longrun/child_process.h"
+
+namespace tessal {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Child;
+using testing::RunToEnd;
+
+// Timing lines differ from run to run; everything else must not.
+std::string MaskSeconds(const std::string& text) {
+    return std::regex_replace(text, std::regex(" *[0-9]+\\.[0-9]{2} sec,"), "T sec,");
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class FewestCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("tessal-fewest-cli-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        std::ofstream(path("board.txt")) << "......\n......\n......\n......\n......\n";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    // Starts a run of the 6 by 5 board with a log and a checkpoint, and interrupts it once some
+    // coverings are in the log. Returns its exit status; `out` receives its output.
+    int Interrupted(std::string& out) {
+        Child child({"--order", "fewest", "--board", path("board.txt"), "--log", path("part.log"),
+                     "--quiet", "--checkpoint", path("run.checkpoint"), "--refresh-interval",
+                     "100"});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (ReadFile(path("part.log")).size() < 2000 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        child.signal(SIGINT);
+        const int status = child.finish();
+        out = child.out();
+        return status;
+    }
+
+private:
+    fs::path dir_;
+};
+
+TEST_F(FewestCli, RefusedCombinations) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string mentions;
+    };
+    const Case cases[] = {
+        {{"--distinct"}, "--distinct"},
+        {{"--order", "scan", "--distinct"}, "--distinct"},
+        {{"--order", "quickest"}, "quickest"},
+        {{"--order"}, "--order"},
+        {{"--resume", "x.checkpoint", "--order", "fewest"}, "--order"},
+        {{"--resume", "x.checkpoint", "--distinct"}, "--distinct"},
+        {{"--order", "fewest", "--estimate"}, "--estimate"},
+    };
+    for (const Case& c : cases) {
+        const auto run = RunToEnd(c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.args[0];
+        EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST_F(FewestCli, SameOutputOnAnyNumberOfJobs) {
+    std::string first, firstLog;
+    for (const char* jobs : {"1", "2", "3"}) {
+        const std::string log = path(std::string("jobs") + jobs + ".log");
+        const auto run = RunToEnd({"--order", "fewest", "--distinct", "--board", path("board.txt"),
+                                   "--jobs", jobs, "--max-solutions", "300", "--log", log});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("\nsolutions: 300\n"), std::string::npos);
+        if (first.empty()) {
+            first = MaskSeconds(run.out);
+            firstLog = MaskSeconds(ReadFile(log));
+            EXPECT_NE(firstLog.find("Solution 300:\r\n"), std::string::npos);
+        } else {
+            EXPECT_EQ(MaskSeconds(run.out), first) << jobs << " jobs";
+            EXPECT_EQ(MaskSeconds(ReadFile(log)), firstLog) << jobs << " jobs";
+        }
+    }
+}
+
+// Pictures are written for this order's coverings as for the scan order's: one per covering
+// reported, numbered as they are.
+TEST_F(FewestCli, PicturesOfEveryCoveringReported) {
+    const auto run = RunToEnd({"--order", "fewest", "--distinct", "--board", path("board.txt"),
+                               "--max-solutions", "3", "--quiet", "--png", path("png"), "--svg",
+                               path("svg")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path("png")))
+        names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(path("svg")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"solution-000001.png", "solution-000001.svg",
+                                               "solution-000002.png", "solution-000002.svg",
+                                               "solution-000003.png", "solution-000003.svg"}));
+    // A second run would replace them: refused before it starts, unless forced.
+    const auto again = RunToEnd({"--order", "fewest", "--board", path("board.txt"),
+                                 "--max-solutions", "3", "--quiet", "--png", path("png")});
+    EXPECT_EQ(again.exitCode, 2) << again.err;
+}
+
+TEST_F(FewestCli, InterruptedAndResumedEndsAsUninterrupted) {
+    const auto whole = RunToEnd(
+        {"--order", "fewest", "--board", path("board.txt"), "--log", path("whole.log"), "--quiet"});
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    ASSERT_NE(whole.out.find("\nReady\nmoves: 115386\nsolutions: 17740\n"), std::string::npos)
+        << whole.out;
+
+    std::string out;
+    const int status = Interrupted(out);
+    if (status == 0) GTEST_SKIP() << "the run ended before the interrupt arrived";
+    EXPECT_EQ(status, 128 + SIGINT);
+    EXPECT_NE(out.find("\nStopped\n"), std::string::npos);
+    const std::string checkpoint = ReadFile(path("run.checkpoint"));
+    EXPECT_NE(checkpoint.find("\norder fewest 0\n"), std::string::npos);
+
+    const auto resumed = RunToEnd({"--resume", path("run.checkpoint"), "--quiet", "--jobs", "2"});
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+    EXPECT_EQ(resumed.out, whole.out);
+    EXPECT_EQ(MaskSeconds(ReadFile(path("part.log"))), MaskSeconds(ReadFile(path("whole.log"))));
+}
+
+TEST_F(FewestCli, ADamagedPositionIsRefused) {
+    std::string out;
+    if (Interrupted(out) == 0) GTEST_SKIP() << "the run ended before the interrupt arrived";
+    std::string text = ReadFile(path("run.checkpoint"));
+    ASSERT_FALSE(text.empty());
+    // Change the first frame's square and seal it again, as a checkpoint of another board would.
+    const auto at = text.find("\nframe ");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 8, "\nframe 2");
+    text = text.substr(0, text.rfind("checksum "));
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (unsigned char ch : text)
+        hash = (hash ^ ch) * 0x100000001b3ULL;
+    char tail[40];
+    std::snprintf(tail, sizeof tail, "checksum %016llx\n", static_cast<unsigned long long>(hash));
+    std::ofstream(path("bad.checkpoint"), std::ios::binary) << text << tail;
+    const auto run = RunToEnd({"--resume", path("bad.checkpoint")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("does not match"), std::string::npos) << run.err;
+}
+
+} // namespace
+} // namespace tessal
