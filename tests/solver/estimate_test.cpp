@@ -16,10 +16,10 @@
 namespace tessal {
 namespace {
 
-#ifdef NDEBUG
+#if defined(NDEBUG) && !defined(TESSAL_SLOW_BUILD)
 constexpr bool FastBuild = true;
 #else
-constexpr bool FastBuild = false;  // unoptimised, often under the sanitizers: smaller budgets
+constexpr bool FastBuild = false;  // unoptimised, instrumented or emulated: smaller budgets
 #endif
 
 struct Analysed {
