@@ -21,8 +21,9 @@ double CliListener::elapsedSeconds() const {
            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
-void CliListener::solution(std::int32_t number, std::int64_t moveCount, std::string_view rows) {
-    if (logError_ || (!setup_.log && setup_.quiet)) return;
+bool CliListener::solution(std::int64_t number, std::int64_t moveCount, std::string_view rows) {
+    if (logError_) return false;
+    if (!setup_.log && setup_.quiet) return true;
     const std::string label = SolutionLabel(number);
     const double elapsed = elapsedSeconds();
     if (setup_.log) {
@@ -33,7 +34,7 @@ void CliListener::solution(std::int32_t number, std::int64_t moveCount, std::str
         } catch (const LogError& error) {
             // The run stops here; what was written before stays in the file.
             logError_ = error;
-            return;
+            return false;
         }
     }
     if (!setup_.quiet) {
@@ -44,13 +45,14 @@ void CliListener::solution(std::int32_t number, std::int64_t moveCount, std::str
         std::fputs(text.c_str(), setup_.out);
         std::fflush(setup_.out);
     }
+    return true;
 }
 
-void CliListener::progress(std::int64_t moves, std::int32_t solutions) { showStatus(moves, solutions, false); }
+void CliListener::progress(std::int64_t moves, std::int64_t solutions) { showStatus(moves, solutions, false); }
 
-void CliListener::finishStatus(std::int64_t moves, std::int32_t solutions) { showStatus(moves, solutions, true); }
+void CliListener::finishStatus(std::int64_t moves, std::int64_t solutions) { showStatus(moves, solutions, true); }
 
-void CliListener::showStatus(std::int64_t moves, std::int32_t solutions, bool final) {
+void CliListener::showStatus(std::int64_t moves, std::int64_t solutions, bool final) {
     if (!setup_.status) return;
     const auto now = std::chrono::steady_clock::now();
     if (!final && now - lastStatus_ < std::chrono::milliseconds(250)) return;
@@ -60,7 +62,7 @@ void CliListener::showStatus(std::int64_t moves, std::int32_t solutions, bool fi
     const double rate = sinceStart > 0 ? static_cast<double>(moves) / seconds : 0.0;
     const auto whole = static_cast<std::int64_t>(seconds);
     std::fprintf(setup_.status,
-                 "\r\033[Kmoves: %" PRId64 "  (%.1f M/s)  solutions: %d  elapsed: %" PRId64 ":%02d:%02d", moves,
+                 "\r\033[Kmoves: %" PRId64 "  (%.1f M/s)  solutions: %" PRId64 "  elapsed: %" PRId64 ":%02d:%02d", moves,
                  rate / 1e6, solutions, whole / 3600, static_cast<int>(whole / 60 % 60),
                  static_cast<int>(whole % 60));
     if (final) std::fputs("\n", setup_.status);

@@ -32,21 +32,21 @@ public:
     };
     explicit CliListener(Setup setup);
 
-    void solution(std::int32_t number, std::int64_t moveCount, std::string_view rows) override;
-    void progress(std::int64_t moves, std::int32_t solutions) override;
+    bool solution(std::int64_t number, std::int64_t moveCount, std::string_view rows) override;
+    void progress(std::int64_t moves, std::int64_t solutions) override;
     bool wantsCheckpoint() override;
     void checkpoint(const RunPosition& position) override;
     bool interrupted() override;
 
     double elapsedSeconds() const;
-    void finishStatus(std::int64_t moves, std::int32_t solutions);
+    void finishStatus(std::int64_t moves, std::int64_t solutions);
     // The first log write that failed, if any; the run stops after it.
     const std::optional<LogError>& logError() const { return logError_; }
     // The first checkpoint that could not be written, if any.
     const std::optional<std::string>& checkpointError() const { return checkpointError_; }
 
 private:
-    void showStatus(std::int64_t moves, std::int32_t solutions, bool final);
+    void showStatus(std::int64_t moves, std::int64_t solutions, bool final);
 
     Setup setup_;
     std::chrono::steady_clock::time_point start_;

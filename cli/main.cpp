@@ -175,6 +175,10 @@ int main(int argc, char** argv) {
         ReportLogError(*listener.logError());
         status = ExitLogFailure;
     }
+    if (!result.failure.empty()) {
+        std::fprintf(stderr, "tessal-cli: the search failed: %s\n", result.failure.c_str());
+        status = ExitLogFailure;
+    }
     // A run stopped by a signal or a failed log write can go on later from where it stood.
     if (result.interrupted) listener.checkpoint(result.position);
     if (listener.checkpointError() && status == 0) status = ExitLogFailure;
@@ -187,7 +191,7 @@ int main(int argc, char** argv) {
 
     std::printf("%s\n", result.stopped ? "Stopped" : "Ready");
     std::printf("moves: %" PRId64 "\n", result.moveCount);
-    std::printf("solutions: %d\n", result.solutionCount);
+    std::printf("solutions: %" PRId64 "\n", result.solutionCount);
     std::fputs(BoardRows(result.grid, "\n").c_str(), stdout);
     // Output that never arrived (a full disk, a closed pipe) must not pass for success.
     errno = 0;

@@ -19,8 +19,9 @@ const char* const UsageText =
     "  --checkpoint FILE  save the run's state to FILE every minute and when interrupted\n"
     "  --resume FILE      continue the run saved in FILE, appending to its log\n"
     "  --checkpoint-interval SECONDS   how often to save (default 60)\n"
-    "  --split-depth N    depth at which the search is divided among threads\n"
-    "                     (default: the pieces the board takes less 6, at least 2)\n"
+    "  --split-depth N    hand no work to another thread above this depth (default: any;\n"
+    "                     a thread with nothing to do takes the untried branches nearest\n"
+    "                     the root of a running search)\n"
     "  --refresh-interval N   placements between looks at interrupts (default 2000000)\n"
     "\n"
     "The first Ctrl-C (or SIGTERM) stops the run cleanly; a second Ctrl-C ends it at once.\n";

@@ -20,7 +20,7 @@ struct Options {
     std::string checkpointFile;         // empty: no checkpoint
     std::string resumeFile;             // empty: a new run
     std::int64_t checkpointSeconds = 60;
-    int splitDepth = 0;                 // where the tree is cut for several threads; 0: by the board
+    int splitDepth = 0;                 // the shallowest depth whose work may go to another thread
     std::int64_t refreshInterval = 2'000'000;  // placements between looks at signals
     bool limitsGiven = false;           // --max-solutions or --max-moves on the command line
 };

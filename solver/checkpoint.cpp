@@ -94,6 +94,150 @@ private:
     int number_ = 0;
 };
 
+// Where the run stands: the merged counts, then every unit of work left, in order.
+void WritePosition(std::ostream& out, const RunPosition& p) {
+    out << "merged " << p.mergedMoves << ' ' << p.solutionCount << '\n';
+    out << "units " << p.units.size() << '\n';
+    for (const WorkUnit& unit : p.units) {
+        const char* stage = unit.stage == WorkUnit::Stage::Fresh     ? "fresh"
+                            : unit.stage == WorkUnit::Stage::Started ? "started"
+                                                                     : "searched";
+        out << "unit " << stage << ' ' << unit.floor << ' ' << unit.moves << ' ' << unit.reported << ' '
+            << unit.found.size() << ' ' << (unit.toLimit ? 1 : 0) << '\n';
+        WriteState(out, "start", unit.start);
+        if (unit.stage == WorkUnit::Stage::Started) WriteState(out, "current", unit.current);
+        for (std::size_t n = 0; n < unit.found.size(); ++n) {
+            out << "found " << unit.found.moves(n) << '\n';
+            WriteRows(out, unit.found.rows(n));
+        }
+    }
+}
+
+std::optional<std::string> ReadPosition(Reader& in, int height, int width, RunPosition& p) {
+    std::string line;
+    long long merged = 0, solutions = 0;
+    if (!in.line(line) || std::sscanf(line.c_str(), "merged %lld %lld", &merged, &solutions) != 2 || merged < 0 ||
+        solutions < 0)
+        return std::string("merged counts");
+    p.mergedMoves = merged;
+    p.solutionCount = solutions;
+    std::size_t count = 0;
+    if (!in.line(line) || std::sscanf(line.c_str(), "units %zu", &count) != 1 || count > 10'000'000)
+        return std::string("units");
+    p.units.clear();
+    for (std::size_t k = 0; k < count; ++k) {
+        WorkUnit unit;
+        char stage[16] = {};
+        int floor = -1;
+        long long moves = -1, reported = -1;
+        std::size_t found = 0;
+        int toLimit = -1;
+        if (!in.line(line) ||
+            std::sscanf(line.c_str(), "unit %15s %d %lld %lld %zu %d", stage, &floor, &moves, &reported, &found,
+                        &toLimit) != 6 ||
+            floor < 0 || floor > PieceCount || moves < 0 || reported < 0 || (reported > 0 && k > 0) ||
+            reported > solutions || (toLimit != 0 && toLimit != 1) || (toLimit == 1 && k > 0))
+            return std::string("unit");
+        const std::string kind = stage;
+        if (kind == "fresh") unit.stage = WorkUnit::Stage::Fresh;
+        else if (kind == "started") unit.stage = WorkUnit::Stage::Started;
+        else if (kind == "searched") unit.stage = WorkUnit::Stage::Searched;
+        else return std::string("unit");
+        if (unit.stage == WorkUnit::Stage::Fresh && (moves != 0 || found != 0)) return std::string("unit");
+        unit.floor = floor;
+        unit.moves = moves;
+        unit.reported = reported;
+        unit.toLimit = toLimit == 1;
+        if (!in.state("start", unit.start)) return std::string("unit start");
+        if (unit.stage == WorkUnit::Stage::Started && !in.state("current", unit.current))
+            return std::string("unit position");
+        long long previous = 0;
+        for (std::size_t j = 0; j < found; ++j) {
+            long long at = 0;
+            std::string rows;
+            if (!in.line(line) || std::sscanf(line.c_str(), "found %lld", &at) != 1 || at < previous || at > moves ||
+                !in.rows(height, width, rows))
+                return std::string("unit solution");
+            previous = at;
+            unit.found.add(at, rows);
+        }
+        p.units.push_back(std::move(unit));
+    }
+    return std::nullopt;
+}
+
+// A checkpoint of the previous format (version 2) continues where the single-threaded run
+// stood at its first item, as one unit from the start of the search that has made all the
+// moves so far and reported all the coverings; what threads had searched beyond that is
+// searched again.
+std::optional<std::string> ReadSingleThreadedPosition(Reader& in, int height, int width, RunPosition& p) {
+    std::string line;
+    long long merged = 0, solutions = 0, prefixMoves = 0;
+    int cut = 0, done = 0;
+    if (!in.line(line) || std::sscanf(line.c_str(), "merged %lld %lld", &merged, &solutions) != 2 || merged < 0 ||
+        solutions < 0)
+        return std::string("merged counts");
+    if (!in.line(line) || std::sscanf(line.c_str(), "prefix %lld %d %d", &prefixMoves, &cut, &done) != 3 ||
+        prefixMoves < 0 || cut < 0 || cut > PieceCount + 1 || (done != 0 && done != 1))
+        return std::string("prefix");
+    SearchState prefix;
+    if (!in.state("position", prefix)) return std::string("position");
+    std::size_t count = 0;
+    if (!in.line(line) || std::sscanf(line.c_str(), "pending %zu", &count) != 1 || count > 10'000'000)
+        return std::string("pending");
+
+    WorkUnit unit;
+    unit.stage = WorkUnit::Stage::Started;
+    unit.reported = solutions;
+    unit.current = prefix;
+    unit.moves = merged + prefixMoves;
+    bool exhausted = done == 1;
+    for (std::size_t k = 0; k < count; ++k) {
+        char kind[16] = {};
+        long long itemMoves = 0, beforeMoves = 0, localMoves = 0;
+        int beforeCut = 0, started = 0, itemDone = 0;
+        std::size_t found = 0, emitted = 0;
+        if (!in.line(line) ||
+            std::sscanf(line.c_str(), "item %15s %lld %lld %d %d %d %lld %zu %zu", kind, &itemMoves, &beforeMoves,
+                        &beforeCut, &started, &itemDone, &localMoves, &found, &emitted) != 9 ||
+            itemMoves < beforeMoves || beforeMoves < 0 || localMoves < 0 || (emitted > 0 && k > 0))
+            return std::string("item");
+        const std::string itemKind = kind;
+        if (itemKind != "subtree" && itemKind != "solution" && itemKind != "end") return std::string("item");
+        SearchState before, root, current;
+        if (!in.state("before", before)) return std::string("item position");
+        const bool subtree = itemKind == "subtree";
+        const bool inProgress = subtree && started == 1 && itemDone == 0;
+        if (subtree && !in.state("root", root)) return std::string("subtree root");
+        if (inProgress && !in.state("current", current)) return std::string("subtree position");
+        for (std::size_t j = 0; j < found; ++j) {
+            long long at = 0;
+            std::string rows;
+            if (!in.line(line) || std::sscanf(line.c_str(), "found %lld", &at) != 1 || at < 0 ||
+                !in.rows(height, width, rows))
+                return std::string("subtree solution");
+            if (k == 0 && inProgress) unit.found.add(merged + itemMoves + at, rows);
+        }
+        if (itemKind == "solution" && !in.rows(height, width, line)) return std::string("solution");
+        if (k > 0) continue;
+        exhausted = false;
+        if (inProgress) {
+            unit.current = current;
+            unit.moves = merged + itemMoves + localMoves;
+        } else if (emitted > 0) {
+            return std::string("a subtree searched to its end is not merged");
+        } else {
+            unit.current = before;
+            unit.moves = merged + beforeMoves;
+        }
+    }
+    p = RunPosition{};
+    p.solutionCount = solutions;
+    if (exhausted) p.mergedMoves = merged + prefixMoves;
+    else p.units.push_back(std::move(unit));
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::uint64_t Fnv1a64(const void* data, std::size_t size, std::uint64_t hash) {
@@ -121,40 +265,19 @@ std::string SerializeCheckpoint(const Checkpoint& c) {
     std::snprintf(elapsed, sizeof elapsed, "%.6f", c.elapsedSeconds);
     out << "elapsed " << elapsed << '\n';
 
-    const RunPosition& p = c.position;
-    out << "merged " << p.mergedSubtreeMoves << ' ' << p.solutionCount << '\n';
-    out << "prefix " << p.prefixMoves << ' ' << p.prefixCut << ' ' << (p.prefixDone ? 1 : 0) << '\n';
-    WriteState(out, "position", p.prefix);
-    out << "pending " << p.pending.size() << '\n';
-    for (const PendingItem& item : p.pending) {
-        const char* kind = item.isEnd ? "end" : item.isSubtree ? "subtree" : "solution";
-        out << "item " << kind << ' ' << item.prefixMoves << ' ' << item.beforeMoves << ' ' << item.beforeCut
-            << ' ' << (item.started ? 1 : 0) << ' ' << (item.done ? 1 : 0) << ' ' << item.localMoves << ' '
-            << item.solutions.size() << ' ' << item.emitted << '\n';
-        WriteState(out, "before", item.before);
-        if (item.isSubtree) {
-            WriteState(out, "root", item.root);
-            if (item.started && !item.done) WriteState(out, "current", item.current);
-            for (std::size_t n = 0; n < item.solutions.size(); ++n) {
-                out << "found " << item.solutions.moves(n) << '\n';
-                WriteRows(out, item.solutions.rows(n));
-            }
-        } else if (!item.isEnd) {
-            WriteRows(out, item.rows);
-        }
-    }
+    WritePosition(out, c.position);
     const std::string body = out.str();
     return body + "checksum " + Hex64(Fnv1a64(body.data(), body.size())) + '\n';
 }
 
 std::optional<std::string> ParseCheckpoint(const std::string& text, Checkpoint& result) {
     if (text.compare(0, std::strlen(Magic), Magic) != 0) return std::string("not a tessal checkpoint");
+    int version = 0;
     {
         std::istringstream head(text);
         std::string magic;
-        int version = 0;
         if (!(head >> magic >> version) || magic != Magic) return std::string("not a tessal checkpoint");
-        if (version != Checkpoint::FormatVersion)
+        if (version != Checkpoint::FormatVersion && version != 2)
             return "checkpoint format version " + std::to_string(version) + " is not supported (this is version " +
                    std::to_string(Checkpoint::FormatVersion) + ")";
     }
@@ -215,67 +338,9 @@ std::optional<std::string> ParseCheckpoint(const std::string& text, Checkpoint& 
         !(c.elapsedSeconds >= 0))
         return damaged("elapsed");
 
-    RunPosition& p = c.position;
-    {
-        long long merged = 0, prefixMoves = 0;
-        int solutions = 0, cut = 0, done = 0;
-        if (!in.line(line) || std::sscanf(line.c_str(), "merged %lld %d", &merged, &solutions) != 2 || merged < 0 ||
-            solutions < 0)
-            return damaged("merged counts");
-        if (!in.line(line) || std::sscanf(line.c_str(), "prefix %lld %d %d", &prefixMoves, &cut, &done) != 3 ||
-            prefixMoves < 0 || cut < 0 || cut > PieceCount + 1 || (done != 0 && done != 1))
-            return damaged("prefix");
-        p.mergedSubtreeMoves = merged;
-        p.solutionCount = solutions;
-        p.prefixMoves = prefixMoves;
-        p.prefixCut = cut;
-        p.prefixDone = done == 1;
-    }
-    if (!in.state("position", p.prefix)) return damaged("position");
-    std::size_t count = 0;
-    if (!in.line(line) || std::sscanf(line.c_str(), "pending %zu", &count) != 1 || count > 10'000'000)
-        return damaged("pending");
-    for (std::size_t k = 0; k < count; ++k) {
-        PendingItem item;
-        char kind[16] = {};
-        long long prefixMoves = 0, beforeMoves = 0, localMoves = 0;
-        int cut = 0, started = 0, done = 0;
-        std::size_t found = 0, emitted = 0;
-        if (!in.line(line) ||
-            std::sscanf(line.c_str(), "item %15s %lld %lld %d %d %d %lld %zu %zu", kind, &prefixMoves, &beforeMoves,
-                        &cut, &started, &done, &localMoves, &found, &emitted) != 9 ||
-            prefixMoves < beforeMoves || beforeMoves < 0 || localMoves < 0 || cut < 0 ||
-            (emitted > 0 && k > 0) || emitted > static_cast<std::size_t>(p.solutionCount))
-            return damaged("item");
-        const std::string k2 = kind;
-        if (k2 != "subtree" && k2 != "solution" && k2 != "end") return damaged("item");
-        item.isSubtree = k2 == "subtree";
-        item.isEnd = k2 == "end";
-        item.prefixMoves = prefixMoves;
-        item.beforeMoves = beforeMoves;
-        item.beforeCut = cut;
-        item.started = started == 1;
-        item.done = done == 1;
-        item.localMoves = localMoves;
-        item.emitted = emitted;
-        if (!in.state("before", item.before)) return damaged("item position");
-        if (item.isSubtree) {
-            if (!in.state("root", item.root)) return damaged("subtree root");
-            if (item.started && !item.done && !in.state("current", item.current)) return damaged("subtree position");
-            for (std::size_t j = 0; j < found; ++j) {
-                long long moves = 0;
-                std::string rows;
-                if (!in.line(line) || std::sscanf(line.c_str(), "found %lld", &moves) != 1 || moves < 0 ||
-                    !in.rows(height, width, rows))
-                    return damaged("subtree solution");
-                item.solutions.add(moves, rows);
-            }
-        } else if (!item.isEnd) {
-            item.done = true;
-            if (!in.rows(height, width, item.rows)) return damaged("solution");
-        }
-        p.pending.push_back(std::move(item));
-    }
+    if (auto error = version == 2 ? ReadSingleThreadedPosition(in, height, width, c.position)
+                                  : ReadPosition(in, height, width, c.position))
+        return damaged(*error);
     if (in.line(line)) return damaged("unexpected data");
     result = std::move(c);
     return std::nullopt;
@@ -319,11 +384,8 @@ std::optional<std::string> CheckCheckpointPositions(const Checkpoint& checkpoint
         // The piece under trial must be one this board's catalogue can try.
         return s.CurPiece > PieceCount || s.CurOrient <= pieces.OrientationCount[static_cast<std::size_t>(s.CurPiece)];
     };
-    const RunPosition& p = checkpoint.position;
-    if (!fits(p.prefix)) return std::string("checkpoint does not match its board");
-    for (const PendingItem& item : p.pending) {
-        if (!fits(item.before) || (item.isSubtree && !fits(item.root)) ||
-            (item.isSubtree && item.started && !item.done && !fits(item.current)))
+    for (const WorkUnit& unit : checkpoint.position.units) {
+        if (!fits(unit.start) || (unit.stage == WorkUnit::Stage::Started && !fits(unit.current)))
             return std::string("checkpoint does not match its board");
     }
     return std::nullopt;

@@ -62,7 +62,7 @@ std::string BoardTranscript(const Veld& veld, double elapsedSeconds, std::int64_
     return BoardRows(veld) + TimingLine(elapsedSeconds, moveCount);
 }
 
-std::string SolutionLabel(std::int32_t solutionNumber) {
+std::string SolutionLabel(std::int64_t solutionNumber) {
     return "Solution " + std::to_string(solutionNumber);
 }
 

@@ -23,6 +23,6 @@ std::string TimingLine(double elapsedSeconds, std::int64_t moveCount, const char
 std::string BoardTranscript(const Veld& veld, double elapsedSeconds, std::int64_t moveCount);
 
 // "Solution 3".
-std::string SolutionLabel(std::int32_t solutionNumber);
+std::string SolutionLabel(std::int64_t solutionNumber);
 
 }  // namespace tessal

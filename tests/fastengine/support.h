@@ -40,7 +40,7 @@ struct RefreshSeen {
 };
 
 struct SolutionSeen {
-    std::int32_t number = 0;
+    std::int64_t number = 0;
     std::int64_t moveCount = 0;
     std::string picture;
 };
@@ -49,7 +49,7 @@ struct EngineRecord {
     std::vector<RefreshSeen> refreshes;
     std::vector<SolutionSeen> solutions;
     std::int64_t MoveCount = 0;
-    std::int32_t SolutionCount = 0;
+    std::int64_t SolutionCount = 0;
     bool stopped = false;
     reference::Grid finalGrid{};
     SearchState finalState;
