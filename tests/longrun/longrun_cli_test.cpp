@@ -568,6 +568,39 @@ TEST_F(InterruptAndResume, Terminated) {
     follow({"SIGTERM", {Stop(2, After(0.2), SIGTERM), Stop(1, AfterSolution(900), SIGTERM), End(3)}});
 }
 
+// A checkpoint of the previous format, as a single-threaded run wrote it (its position, the
+// counts so far and nothing pending), still resumes, on any number of threads.
+TEST_F(InterruptAndResume, FromACheckpointOfThePreviousFormat) {
+    const Uninterrupted& ref = reference();
+    Child child(Args{ref.boardArgs[0], ref.boardArgs[1], "--log", path("run.log"), "--checkpoint", path("run.checkpoint"),
+                     "--jobs", "1", "--refresh-interval", "97"});
+    ASSERT_TRUE(child.readUntil([](const std::string& out) { return out.find("Solution 300:") != std::string::npos; }, 60s));
+    child.signal(SIGINT);
+    ASSERT_EQ(child.finish(), 130) << child.err();
+    const std::string now = ReadFile(path("run.checkpoint"));
+    // Written again in the old layout: "merged 0 S", "prefix MOVES 0 0", the position, "pending 0".
+    const std::smatch m = [&] {
+        std::smatch found;
+        static const std::regex unit(R"(merged 0 ([0-9]+)\nunits 1\nunit started 0 ([0-9]+) [0-9]+ 0 0\nstart 1 1 0 0\ncurrent ([^\n]*\n(?:placed [^\n]*\n)*))");
+        EXPECT_TRUE(std::regex_search(now, found, unit)) << now;
+        return found;
+    }();
+    if (m.empty()) return;
+    std::string old = now.substr(0, static_cast<std::size_t>(m.position(0)));
+    old.replace(0, old.find('\n'), "tessal-checkpoint 2");
+    old += "merged 0 " + m[1].str() + "\nprefix " + m[2].str() + " 0 0\nposition " + m[3].str() + "pending 0\n";
+    for (const int jobs : {1, 2}) {
+        SCOPED_TRACE(::testing::Message() << "--jobs " << jobs);
+        WriteFile(path("old.checkpoint"), Resign(old + "checksum 0\n"));
+        const std::string log = ReadFile(path("run.log"));
+        const Finished run = RunToEnd({"--resume", path("old.checkpoint"), "--jobs", std::to_string(jobs)});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(Parse(run.out).summary, ref.printed.summary);
+        EXPECT_TRUE(MaskSeconds(ReadFile(path("run.log"))) == ref.log) << "the logs differ";
+        WriteFile(path("run.log"), log);
+    }
+}
+
 
 // A checkpoint written every second survives the process being killed: resumed from a copy
 // taken while it ran, the run ends as an uninterrupted one, the log cut back to the
