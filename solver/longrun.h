@@ -6,12 +6,13 @@
 //
 // The search is divided on demand. A unit of work is a start position and a floor: its
 // search begins at the position and ends where it would lift the piece at the floor depth.
-// The run begins as one unit, the whole search. When a thread has nothing to do, a running
-// search gives away, at its next refresh, what is left to try at its shallowest depth that
-// has anything left: that rest becomes a new unit right after it in the single-threaded
-// order, and the giving search now ends where it would go back to that depth. Units count
-// their moves and coverings from their start; they are merged strictly in order, so a
-// unit's move counts are shifted by the moves of all units before it.
+// The run begins as one unit, the whole search. When a thread has nothing to do, the first
+// running search in order gives away, at its next refresh, what is left to try at one depth
+// a few above where it stands (and what is left above that depth, as a further unit): they
+// become new units right after it in the single-threaded order, and the giving search now
+// ends where it would go back to that depth. Units count their moves and coverings from
+// their start; they are merged strictly in order, so a unit's move counts are shifted by
+// the moves of all units before it.
 //
 // Limits: the first unit not merged yet knows where its counts start, so its search stops
 // exactly where the single-threaded run stops. The others search with a bound that a limit
