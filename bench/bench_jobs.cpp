@@ -1,17 +1,22 @@
-// Exhaustive runs through the long-run driver on one thread and on two, side by side: each
-// iteration runs the board single-threaded and then on two threads, back to back, so that
-// both see the same machine. The counters give the wall time of each and their ratio, the
-// speed-up of --jobs 2; the output of the two runs is identical (checked here on the counts).
+// Long runs through the long-run driver on one thread and on two, side by side: each
+// iteration runs a case single-threaded and then on two threads, back to back, so that both
+// see the same machine. The counters give the moves per second of each (the moves the run
+// reports, which are merged in the single-threaded order) and their ratio, the speed-up of
+// --jobs 2; the two runs of a case that ends by itself must report the same counts.
 //
-//   tessal-bench-jobs [Google Benchmark flags]
+//   tessal-bench-jobs [--seconds=S] [Google Benchmark flags]
 //
-// The boards are small ones whose full search takes seconds to tens of seconds on one
-// thread: 7 by 6 (about a second), 8 by 6 (rich in coverings) and 12 by 4 (about one
-// covering every 300 placements).
+// The cases:
+// - the five built-in puzzles, each run stopped after S seconds (default 10) as a user stops
+//   it with Ctrl-C: only the moves merged in order by then count;
+// - the 8 by 6 rectangle searched exhaustively;
+// - the 8 by 6 rectangle, rich in coverings, stopped by a limit of 300,000 coverings.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "model/analysis.h"
@@ -21,9 +26,22 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+double StopAfterSeconds = 10;
+
+// Counts and drops the coverings; reports an interrupt once the time is up.
 class Counting : public tessal::LongRunListener {
 public:
-    void solution(std::int32_t, std::int64_t, std::string_view) override {}
+    explicit Counting(double seconds)
+        : deadline_(seconds > 0 ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                     std::chrono::duration<double>(seconds))
+                                : Clock::time_point::max()) {}
+    bool solution(std::int64_t, std::int64_t, std::string_view) override { return true; }
+    bool interrupted() override { return Clock::now() >= deadline_; }
+
+private:
+    Clock::time_point deadline_;
 };
 
 struct Timed {
@@ -31,74 +49,89 @@ struct Timed {
     double seconds = 0;
 };
 
-Timed RunOnce(const tessal::Veld& board, const tessal::PieceCatalogue& pieces, int jobs, int splitDepth) {
+Timed RunOnce(const tessal::Veld& board, const tessal::PieceCatalogue& pieces, int jobs,
+              double stopAfter, std::int64_t maxSolutions) {
     tessal::LongRunOptions options;
     options.jobs = jobs;
-    options.splitDepth = splitDepth;
-    Counting listener;
+    options.maxSolutions = maxSolutions;
+    Counting listener(stopAfter);
     tessal::LongRun run(board, pieces, options);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     Timed timed;
     timed.result = run.run(listener);
-    timed.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    timed.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return timed;
 }
 
-// Arguments: split depth (0: chosen from the board).
-void BM_SpeedUp(benchmark::State& state, const char* rows) {
+struct Case {
     tessal::Catalogue catalogue = tessal::MakeCatalogue();
     tessal::Veld board;
-    tessal::ParseBoardText(rows, board);
-    tessal::AnalyseBoard(board, catalogue.pieces);
-    const int splitDepth = static_cast<int>(state.range(0));
-    double single = 0;
-    double both = 0;
-    tessal::LongRunResult result;
+};
+
+void Measure(benchmark::State& state, Case& c, double stopAfter, std::int64_t maxSolutions) {
+    tessal::AnalyseBoard(c.board, c.catalogue.pieces);
+    double singleSeconds = 0, bothSeconds = 0;
+    double singleMoves = 0, bothMoves = 0;
     for (auto _ : state) {
-        const Timed one = RunOnce(board, catalogue.pieces, 1, splitDepth);
-        const Timed two = RunOnce(board, catalogue.pieces, 2, splitDepth);
-        if (one.result.moveCount != two.result.moveCount || one.result.solutionCount != two.result.solutionCount) {
+        const Timed one = RunOnce(c.board, c.catalogue.pieces, 1, stopAfter, maxSolutions);
+        const Timed two = RunOnce(c.board, c.catalogue.pieces, 2, stopAfter, maxSolutions);
+        if (stopAfter <= 0 && (one.result.moveCount != two.result.moveCount ||
+                               one.result.solutionCount != two.result.solutionCount)) {
             state.SkipWithError("one and two threads disagree");
             return;
         }
-        single += one.seconds;
-        both += two.seconds;
-        result = two.result;
+        singleSeconds += one.seconds;
+        bothSeconds += two.seconds;
+        singleMoves += static_cast<double>(one.result.moveCount);
+        bothMoves += static_cast<double>(two.result.moveCount);
         state.SetIterationTime(two.seconds);
     }
     const auto n = static_cast<double>(state.iterations());
-    state.counters["moves"] = static_cast<double>(result.moveCount);
-    state.counters["solutions"] = result.solutionCount;
-    state.counters["1 thread s"] = single / n;
-    state.counters["2 threads s"] = both / n;
-    state.counters["speed-up"] = single / both;
+    state.counters["1 thread M/s"] = singleMoves / singleSeconds / 1e6;
+    state.counters["2 threads M/s"] = bothMoves / bothSeconds / 1e6;
+    state.counters["1 thread s"] = singleSeconds / n;
+    state.counters["2 threads s"] = bothSeconds / n;
+    state.counters["speed-up"] = (bothMoves / bothSeconds) / (singleMoves / singleSeconds);
 }
 
-constexpr const char* Board7x6 = ".......\n.......\n.......\n.......\n.......\n.......\n";
-constexpr const char* Board8x6 = "........\n........\n........\n........\n........\n........\n";
-constexpr const char* Board12x4 = "............\n............\n............\n............\n";
+void BM_Puzzle(benchmark::State& state) {
+    Case c;
+    tessal::LoadPuzzel(c.board,
+                       c.catalogue.puzzels.PuzzelDefs[static_cast<std::size_t>(state.range(0))]);
+    Measure(state, c, StopAfterSeconds, 0);
+}
 
-}  // namespace
+constexpr const char* Board8x6 = "........\n........\n........\n........\n........\n........\n";
+
+void BM_Rectangle8x6(benchmark::State& state) {
+    Case c;
+    tessal::ParseBoardText(Board8x6, c.board);
+    Measure(state, c, 0, state.range(0));
+}
+
+} // namespace
 
 // The reported time is that of the two-thread run.
-BENCHMARK_CAPTURE(BM_SpeedUp, rectangle_7x6, Board7x6)
-    ->ArgName("split")
-    ->Arg(0)
+BENCHMARK(BM_Puzzle)
+    ->ArgName("puzzle")
+    ->DenseRange(1, 5)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
-    ->Iterations(3);
-BENCHMARK_CAPTURE(BM_SpeedUp, rectangle_8x6, Board8x6)
-    ->ArgName("split")
+    ->Iterations(1);
+BENCHMARK(BM_Rectangle8x6)
+    ->ArgName("max_solutions")
     ->Arg(0)
-    ->Arg(3)
+    ->Arg(300'000)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
-    ->Iterations(3);
-BENCHMARK_CAPTURE(BM_SpeedUp, rectangle_12x4, Board12x4)
-    ->ArgName("split")
-    ->Arg(0)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond)
-    ->Iterations(3);
+    ->Iterations(1);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--seconds=", 10) == 0)
+            StopAfterSeconds = std::atof(argv[i] + 10);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -21,7 +21,7 @@ double CliListener::elapsedSeconds() const {
            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
-void CliListener::solution(std::int32_t number, std::int64_t moveCount, std::string_view rows) {
+bool CliListener::solution(std::int64_t number, std::int64_t moveCount, std::string_view rows) {
     // After a failed write nothing more is reported: the run must end where the log does.
     if (logError_) {
         if (failedRows_.empty()) {
@@ -30,7 +30,7 @@ void CliListener::solution(std::int32_t number, std::int64_t moveCount, std::str
         }
         throw *logError_;
     }
-    if (!setup_.log && setup_.quiet) return;
+    if (!setup_.log && setup_.quiet) return true;
     const std::string label = SolutionLabel(number);
     const double elapsed = elapsedSeconds();
     if (setup_.log) {
@@ -55,13 +55,14 @@ void CliListener::solution(std::int32_t number, std::int64_t moveCount, std::str
         std::fputs(text.c_str(), setup_.out);
         std::fflush(setup_.out);
     }
+    return true;
 }
 
-void CliListener::progress(std::int64_t moves, std::int32_t solutions) { showStatus(moves, solutions, false); }
+void CliListener::progress(std::int64_t moves, std::int64_t solutions) { showStatus(moves, solutions, false); }
 
-void CliListener::finishStatus(std::int64_t moves, std::int32_t solutions) { showStatus(moves, solutions, true); }
+void CliListener::finishStatus(std::int64_t moves, std::int64_t solutions) { showStatus(moves, solutions, true); }
 
-void CliListener::showStatus(std::int64_t moves, std::int32_t solutions, bool final) {
+void CliListener::showStatus(std::int64_t moves, std::int64_t solutions, bool final) {
     if (!setup_.status) return;
     const auto now = std::chrono::steady_clock::now();
     if (!final && now - lastStatus_ < std::chrono::milliseconds(250)) return;
@@ -69,7 +70,7 @@ void CliListener::showStatus(std::int64_t moves, std::int32_t solutions, bool fi
     const double seconds = elapsedSeconds();
     const double sinceStart = std::chrono::duration<double>(now - start_).count();
     const double rate = sinceStart > 0 ? static_cast<double>(moves) / seconds : 0.0;
-    std::fprintf(setup_.status, "\r\033[Kmoves: %" PRId64 "  (%.1f M/s)  solutions: %d  elapsed: %s", moves,
+    std::fprintf(setup_.status, "\r\033[Kmoves: %" PRId64 "  (%.1f M/s)  solutions: %" PRId64 "  elapsed: %s", moves,
                  rate / 1e6, solutions, ClockText(seconds).c_str());
     if (final) std::fputs("\n", setup_.status);
     std::fflush(setup_.status);

@@ -32,8 +32,8 @@ public:
     };
     explicit CliListener(Setup setup);
 
-    void solution(std::int32_t number, std::int64_t moveCount, std::string_view rows) override;
-    void progress(std::int64_t moves, std::int32_t solutions) override;
+    bool solution(std::int64_t number, std::int64_t moveCount, std::string_view rows) override;
+    void progress(std::int64_t moves, std::int64_t solutions) override;
     bool wantsCheckpoint() override;
     void checkpoint(const RunPosition& position) override;
     // The same for a run of the fewest-choices order.
@@ -41,7 +41,7 @@ public:
     bool interrupted() override;
 
     double elapsedSeconds() const;
-    void finishStatus(std::int64_t moves, std::int32_t solutions);
+    void finishStatus(std::int64_t moves, std::int64_t solutions);
     // The first log write that failed, if any. The run ends at it: solution() throws the
     // error, then and for every covering after, and no checkpoint is written from then on,
     // so none can record a position past the last covering the log holds.
@@ -56,7 +56,7 @@ public:
 
 private:
     void writeCheckpoint(Checkpoint c);
-    void showStatus(std::int64_t moves, std::int32_t solutions, bool final);
+    void showStatus(std::int64_t moves, std::int64_t solutions, bool final);
 
     Setup setup_;
     std::chrono::steady_clock::time_point start_;

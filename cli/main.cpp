@@ -109,7 +109,8 @@ class FewestCliListener : public FewestRunListener {
 public:
     FewestCliListener(LongRunListener& events, cli::CliListener& cli) : events_(events), cli_(cli) {}
     void solution(std::int32_t number, std::int64_t moveCount, std::string_view rows) override {
-        events_.solution(number, moveCount, rows);
+        // The command line's listener ends the run itself when it cannot keep a covering.
+        (void)events_.solution(number, moveCount, rows);
     }
     void progress(std::int64_t moves, std::int32_t solutions) override { events_.progress(moves, solutions); }
     bool wantsCheckpoint() override { return events_.wantsCheckpoint(); }
@@ -290,7 +291,8 @@ int main(int argc, char** argv) {
     auto logged = [&] { return std::max(listener.loggedSolutions(), reportedBefore); };
     bool stopped = false, interrupted = false;
     std::int64_t moveCount = 0;
-    std::int32_t solutionCount = 0;
+    std::int64_t solutionCount = 0;
+    std::string failure;  // what ended a search that failed, if one did
     Veld finalGrid = veld;
     std::function<void()> saveInterrupted;
     try {
@@ -325,6 +327,7 @@ int main(int argc, char** argv) {
             moveCount = result.moveCount;
             solutionCount = result.solutionCount;
             finalGrid = result.grid;
+            failure = result.failure;
             saveInterrupted = [&listener, position = std::move(result.position)]() { listener.checkpoint(position); };
         }
     } catch (const LogError&) {
@@ -338,7 +341,7 @@ int main(int argc, char** argv) {
         // Whatever stopped it, the run ends where the log does.
         stopped = true;
         interrupted = false;
-        solutionCount = static_cast<std::int32_t>(logged());
+        solutionCount = logged();
     }
     listener.finishStatus(moveCount, solutionCount);
 
@@ -354,6 +357,10 @@ int main(int argc, char** argv) {
                          "tessal-cli: no checkpoint was written after the failure; once there is "
                          "room, --resume %s goes on from the last one\n",
                          checkpointFile.c_str());
+        status = ExitLogFailure;
+    }
+    if (!failure.empty()) {
+        std::fprintf(stderr, "tessal-cli: the search failed: %s\n", failure.c_str());
         status = ExitLogFailure;
     }
     if (pictures.error()) {
@@ -372,7 +379,7 @@ int main(int argc, char** argv) {
 
     std::printf("%s\n", stopped ? "Stopped" : "Ready");
     std::printf("moves: %" PRId64 "\n", moveCount);
-    std::printf("solutions: %" PRId64 "\n", static_cast<std::int64_t>(solutionCount));
+    std::printf("solutions: %" PRId64 "\n", solutionCount);
     if (listener.logError() && !listener.failedRows().empty()) {
         for (char ch : listener.failedRows())
             if (ch != '\r') std::fputc(ch, stdout);

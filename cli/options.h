@@ -23,7 +23,7 @@ struct Options {
     std::string checkpointFile;         // empty: no checkpoint
     std::string resumeFile;             // empty: a new run
     std::int64_t checkpointSeconds = 60; // at most MaxCheckpointSeconds
-    int splitDepth = 0;                 // where the tree is cut for several threads; 0: by the board
+    int splitDepth = 0;                 // the shallowest depth whose work may go to another thread
     std::int64_t refreshInterval = DefaultRefreshInterval; // placements between looks at signals
     bool limitsGiven = false;           // --max-solutions or --max-moves on the command line
     // The search order: the scan order, or the fewest-choices order, which alone can report

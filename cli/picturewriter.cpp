@@ -1,5 +1,6 @@
 #include "cli/picturewriter.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,9 +16,9 @@ namespace tessal::cli {
 
 namespace fs = std::filesystem;
 
-std::string PictureName(const std::string& dir, std::int32_t number, const char* extension) {
+std::string PictureName(const std::string& dir, std::int64_t number, const char* extension) {
     char name[48];
-    std::snprintf(name, sizeof name, "solution-%06d.%s", static_cast<int>(number), extension);
+    std::snprintf(name, sizeof name, "solution-%06" PRId64 ".%s", number, extension);
     return (fs::path(dir) / name).string();
 }
 
@@ -82,7 +83,7 @@ std::optional<std::string> CheckWritable(const std::string& dir) {
 PictureFiles::PictureFiles(PictureOptions options, const Veld& board)
     : options_(std::move(options)), board_(board) {}
 
-std::optional<PictureFiles::Problem> PictureFiles::prepare(std::int32_t reportedBefore) {
+std::optional<PictureFiles::Problem> PictureFiles::prepare(std::int64_t reportedBefore) {
     const Kind kinds[] = {{&options_.pngDir, "png", render::PictureFormat::Png},
                           {&options_.svgDir, "svg", render::PictureFormat::Svg}};
     // Names that exist are looked for first, so that a refusal leaves everything as it was.
@@ -101,7 +102,7 @@ std::optional<PictureFiles::Problem> PictureFiles::prepare(std::int32_t reported
             return Problem{dir + ": cannot read the picture directory: " + error.message(), false};
         if (first > 0)
             return Problem{
-                PictureName(dir, static_cast<std::int32_t>(first), kind.extension) +
+                PictureName(dir, first, kind.extension) +
                     " exists already; use --force to replace the pictures of an earlier run",
                 true};
     }
@@ -121,7 +122,7 @@ std::optional<PictureFiles::Problem> PictureFiles::prepare(std::int32_t reported
     return std::nullopt;
 }
 
-bool PictureFiles::write(std::int32_t number, std::string_view rows) {
+bool PictureFiles::write(std::int64_t number, std::string_view rows) {
     if (error_) return false;
     const Veld covering = CoveringFromRows(board_, rows);
     const Kind kinds[] = {{&options_.pngDir, "png", render::PictureFormat::Png},
@@ -138,9 +139,11 @@ bool PictureFiles::write(std::int32_t number, std::string_view rows) {
     return true;
 }
 
-void PictureListener::solution(std::int32_t number, std::int64_t moveCount, std::string_view rows) {
-    inner_.solution(number, moveCount, rows);
-    pictures_.write(number, rows);
+bool PictureListener::solution(std::int64_t number, std::int64_t moveCount, std::string_view rows) {
+    // The pictures first: a covering whose picture cannot be written is not reported at
+    // all, so the run stops before it and a resume reports it again, picture and log.
+    if (!pictures_.write(number, rows)) return false;
+    return inner_.solution(number, moveCount, rows);
 }
 
 } // namespace tessal::cli

@@ -20,7 +20,7 @@ struct PictureOptions {
 };
 
 // "DIR/solution-000042.png".
-std::string PictureName(const std::string& dir, std::int32_t number, const char* extension);
+std::string PictureName(const std::string& dir, std::int64_t number, const char* extension);
 
 // The covering whose rows (a board's rows as a run reports them, any line ends) lie on
 // `board`'s rectangle.
@@ -39,11 +39,11 @@ public:
     // Before the run: makes the directories, checks that pictures can be written there and
     // that no picture the run will write exists already (unless forced). A resumed run
     // writes the numbers after `reportedBefore` only.
-    std::optional<Problem> prepare(std::int32_t reportedBefore);
+    std::optional<Problem> prepare(std::int64_t reportedBefore);
 
     // Writes covering `number`. On failure returns false and keeps the reason; nothing more
     // is written after that.
-    bool write(std::int32_t number, std::string_view rows);
+    bool write(std::int64_t number, std::string_view rows);
     const std::optional<std::string>& error() const { return error_; }
 
 private:
@@ -52,16 +52,15 @@ private:
     std::optional<std::string> error_;
 };
 
-// Passes every event of a run on to `inner` and writes each covering's pictures after the
-// covering has been reported; a picture that cannot be written stops the run as a log
-// that cannot be written does.
+// Passes every event of a run on to `inner` and writes each covering's pictures before the
+// covering is reported; a picture that cannot be written stops the run at that covering.
 class PictureListener : public LongRunListener {
 public:
     PictureListener(LongRunListener& inner, PictureFiles& pictures)
         : inner_(inner), pictures_(pictures) {}
 
-    void solution(std::int32_t number, std::int64_t moveCount, std::string_view rows) override;
-    void progress(std::int64_t moves, std::int32_t solutions) override {
+    bool solution(std::int64_t number, std::int64_t moveCount, std::string_view rows) override;
+    void progress(std::int64_t moves, std::int64_t solutions) override {
         inner_.progress(moves, solutions);
     }
     bool wantsCheckpoint() override { return inner_.wantsCheckpoint(); }

@@ -198,18 +198,18 @@ private:
 };
 
 // The header "tessal-checkpoint VERSION" and the checksum line; returns the body the
-// checksum covers.
-std::string_view CheckEnvelope(std::string_view text) {
+// checksum covers and sets `version`. Version 2, from before the search was divided into
+// units of work, is still read.
+std::string_view CheckEnvelope(std::string_view text, int& version) {
     const std::string_view first = text.substr(0, text.find('\n'));
     if (first.substr(0, Magic.size()) != Magic || first.size() < Magic.size() + 2 ||
         first[Magic.size()] != ' ')
         throw std::invalid_argument("not a tessal checkpoint");
     const std::string_view versionText = first.substr(Magic.size() + 1);
-    int version = 0;
     const auto [end, ec] =
         std::from_chars(versionText.data(), versionText.data() + versionText.size(), version);
     if (ec != std::errc() || end != versionText.data() + versionText.size() ||
-        version != Checkpoint::FormatVersion)
+        (version != Checkpoint::FormatVersion && version != 2))
         throw std::invalid_argument("checkpoint format version " + std::string(versionText) +
                                     " is not supported (this is version " +
                                     std::to_string(Checkpoint::FormatVersion) + ")");
@@ -310,23 +310,6 @@ void ReadFewest(Reader& in, Checkpoint& c) {
     }
 }
 
-// "merged MOVES SOLUTIONS" and "prefix MOVES CUT DONE".
-void ReadCounts(Reader& in, RunPosition& p) {
-    Words merged(in, "merged counts", in.line("merged counts"));
-    merged.tag("merged");
-    p.mergedSubtreeMoves = merged.count("moves");
-    using SolutionCount = decltype(p.solutionCount);
-    p.solutionCount =
-        merged.number<SolutionCount>("solutions", 0, std::numeric_limits<SolutionCount>::max());
-    merged.end();
-    Words prefix(in, "prefix", in.line("prefix"));
-    prefix.tag("prefix");
-    p.prefixMoves = prefix.count("moves");
-    p.prefixCut = prefix.number<std::int32_t>("cut depth", 0, PieceCount + 1);
-    p.prefixDone = prefix.flag("done");
-    prefix.end();
-}
-
 // A search position: "TAG CELL PIECE ORIENTATION DEPTH", then one "placed" line per piece laid.
 void ReadState(Reader& in, const char* tag, SearchState& s) {
     Words w(in, tag, in.line(tag));
@@ -373,74 +356,154 @@ std::string ReadCoveringRows(Reader& in, const Veld& board, const std::string& w
     return rows;
 }
 
-// "item KIND PREFIXMOVES BEFOREMOVES BEFORECUT STARTED DONE LOCALMOVES FOUND EMITTED" and
-// what belongs to it.
-PendingItem ReadItem(Reader& in, const Veld& board, bool atHead, const RunPosition& p) {
-    PendingItem item;
-    Words w(in, "item", in.line("item"));
-    w.tag("item");
-    const std::string_view kind = w.word("kind");
-    if (kind != "subtree" && kind != "solution" && kind != "end")
-        w.fail("unknown kind '" + std::string(kind) + "'");
-    item.isSubtree = kind == "subtree";
-    item.isEnd = kind == "end";
-    item.prefixMoves = w.count("prefix moves");
-    item.beforeMoves = w.number<std::int64_t>("moves before", 0, item.prefixMoves);
-    item.beforeCut = w.number<std::int32_t>("cut depth before", 0, PieceCount + 1);
-    item.started = w.flag("started");
-    item.done = w.flag("done");
-    item.localMoves = w.count("subtree moves");
-    const auto found =
-        w.number<std::size_t>("coverings found", 0, static_cast<std::size_t>(MaxStoredCount));
-    // Only the head can have reported some of its coverings, and no more than were reported.
-    const auto reported = static_cast<std::size_t>(p.solutionCount);
-    item.emitted = w.number<std::size_t>("coverings reported", 0, atHead ? reported : 0);
-    w.end();
-
-    ReadState(in, "before", item.before);
-    if (item.isSubtree) {
-        ReadState(in, "root", item.root);
-        if (item.started && !item.done) ReadState(in, "current", item.current);
-        for (std::size_t j = 0; j < found; ++j) {
-            Words covering(in, "subtree solution", in.line("subtree solution"));
-            covering.tag("found");
-            const std::int64_t moves = covering.number<std::int64_t>("moves", 0, item.localMoves);
-            covering.end();
-            item.solutions.add(moves, ReadCoveringRows(in, board, "subtree solution"));
-        }
-    } else if (!item.isEnd) {
-        item.done = true;
-        item.rows = ReadCoveringRows(in, board, "solution");
-    }
-    return item;
+// "merged MOVES SOLUTIONS": the single-threaded counts where the first unit begins.
+void ReadMerged(Reader& in, RunPosition& p) {
+    Words merged(in, "merged counts", in.line("merged counts"));
+    merged.tag("merged");
+    p.mergedMoves = merged.count("moves");
+    p.solutionCount = merged.count("solutions");
+    merged.end();
 }
 
-void ReadPending(Reader& in, const Veld& board, RunPosition& p) {
-    Words w(in, "pending", in.line("pending"));
-    w.tag("pending");
+// Coverings a unit has found and not reported: "found MOVES" and the rows, for each.
+void ReadFound(Reader& in, const Veld& board, std::size_t count, std::int64_t moves, FoundCoverings& found) {
+    std::int64_t previous = 0;
+    for (std::size_t j = 0; j < count; ++j) {
+        Words covering(in, "unit solution", in.line("unit solution"));
+        covering.tag("found");
+        // In the order they were found, none after the moves the unit has made.
+        const std::int64_t at = covering.number<std::int64_t>("moves", previous, moves);
+        covering.end();
+        previous = at;
+        found.add(at, ReadCoveringRows(in, board, "unit solution"));
+    }
+}
+
+// "units COUNT", then for each "unit STAGE FLOOR MOVES REPORTED FOUND TOLIMIT", its start,
+// its position when started and the coverings it has found.
+void ReadUnits(Reader& in, const Veld& board, RunPosition& p) {
+    Words w(in, "units", in.line("units"));
+    w.tag("units");
     const auto count = w.number<std::size_t>("count", 0, 10'000'000);
     w.end();
-    for (std::size_t k = 0; k < count; ++k)
-        p.pending.push_back(ReadItem(in, board, k == 0, p));
+    p.units.clear();
+    for (std::size_t k = 0; k < count; ++k) {
+        WorkUnit unit;
+        Words head(in, "unit", in.line("unit"));
+        head.tag("unit");
+        const std::string_view stage = head.word("stage");
+        if (stage == "fresh")
+            unit.stage = WorkUnit::Stage::Fresh;
+        else if (stage == "started")
+            unit.stage = WorkUnit::Stage::Started;
+        else if (stage == "searched")
+            unit.stage = WorkUnit::Stage::Searched;
+        else
+            head.fail("unknown stage '" + std::string(stage) + "'");
+        unit.floor = head.number<int>("floor", 0, PieceCount);
+        unit.moves = head.count("moves");
+        // Only the first unit can have reported some of its coverings, and no more than
+        // the run has reported; only it can be searched again up to a limit.
+        unit.reported = head.number<std::int64_t>("coverings reported", 0, k == 0 ? p.solutionCount : 0);
+        const auto found = head.number<std::size_t>("coverings found", 0, static_cast<std::size_t>(MaxStoredCount));
+        unit.toLimit = head.number<int>("searched to a limit", 0, k == 0 ? 1 : 0) == 1;
+        head.end();
+        if (unit.stage == WorkUnit::Stage::Fresh && (unit.moves != 0 || found != 0))
+            head.fail("a unit not searched yet has no moves and no coverings");
+        ReadState(in, "start", unit.start);
+        if (unit.stage == WorkUnit::Stage::Started) ReadState(in, "current", unit.current);
+        ReadFound(in, board, found, unit.moves, unit.found);
+        p.units.push_back(std::move(unit));
+    }
+}
+
+// A checkpoint of the previous format (version 2) goes on where the single-threaded run
+// stood at its first item, as one unit from the start of the search that has made all the
+// moves so far and reported all the coverings; what threads had searched beyond that is
+// searched again.
+void ReadSingleThreadedPosition(Reader& in, const Veld& board, RunPosition& p) {
+    Words merged(in, "merged counts", in.line("merged counts"));
+    merged.tag("merged");
+    const std::int64_t mergedMoves = merged.count("moves");
+    const std::int64_t solutions = merged.count("solutions");
+    merged.end();
+    Words prefix(in, "prefix", in.line("prefix"));
+    prefix.tag("prefix");
+    const std::int64_t prefixMoves = prefix.count("moves");
+    prefix.number<std::int32_t>("cut depth", 0, PieceCount + 1);
+    bool exhausted = prefix.flag("done");
+    prefix.end();
+    SearchState position;
+    ReadState(in, "position", position);
+    Words pending(in, "pending", in.line("pending"));
+    pending.tag("pending");
+    const auto count = pending.number<std::size_t>("count", 0, 10'000'000);
+    pending.end();
+
+    WorkUnit unit;
+    unit.stage = WorkUnit::Stage::Started;
+    unit.reported = solutions;
+    unit.current = position;
+    unit.moves = mergedMoves + prefixMoves;
+    for (std::size_t k = 0; k < count; ++k) {
+        Words w(in, "item", in.line("item"));
+        w.tag("item");
+        const std::string_view kind = w.word("kind");
+        if (kind != "subtree" && kind != "solution" && kind != "end")
+            w.fail("unknown kind '" + std::string(kind) + "'");
+        const std::int64_t itemMoves = w.count("prefix moves");
+        const std::int64_t beforeMoves = w.number<std::int64_t>("moves before", 0, itemMoves);
+        w.number<std::int32_t>("cut depth before", 0, PieceCount + 1);
+        const bool started = w.flag("started");
+        const bool done = w.flag("done");
+        const std::int64_t localMoves = w.count("subtree moves");
+        const auto found = w.number<std::size_t>("coverings found", 0, static_cast<std::size_t>(MaxStoredCount));
+        const auto emitted = w.number<std::size_t>("coverings reported", 0,
+                                                   k == 0 ? static_cast<std::size_t>(solutions) : 0);
+        w.end();
+        SearchState before, root, current;
+        ReadState(in, "before", before);
+        const bool subtree = kind == "subtree";
+        const bool inProgress = subtree && started && !done;
+        if (subtree) ReadState(in, "root", root);
+        if (inProgress) ReadState(in, "current", current);
+        FoundCoverings coverings;
+        ReadFound(in, board, found, localMoves, coverings);
+        if (kind == "solution") ReadCoveringRows(in, board, "solution");
+        if (k > 0) continue;
+        exhausted = false;
+        if (inProgress) {
+            // Its coverings not reported yet, counted from the start of the search.
+            for (std::size_t n = 0; n < coverings.size(); ++n)
+                unit.found.add(mergedMoves + itemMoves + coverings.moves(n), coverings.rows(n));
+            unit.current = current;
+            unit.moves = mergedMoves + itemMoves + localMoves;
+        } else if (emitted > 0) {
+            w.fail("a subtree searched to its end is not merged");
+        } else {
+            unit.current = before;
+            unit.moves = mergedMoves + beforeMoves;
+        }
+    }
+    p = RunPosition{};
+    p.solutionCount = solutions;
+    if (exhausted)
+        p.mergedMoves = mergedMoves + prefixMoves;
+    else
+        p.units.push_back(std::move(unit));
 }
 
 // What no single line shows: the sums the run forms stay far from overflowing, and the run
 // has not gone past its own limits.
 void CheckTotals(Reader& in, const Checkpoint& c) {
     const RunPosition& p = c.position;
-    if (p.mergedSubtreeMoves + p.prefixMoves > MaxStoredCount)
-        in.fail("merged counts: too many moves");
-    std::int64_t unreported = 0;
-    for (const PendingItem& item : p.pending) {
-        if (p.mergedSubtreeMoves + item.prefixMoves + item.localMoves > MaxStoredCount)
-            in.fail("item: too many moves");
-        unreported += static_cast<std::int64_t>(item.solutions.size()) +
-                      (!item.isSubtree && !item.isEnd ? 1 : 0);
+    std::int64_t moves = p.mergedMoves, unreported = 0;
+    for (const WorkUnit& unit : p.units) {
+        moves += unit.moves;
+        if (moves > MaxStoredCount) in.fail("unit: too many moves");
+        unreported += static_cast<std::int64_t>(unit.found.size());
+        if (p.solutionCount + unreported > MaxStoredCount) in.fail("unit: too many solutions");
     }
-    using SolutionCount = decltype(p.solutionCount);
-    if (unreported >
-        static_cast<std::int64_t>(std::numeric_limits<SolutionCount>::max() - p.solutionCount))
-        in.fail("merged counts: too many solutions");
     if (c.maxSolutions > 0 && p.solutionCount > c.maxSolutions)
         in.fail("limits: " + std::to_string(p.solutionCount) +
                 " solutions reported, past the limit of " + std::to_string(c.maxSolutions));
@@ -449,7 +512,7 @@ void CheckTotals(Reader& in, const Checkpoint& c) {
                 std::to_string(c.maxMoves));
     if (c.order != Checkpoint::Order::Fewest) return;
     // The fewest-choices order keeps its whole position in its own lines.
-    if (p.mergedSubtreeMoves != 0 || p.solutionCount != 0 || p.prefixMoves != 0 || !p.pending.empty())
+    if (p.mergedMoves != 0 || p.solutionCount != 0 || !p.units.empty())
         in.fail("merged counts: a run of the fewest order has no position of the scan order");
     const FewestPosition& f = c.fewest;
     if (c.maxSolutions > 0 && f.solutionCount > c.maxSolutions)
@@ -483,26 +546,21 @@ std::string SerializeCheckpoint(const Checkpoint& c) {
         for (const FewestFrame& frame : f.state.frames) out << "frame " << frame.cell << ' ' << frame.next << '\n';
     }
 
+    // Where the run stands: the merged counts, then every unit of work left, in order.
     const RunPosition& p = c.position;
-    out << "merged " << p.mergedSubtreeMoves << ' ' << p.solutionCount << '\n';
-    out << "prefix " << p.prefixMoves << ' ' << p.prefixCut << ' ' << (p.prefixDone ? 1 : 0) << '\n';
-    WriteState(out, "position", p.prefix);
-    out << "pending " << p.pending.size() << '\n';
-    for (const PendingItem& item : p.pending) {
-        const char* kind = item.isEnd ? "end" : item.isSubtree ? "subtree" : "solution";
-        out << "item " << kind << ' ' << item.prefixMoves << ' ' << item.beforeMoves << ' ' << item.beforeCut
-            << ' ' << (item.started ? 1 : 0) << ' ' << (item.done ? 1 : 0) << ' ' << item.localMoves << ' '
-            << item.solutions.size() << ' ' << item.emitted << '\n';
-        WriteState(out, "before", item.before);
-        if (item.isSubtree) {
-            WriteState(out, "root", item.root);
-            if (item.started && !item.done) WriteState(out, "current", item.current);
-            for (std::size_t n = 0; n < item.solutions.size(); ++n) {
-                out << "found " << item.solutions.moves(n) << '\n';
-                WriteRows(out, item.solutions.rows(n));
-            }
-        } else if (!item.isEnd) {
-            WriteRows(out, item.rows);
+    out << "merged " << p.mergedMoves << ' ' << p.solutionCount << '\n';
+    out << "units " << p.units.size() << '\n';
+    for (const WorkUnit& unit : p.units) {
+        const char* stage = unit.stage == WorkUnit::Stage::Fresh     ? "fresh"
+                            : unit.stage == WorkUnit::Stage::Started ? "started"
+                                                                     : "searched";
+        out << "unit " << stage << ' ' << unit.floor << ' ' << unit.moves << ' ' << unit.reported << ' '
+            << unit.found.size() << ' ' << (unit.toLimit ? 1 : 0) << '\n';
+        WriteState(out, "start", unit.start);
+        if (unit.stage == WorkUnit::Stage::Started) WriteState(out, "current", unit.current);
+        for (std::size_t n = 0; n < unit.found.size(); ++n) {
+            out << "found " << unit.found.moves(n) << '\n';
+            WriteRows(out, unit.found.rows(n));
         }
     }
     const std::string body = out.str();
@@ -511,8 +569,9 @@ std::string SerializeCheckpoint(const Checkpoint& c) {
 
 std::optional<std::string> ParseCheckpoint(const std::string& text, Checkpoint& result) {
     std::string_view body;
+    int version = 0;
     try {
-        body = CheckEnvelope(text);
+        body = CheckEnvelope(text, version);
     } catch (const std::invalid_argument& error) {
         return std::string(error.what());
     }
@@ -525,9 +584,12 @@ std::optional<std::string> ParseCheckpoint(const std::string& text, Checkpoint& 
         ReadLimits(in, c);
         ReadElapsed(in, c);
         ReadFewest(in, c);
-        ReadCounts(in, c.position);
-        ReadState(in, "position", c.position.prefix);
-        ReadPending(in, c.board, c.position);
+        if (version == 2) {
+            ReadSingleThreadedPosition(in, c.board, c.position);
+        } else {
+            ReadMerged(in, c.position);
+            ReadUnits(in, c.board, c.position);
+        }
         if (!in.atEnd()) {
             in.line("end");
             in.fail("unexpected data");
@@ -652,11 +714,8 @@ std::optional<std::string> CheckCheckpointPositions(const Checkpoint& checkpoint
         // The piece under trial must be one this board's catalogue can try.
         return s.CurPiece > PieceCount || s.CurOrient <= pieces.OrientationCount[static_cast<std::size_t>(s.CurPiece)];
     };
-    const RunPosition& p = checkpoint.position;
-    if (!fits(p.prefix)) return std::string("checkpoint does not match its board");
-    for (const PendingItem& item : p.pending) {
-        if (!fits(item.before) || (item.isSubtree && !fits(item.root)) ||
-            (item.isSubtree && item.started && !item.done && !fits(item.current)))
+    for (const WorkUnit& unit : checkpoint.position.units) {
+        if (!fits(unit.start) || (unit.stage == WorkUnit::Stage::Started && !fits(unit.current)))
             return std::string("checkpoint does not match its board");
     }
     return std::nullopt;

@@ -15,8 +15,9 @@ namespace tessal {
 // Everything needed to continue a long run exactly where it was: the board, the options
 // that shape the output, and where the search stands.
 struct Checkpoint {
-    // 2: the head subtree records how many of its coverings were already reported.
-    static constexpr int FormatVersion = 2;
+    // 3: the search divided into units of work; 64-bit solution counts. Version 2 is read
+    // as the single-threaded run's position at its first item.
+    static constexpr int FormatVersion = 3;
 
     Veld board;                   // the board as loaded, all squares empty
     std::string logPath;          // empty: the run has no log

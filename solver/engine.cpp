@@ -67,8 +67,9 @@ void Solver::BeginSearch(SearchHost& host) {
     ScanLimit_ = (veld_.VeldHeight < MaxVeldHeight ? veld_.VeldHeight : MaxVeldHeight) * RowStride;
     if (ScanLimit_ < 0) ScanLimit_ = 0;
     state_ = SearchState{};
-    host.runBegins(*this);
+    // Cleared before the host hears of the run, so that a stop it asks for there holds.
     StopRequested_.store(false, std::memory_order_relaxed);
+    host.runBegins(*this);
     MoveCount_ = 0;
     SolutionCount_ = 0;
     StartTime_ = std::chrono::steady_clock::now();
@@ -128,6 +129,7 @@ public:
     }
 
     void run();
+    std::optional<GivenWork> giveAway(int depth);
 
 private:
     // Where a run ends: the stack depth and the cursor as the plain search leaves them.
@@ -203,6 +205,7 @@ private:
     }
 
     int lowestFreePiece(int depth) const;
+    SearchState restAt(int k) const;
     void publish(int depth, int curCell, int curPiece, int curOrient);
     void moveEvent(int depth, int anchor);
     void reportSolution(int depth, int scanEnd);
@@ -224,6 +227,8 @@ private:
     // when last published.
     std::array<PackedEntry, PieceCount + 1> drawn_{};
     int drawnDepth_ = 0;
+    // The stack depth with the placement that called the refresh, while the host is called.
+    int refreshDepth_ = 0;
     std::int64_t moves_ = 0;
     std::int64_t nextEvent_ = 0;
     // Splitting: placements at depth cut_ and deeper become subtree roots; floor_ is the
@@ -282,7 +287,9 @@ void Solver::FastSearch::publish(int depth, int curCell, int curPiece, int curOr
 void Solver::FastSearch::moveEvent(int depth, int anchor) {
     if (RefreshDue(moves_, solver_.refreshInterval_)) {
         publish(depth, anchor, lowestFreePiece(depth), 0);
+        refreshDepth_ = depth;
         host_.refresh(solver_);
+        refreshDepth_ = 0;
     }
     if (moves_ == solver_.moveLimit_) solver_.requestStop();
     nextEvent_ = NextMoveEvent(moves_, solver_.refreshInterval_, solver_.moveLimit_);
@@ -296,7 +303,60 @@ void Solver::FastSearch::reportSolution(int depth, int scanEnd) {
     nextEvent_ = NextMoveEvent(moves_, solver_.refreshInterval_, solver_.moveLimit_);
 }
 
+// The frames from the floor up to the placement just made are the ones whose rest this run
+// still owns; the placement's own frame counts, as the search comes back to it for its next
+// orientation.
+std::optional<Solver::GivenWork> Solver::FastSearch::giveAway(int depth) {
+    int chosen = -1;
+    for (int k = floor_; k < refreshDepth_; ++k) {
+        if (frames_[static_cast<std::size_t>(k)].untried.empty()) continue;
+        chosen = k;
+        if (k >= depth) break;
+    }
+    if (chosen < 0) return std::nullopt;
+    GivenWork given;
+    given.rest = restAt(chosen);
+    frames_[static_cast<std::size_t>(chosen)].untried = OrientationSet{};
+    for (int k = floor_; k < chosen; ++k)
+        if (!frames_[static_cast<std::size_t>(k)].untried.empty()) {
+            given.above = restAt(chosen - 1);
+            given.aboveFloor = floor_;
+            break;
+        }
+    floor_ = chosen + 1;
+    solver_.floorDepth_ = floor_;
+    return given;
+}
+
+// Where the search stands when it goes on with what is left at depth k: the stack below it
+// and the orientation tried there last.
+SearchState Solver::FastSearch::restAt(int k) const {
+    SearchState rest;
+    rest.Depth = k;
+    for (int i = 1; i <= k; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        rest.PlacedCell[at] = entry(i).anchor();
+        rest.PlacedPiece[at] = entry(i).piece();
+        rest.PlacedOrient[at] = entry(i).orient();
+        rest.PieceUsed[static_cast<std::size_t>(rest.PlacedPiece[at])] = true;
+    }
+    const Frame& frame = frames_[static_cast<std::size_t>(k)];
+    rest.CurCell = frame.anchor;
+    rest.CurPiece = frame.entry.piece();
+    rest.CurOrient = frame.entry.orient();
+    return rest;
+}
+
+std::optional<Solver::GivenWork> Solver::giveAwayRest(int depth) {
+    return running_ ? running_->giveAway(depth) : std::nullopt;
+}
+
 void Solver::FastSearch::run() {
+    struct Running {
+        Solver& solver;
+        ~Running() { solver.running_ = nullptr; }
+    } running{solver_};
+    solver_.running_ = this;
     const Position end = search();
     publish(end.depth, end.curCell, end.curPiece, end.curOrient);
     solver_.exhausted_ = end.exhausted;
@@ -335,7 +395,8 @@ template <bool Splitting>
     // a dead end in floorFrame or below it, and placements made from cutFrame on reach the
     // cut (one past the last frame when there is none).
     auto frameAt = [bottom](int depth) { return bottom + std::clamp(depth, 0, PieceCount + 1); };
-    Frame* const floorFrame = frameAt(floor_);
+    // A refresh may give the rest of a frame away, which moves the floor down.
+    Frame* floorFrame = frameAt(floor_);
     Frame* cutFrame = frameAt(cut_ - 1);
     // After a backtrack that leaves the stack with the pieces below `top`, the cut moves up.
     auto moveCutUp = [&](const Frame* top) {
@@ -408,6 +469,7 @@ template <bool Splitting>
             moves_ = nextEvent_;
             moveEvent(depthOf(f) + 1, f->anchor);
             toEvent = nextEvent_ - moves_;
+            floorFrame = frameAt(floor_);
         }
         if (Splitting && stands && f >= cutFrame) {
             // A subtree root: handed on, then passed over as if the hole check had said no.
@@ -493,7 +555,7 @@ void Solver::Solve(SearchHost& host) {
 }
 
 void Solver::Resume(SearchHost& host, const SearchState& state, std::int64_t moveCount,
-                    std::int32_t solutionCount) {
+                    std::int64_t solutionCount) {
     BeginSearch(host);
     state_ = state;
     MoveCount_ = moveCount;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "model/pieces.h"
 #include "model/veld.h"
@@ -67,14 +68,14 @@ public:
     // subtree root), with the counts it had there. The grid must hold the board with the
     // position's pieces laid. Everything else is as in Solve.
     void Resume(SearchHost& host, const SearchState& state, std::int64_t moveCount,
-                std::int32_t solutionCount);
+                std::int64_t solutionCount);
 
     // Thread-safe; honoured at the end of the current step.
     void requestStop() { StopRequested_.store(true, std::memory_order_relaxed); }
     bool stopRequested() const { return StopRequested_.load(std::memory_order_relaxed); }
 
     std::int64_t moveCount() const { return MoveCount_; }
-    std::int32_t solutionCount() const { return SolutionCount_; }
+    std::int64_t solutionCount() const { return SolutionCount_; }
     double elapsedSeconds() const;
     const SearchState& state() const { return state_; }
     const Veld& veld() const { return veld_; }
@@ -99,6 +100,28 @@ public:
     // Whether the last run ended because nothing was left to search (rather than stopped).
     bool exhausted() const { return exhausted_; }
 
+    // What a search gives away when it divides itself (giveAwayRest).
+    struct GivenWork {
+        // What was left to try at one depth: the search of it continues from this position
+        // (that depth's stack and the orientation tried there last), with its floor at the
+        // position's depth.
+        SearchState rest;
+        // What was left to try at the depths above that one, when anything was: continues
+        // from this position (one depth up, the orientation tried there last) with the
+        // divided search's floor as it was before.
+        std::optional<SearchState> above;
+        int aboveFloor = 0;
+    };
+    // Only from SearchHost::refresh, on the search's own thread: hands what is left to try at
+    // one depth, and at the depths above it, to other searches; this run then ends where it
+    // would go back to that depth. The depth is the shallowest from `depth` on with
+    // anything left (from the floor down to the placement just made), else the deepest
+    // above it. Nothing when no depth has anything left, or when the search cannot divide
+    // itself.
+    std::optional<GivenWork> giveAwayRest(int depth);
+    // The current floor: moved down by giveAwayRest.
+    int floorDepth() const { return floorDepth_; }
+
 private:
     class FastSearch;
 
@@ -110,7 +133,7 @@ private:
     SearchState state_;
     std::int32_t ScanLimit_ = 0;
     std::int64_t MoveCount_ = 0;
-    std::int32_t SolutionCount_ = 0;
+    std::int64_t SolutionCount_ = 0;
     std::atomic<bool> StopRequested_{false};
     std::chrono::steady_clock::time_point StartTime_{};
     std::int64_t refreshInterval_ = DefaultRefreshInterval;
@@ -119,6 +142,7 @@ private:
     int splitCut_ = 0;
     int floorDepth_ = 0;
     bool exhausted_ = false;
+    FastSearch* running_ = nullptr;  // the search under way, while its host is called
     std::unique_ptr<SearchTables> tables_;
     std::unique_ptr<PieceCatalogue> tablesFor_;  // the catalogue tables_ was built from
     bool tablesUsable_ = false;  // whether tables_ could hold that catalogue

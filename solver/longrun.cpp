@@ -1,37 +1,45 @@
 #include "solver/longrun.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
+#include <iterator>
+#include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "solver/transcript.h"
 
 namespace tessal {
 
-std::int64_t RunPosition::headMoveCount() const {
-    if (!pending.empty()) return mergedSubtreeMoves + pending.front().beforeMoves;
-    return mergedSubtreeMoves + prefixMoves;
+RunPosition RunPosition::Beginning() {
+    RunPosition position;
+    position.units.emplace_back();
+    return position;
 }
 
-int AutoSplitDepth(const Veld& board) {
-    constexpr int SubtreePieces = 6;
-    return std::clamp(board.emptyCount() / PieceCells - SubtreePieces, 2, PieceCount);
+std::int64_t RunPosition::headMoveCount() const {
+    if (units.empty() || units.front().stage != WorkUnit::Stage::Started) return mergedMoves;
+    return mergedMoves + units.front().moves;
 }
 
 bool LayPosition(const SearchState& state, const PieceCatalogue& pieces, Veld& veld) {
     int previousAnchor = 0;
     for (int d = 1; d <= state.Depth; ++d) {
         const auto i = static_cast<std::size_t>(d);
-        const int anchor = state.PlacedCell[i], piece = state.PlacedPiece[i], orient = state.PlacedOrient[i];
+        const int anchor = state.PlacedCell[i], piece = state.PlacedPiece[i],
+                  orient = state.PlacedOrient[i];
         if (piece < 1 || piece > PieceCount || anchor <= previousAnchor ||
             anchor >= veld.VeldHeight * RowStride || orient < 1 ||
             orient > pieces.OrientationCount[static_cast<std::size_t>(piece)])
             return false;
         previousAnchor = anchor;
-        for (std::int32_t offset : pieces.PieceOffsets[static_cast<std::size_t>(piece)][static_cast<std::size_t>(orient)]) {
+        for (std::int32_t offset : pieces.PieceOffsets[static_cast<std::size_t>(piece)]
+                                                      [static_cast<std::size_t>(orient)]) {
             if (veld.cell(anchor + offset) != Empty) return false;
             veld.setCell(anchor + offset, piece);
         }
@@ -57,7 +65,8 @@ void FoundCoverings::takeFrom(FoundCoverings& other) {
     } else {
         const std::size_t shift = text_.size();
         moves_.insert(moves_.end(), other.moves_.begin(), other.moves_.end());
-        for (std::size_t end : other.ends_) ends_.push_back(shift + end);
+        for (std::size_t end : other.ends_)
+            ends_.push_back(shift + end);
         text_.append(other.text_);
     }
     other.clear();
@@ -72,645 +81,694 @@ void FoundCoverings::clear() {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr std::int64_t NoBound = INT64_MAX;
+// How often the caller's thread looks at the listener's interrupt between merges: a stop
+// must come quickly even in a run of a fraction of a second, and a look costs microseconds.
+constexpr std::chrono::milliseconds PollInterval{2};
+// Coverings found and not reported yet. The first unit's search waits while it has this many
+// in hand, so that the output keeps pace with the search and a stop comes promptly; any
+// other unit's search stops there until its unit comes first, which bounds the memory.
+constexpr std::size_t HeadBacklog = 1024;
+constexpr std::size_t UnitBacklog = 1024;
 
-// Host of a search whose caller wants to hold a position it can continue from: it stops
-// the search (at the end of the step) whenever something is worth handing on.
-class PausingHost : public SearchHost {
-public:
-    std::function<void(Solver&)> onSolution;
-    std::function<void(Solver&)> onSubtree;
-    std::function<bool(Solver&)> shouldPause;  // asked at every refresh
+// Why a unit's search stopped short of its end, when that may be where the run ends.
+enum class Halt {
+    None,
+    AtMoveBound,     // on the placement that made its move count reach its bound
+    AtCoveringBound, // on reporting the covering that made its count reach its bound
+};
 
-    bool paused = false;  // the last run ended because this host asked it to
+// A unit of work and how its search is going. Only `work` is ever saved: the rest belongs
+// to this process's threads.
+struct Unit {
+    WorkUnit work;
+    bool running = false;
+    Halt halt = Halt::None;               // Started: how its last search stopped
+    bool pastLimit = false;               // a covering it found lies beyond a limit of the run
+    bool cannotGive = false;              // running: it had nothing to give away when last asked
+    std::int64_t liveMoves = 0;           // while running: its move count at the last refresh
+    std::int64_t keptFrom = -1;           // its move count when it last gave work away
+    std::shared_ptr<const Veld> haltGrid; // with a halt: the grid as its search left it
 
-    void runBegins(Solver&) override { paused = false; }
-    void reportSolution(Solver& solver) override {
-        if (onSolution) onSolution(solver);
-    }
-    void subtreeReached(Solver& solver) override {
-        if (onSubtree) onSubtree(solver);
-    }
-    void refresh(Solver& solver) override {
-        if (shouldPause && shouldPause(solver)) pause(solver);
-    }
-    void pause(Solver& solver) {
-        paused = true;
-        solver.requestStop();
+    std::int64_t movesSoFar() const { return running ? liveMoves : work.moves; }
+    // A limit falls inside what it has searched: searched again from its start up to the
+    // limit, as one search that would go on to the end of the tree; everything after the
+    // unit lies beyond the limit. The coverings already reported stay reported.
+    void restart() {
+        work.stage = WorkUnit::Stage::Fresh;
+        work.floor = 0;
+        work.toLimit = true;
+        work.moves = 0;
+        work.found.clear();
+        halt = Halt::None;
+        pastLimit = false;
+        liveMoves = 0;
+        haltGrid.reset();
     }
 };
 
-}  // namespace
+// A unit's counts at which the run's limits fall, at most: its moves and coverings so far
+// count from its start, and the units before it have made at least what they show. Exact
+// for the first unit, which knows where its counts start.
+struct Bounds {
+    std::int64_t moves = NoBound;
+    std::int64_t coverings = NoBound;
+};
+
+} // namespace
 
 class LongRun::Impl {
 public:
     Impl(const Veld& board, const PieceCatalogue& pieces, const LongRunOptions& options,
          LongRunListener& listener)
-        : board_(board), pieces_(pieces), options_(options), listener_(listener),
-          splitDepth_(options.splitDepth > 0 ? options.splitDepth : AutoSplitDepth(board)),
-          prefixGrid_(board), prefix_(prefixGrid_, pieces), aloneGrid_(board), aloneSolver_(aloneGrid_, pieces) {
-        prefix_.setRefreshInterval(options.refreshInterval);
-    }
+        : board_(board), pieces_(pieces), options_(options), listener_(listener) {}
 
     LongRunResult run(const RunPosition* from);
 
 private:
-    bool hasLimits() const { return options_.maxMoves > 0 || options_.maxSolutions > 0; }
-    // Subtrees not searched to the end yet; with mutex_ held.
-    std::size_t openSubtrees() const {
-        return static_cast<std::size_t>(std::count_if(pos_.pending.begin(), pos_.pending.end(),
-                                                      [](const PendingItem& item) { return item.isSubtree && !item.done; }));
+    class UnitHost;
+    using Lock = std::unique_lock<std::mutex>;
+    using UnitIt = std::list<Unit>::iterator;
+
+    // How the run ends.
+    enum class Exit {
+        None,        // not yet
+        Exhausted,   // nothing left to search
+        AtLimit,     // the first unit stopped exactly where a limit ends the run
+        Interrupted, // the listener asked to stop
+        Failed,      // a search thread failed
+        Refused,     // the listener could not take a covering
+    };
+
+    // Scheduling; all with mutex_ held.
+    Bounds boundsOf(const Unit& unit) const;
+    Bounds boundsAfter(std::int64_t movesBefore, std::int64_t coveringsBefore) const;
+    std::int64_t mergedCoverings() const {
+        return solutionCount_ - (units_.empty() ? 0 : units_.front().work.reported);
     }
-    void startPrefix(const RunPosition* from);
-    void advancePrefix();
-    void workerLoop(int worker);
-    void searchSubtree(PendingItem& item, Veld& grid, Solver& solver, FoundCoverings& batch,
-                       const std::function<bool()>& pause, std::atomic<std::int64_t>& live);
-    void prepareHead();
-    bool mergeHead();
-    void emitHeadSolutions(PendingItem& item);
-    void emit(std::int64_t moveCount, std::string_view rows);
-    void redo(const PendingItem& item, bool fromRoot);
-    void pauseWorkers();
-    void resumeWorkers();
-    void stopWorkers();
-    LongRunResult result(bool stopped, std::int64_t moves, const Veld& grid) const;
-    LongRunResult interruptedResult();
+    static bool runnable(const Unit& unit, const Bounds& bounds);
+    UnitIt nextRunnable();
+    const Unit* firstGiver() const;
+
+    // The search threads.
+    void workerLoop();
+    void search(UnitIt unit, Solver& solver, Veld& grid, Lock& lock);
+    void checkIn(UnitHost& host, Solver& solver, bool atRefresh);
+    void learnSplitHeight(std::int64_t kept);
+
+    // The caller's thread.
+    // Stopping, it reports nothing of a unit the run can stand at the start of.
+    Exit mergeHead(Lock& lock, bool stopping = false);
+    // A stop at a unit's start shows the board after the first placement from there.
+    bool showFirstPlacement(const WorkUnit& head, LongRunResult& result);
+    void reportHeadCoverings(Lock& lock);
+    void pauseAll(Lock& lock);
+    void resumeAll();
+    void quitAll(Lock& lock);
+    RunPosition savedPosition() const;
+    std::int64_t movesSoFar() const;
+    LongRunResult finish(Exit exit, Lock& lock);
 
     const Veld& board_;
     const PieceCatalogue& pieces_;
     const LongRunOptions options_;
     LongRunListener& listener_;
-    bool alone_ = false;  // no worker threads: everything runs on the caller's thread
-    const int splitDepth_;
 
-    RunPosition pos_;
-    Veld prefixGrid_;
-    Solver prefix_;
-    PausingHost prefixHost_;
-    Veld aloneGrid_;  // for subtrees searched on the caller's thread
-    Solver aloneSolver_;
-    FoundCoverings aloneBatch_;
-    FoundCoverings emitting_;  // the head's coverings being reported
-    std::string rows_;         // a covering's rows, reused from one to the next
-    const PendingItem* preparedHead_ = nullptr;
-
-    // Shared with the workers; pos_.pending and its items are guarded by mutex_.
+    // Shared with the search threads, guarded by mutex_.
     std::mutex mutex_;
-    // Workers wait for roots on workReady_; the caller's thread waits on mergeReady_ for
-    // finished subtrees. A worker wakes the caller only when it is needed: roots running
-    // low, a limit to watch, a pause. Waking it for every subtree would take a core from
-    // the workers thousands of times a second on boards with small subtrees.
+    // Workers wait on workReady_ for a unit to search; the caller's thread waits on
+    // mergeReady_ for coverings of the first unit, a unit that stopped, or a failure.
     std::condition_variable workReady_;
     std::condition_variable mergeReady_;
-    std::size_t wanted_ = 0;  // open subtrees the prefix keeps in hand
+    std::condition_variable drained_; // the first unit's coverings were reported
+    std::list<Unit> units_;           // in the single-threaded order
+    std::int64_t mergedMoves_ = 0;
+    std::int64_t solutionCount_ = 0;
+    // How many depths above where it stands a search divides itself. What it keeps, the
+    // rest of the branch it is in, is searched next in order: much less than a second of
+    // work and the threads spend their time waiting for work, much more and what the
+    // other thread searches meanwhile lies so far ahead that a stop or a limit comes
+    // before it counts. Learnt from what the searches kept so far. --split-depth fixes the
+    // depth instead.
+    int splitHeight_ = 6;
+    const bool splitDepthFixed_ = options_.splitDepth > 0;
+    // Between refreshes of a search on several threads, where it can divide itself: a
+    // thread without work waits for one.
+    std::int64_t refreshInterval_ = 0;
+    int idle_ = 0;    // workers waiting for a unit
+    int running_ = 0; // workers searching one
     bool paused_ = false;
     bool quit_ = false;
+    std::string failure_;
+    bool failed_ = false;
+    bool refused_ = false;
+    std::atomic<bool> pauseRequested_{false}; // read by the searches at every refresh
     std::vector<std::thread> workers_;
-    std::vector<std::unique_ptr<std::atomic<bool>>> workerPause_;
-    std::vector<std::unique_ptr<std::atomic<std::int64_t>>> workerMoves_;
-
-    // Set when a limit ends the run.
-    bool limitReached_ = false;
-    std::int64_t finalMoves_ = 0;
-    Veld finalGrid_;
 };
 
-void LongRun::Impl::startPrefix(const RunPosition* from) {
-    if (from) pos_ = *from;
-    for (PendingItem& item : pos_.pending) item.busy = false;
-    // Alone, nothing is split off: the prefix is the whole search. With several threads, a
-    // prefix that stands deeper than the cut (continued from a single-threaded checkpoint)
-    // first hands on the placements just below where it stands, then shallower ones.
-    if (alone_) {
-        pos_.prefixCut = 0;
-    } else if (pos_.prefixCut == 0) {
-        pos_.prefixCut = std::max(splitDepth_, pos_.prefix.Depth + 1);
-    }
-    prefixGrid_ = board_;
-    LayPosition(pos_.prefix, pieces_, prefixGrid_);
+// ---- Scheduling -----------------------------------------------------------------------------
+
+Bounds LongRun::Impl::boundsAfter(std::int64_t movesBefore, std::int64_t coveringsBefore) const {
+    Bounds bounds;
+    if (options_.maxMoves > 0) bounds.moves = options_.maxMoves - movesBefore;
+    if (options_.maxSolutions > 0) bounds.coverings = options_.maxSolutions - coveringsBefore;
+    return bounds;
 }
 
-// Runs the prefix until it produces one item (a subtree root or a covering), is exhausted,
-// reaches the move limit or pauses for the listener.
-void LongRun::Impl::advancePrefix() {
-    PendingItem start;
-    start.before = pos_.prefix;
-    start.beforeCut = pos_.prefixCut;
-    start.beforeMoves = pos_.prefixMoves;
-    bool produced = false;
-    auto produce = [&](PendingItem item) {
-        std::lock_guard lock(mutex_);
-        pos_.pending.push_back(std::move(item));
-        produced = true;
-        workReady_.notify_one();
-    };
+Bounds LongRun::Impl::boundsOf(const Unit& unit) const {
+    std::int64_t moves = mergedMoves_, coverings = mergedCoverings();
+    for (const Unit& before : units_) {
+        if (&before == &unit) break;
+        moves += before.movesSoFar();
+        coverings += before.work.coverings();
+    }
+    return boundsAfter(moves, coverings);
+}
 
-    prefixHost_.onSubtree = [&](Solver& solver) {
-        PendingItem item = start;
-        item.prefixMoves = solver.moveCount();
-        item.root = solver.state();
-        produce(std::move(item));
-        prefixHost_.pause(solver);
-    };
-    prefixHost_.onSolution = [&](Solver& solver) {
-        if (alone_ && pos_.pending.empty()) {
-            // Alone with nothing pending, the prefix is the run itself: report at once.
-            rows_.clear();
-            AppendBoardRows(solver.veld(), rows_);
-            emit(pos_.mergedSubtreeMoves + solver.moveCount(), rows_);
-            if (options_.maxSolutions > 0 && pos_.solutionCount >= options_.maxSolutions) {
-                limitReached_ = true;
-                solver.requestStop();
-            }
-            return;
+bool LongRun::Impl::runnable(const Unit& unit, const Bounds& bounds) {
+    if (unit.running) return false;
+    switch (unit.work.stage) {
+    case WorkUnit::Stage::Fresh:
+        return bounds.moves > 0 && bounds.coverings > 0;
+    case WorkUnit::Stage::Started:
+        return unit.halt == Halt::None && !unit.pastLimit && unit.work.moves < bounds.moves &&
+               unit.work.coverings() < bounds.coverings && unit.work.found.size() < UnitBacklog;
+    case WorkUnit::Stage::Searched:
+        return false;
+    }
+    return false;
+}
+
+// The first unit in order that a thread could search now.
+// None while a running search before it can still divide itself: work right after that one
+// is merged sooner than work further on.
+LongRun::Impl::UnitIt LongRun::Impl::nextRunnable() {
+    std::int64_t moves = mergedMoves_, coverings = mergedCoverings();
+    for (auto it = units_.begin(); it != units_.end(); ++it) {
+        if (it->running && !it->cannotGive && !it->work.toLimit) return units_.end();
+        if (runnable(*it, boundsAfter(moves, coverings))) return it;
+        moves += it->movesSoFar();
+        coverings += it->work.coverings();
+    }
+    return units_.end();
+}
+
+// ---- The search threads ---------------------------------------------------------------------
+
+// Host of one unit's search on a worker thread.
+class LongRun::Impl::UnitHost : public SearchHost {
+public:
+    UnitHost(Impl& run, UnitIt unit, const Veld& grid, std::int64_t reported)
+        : run_(run), unit_(unit), grid_(grid), reported_(reported) {}
+
+    UnitIt unit() const { return unit_; }
+    // The bounds for a search about to begin at the counts the unit has.
+    void set(const Bounds& bounds, Solver& solver) {
+        moveBound_ = bounds.moves;
+        coveringBound_ = bounds.coverings;
+        solver.setMoveLimit(bounds.moves);
+    }
+    // Takes the bounds the run has for the unit now; false when it is past them already.
+    bool update(const Bounds& bounds, Solver& solver) {
+        if (solver.moveCount() > bounds.moves || solver.solutionCount() >= bounds.coverings)
+            return false;
+        set(bounds, solver);
+        return true;
+    }
+    // With the run's mutex held.
+    void handOver() { unit_->work.found.takeFrom(batch_); }
+    Halt halt(const Solver& solver) const {
+        if (atCoveringBound_) return Halt::AtCoveringBound;
+        if (solver.moveCount() == moveBound_) return Halt::AtMoveBound;
+        return Halt::None;
+    }
+
+    void runBegins(Solver& solver) override {
+        if (run_.pauseRequested_.load(std::memory_order_relaxed)) solver.requestStop();
+    }
+    void reportSolution(Solver& solver) override {
+        // Searched again from its start, a unit finds the coverings already reported once more.
+        if (solver.solutionCount() > reported_) batch_.add(solver.moveCount(), grid_);
+        if (solver.solutionCount() >= coveringBound_) {
+            atCoveringBound_ = true;
+            solver.requestStop();
         }
-        PendingItem item = start;
-        item.isSubtree = false;
-        item.done = true;
-        item.prefixMoves = solver.moveCount();
-        item.rows = BoardRows(solver.veld());
-        produce(std::move(item));
-        prefixHost_.pause(solver);
-    };
-    prefixHost_.shouldPause = [this](Solver&) { return listener_.interrupted() || listener_.wantsCheckpoint(); };
+        // Handed over in batches: a small board can yield a covering every few microseconds,
+        // and taking the lock for each would cost more than finding it.
+        if (batch_.size() >= 256) run_.checkIn(*this, solver, false);
+    }
+    void refresh(Solver& solver) override { run_.checkIn(*this, solver, true); }
 
-    prefix_.setSplit(alone_ ? 0 : splitDepth_, pos_.prefixCut);
-    // Alone, the prefix is the single-threaded run shifted by the subtrees merged before it,
-    // so the move limit applies to it directly.
-    std::int64_t limit = NoMoveLimit;
-    if (alone_ && options_.maxMoves > 0) limit = options_.maxMoves - pos_.mergedSubtreeMoves;
-    prefix_.setMoveLimit(limit);
-    prefix_.Resume(prefixHost_, pos_.prefix, pos_.prefixMoves, 0);
+private:
+    Impl& run_;
+    const UnitIt unit_;
+    const Veld& grid_;
+    const std::int64_t reported_;
+    FoundCoverings batch_;
+    std::int64_t moveBound_ = NoBound;
+    std::int64_t coveringBound_ = NoBound;
+    bool atCoveringBound_ = false;
+};
 
-    pos_.prefix = prefix_.state();
-    pos_.prefixCut = prefix_.splitCut();
-    pos_.prefixMoves = prefix_.moveCount();
-    if (limitReached_ || (limit != NoMoveLimit && prefix_.moveCount() == limit)) {
-        // Alone, where the prefix stopped is where the run stops.
-        limitReached_ = true;
-        finalMoves_ = pos_.mergedSubtreeMoves + prefix_.moveCount();
-        finalGrid_ = prefixGrid_;
+// At a refresh of a unit's search (and when a batch of coverings is full): hands over what
+// it found, takes the bounds as they are now, and gives away part of its work when a
+// thread has none. A pause stops it only at a refresh, right after a placement: where a
+// single-threaded run stopped by a move limit stands, with its board.
+void LongRun::Impl::checkIn(UnitHost& host, Solver& solver, bool atRefresh) {
+    Lock lock(mutex_);
+    Unit& unit = *host.unit();
+    host.handOver();
+    unit.liveMoves = solver.moveCount();
+    if (&unit == &units_.front()) {
+        mergeReady_.notify_one();
+        drained_.wait(lock, [&] {
+            return unit.work.found.size() < HeadBacklog ||
+                   pauseRequested_.load(std::memory_order_relaxed);
+        });
+    }
+    if (!host.update(boundsOf(unit), solver)) {
+        solver.requestStop();
         return;
     }
-    if (!prefix_.exhausted()) return;  // produced an item, or paused
-    pos_.prefixDone = true;
-    if (!alone_ && options_.maxMoves > 0) {
-        // The move limit may still fall in this last stretch; an end marker lets the merge
-        // see it in order.
-        PendingItem end = start;
-        end.isSubtree = false;
-        end.isEnd = true;
-        end.done = true;
-        end.prefixMoves = pos_.prefixMoves;
-        produce(std::move(end));
+    if (!atRefresh) return;
+    if (pauseRequested_.load(std::memory_order_relaxed) || unit.work.found.size() >= UnitBacklog) {
+        solver.requestStop();
+        return;
+    }
+    if (idle_ > 0 && !unit.work.toLimit && firstGiver() == &unit) {
+        const int depth = splitDepthFixed_ ? options_.splitDepth
+                                           : std::max(0, solver.state().Depth - splitHeight_);
+        if (std::optional<Solver::GivenWork> given = solver.giveAwayRest(depth)) {
+            unit.work.floor = solver.floorDepth();
+            unit.keptFrom = solver.moveCount();
+            const UnitIt after = std::next(host.unit());
+            Unit rest;
+            rest.work.start = given->rest;
+            rest.work.floor = given->rest.Depth;
+            units_.insert(after, std::move(rest));
+            if (given->above) {
+                Unit above;
+                above.work.start = *given->above;
+                above.work.floor = given->aboveFloor;
+                units_.insert(after, std::move(above));
+            }
+            workReady_.notify_all();
+        } else {
+            unit.cannotGive = true;
+            workReady_.notify_all();
+        }
     }
 }
 
-// Searches one subtree on `grid` with `solver`, which a worker keeps from one subtree to the
-// next so that the engine's tables are built once.
-void LongRun::Impl::searchSubtree(PendingItem& item, Veld& grid, Solver& solver, FoundCoverings& batch,
-                                  const std::function<bool()>& pause, std::atomic<std::int64_t>& live) {
+// The first running search in order that may divide itself, when no unit before it waits.
+const Unit* LongRun::Impl::firstGiver() const {
+    std::int64_t moves = mergedMoves_, coverings = mergedCoverings();
+    for (const Unit& unit : units_) {
+        if (unit.running && !unit.cannotGive && !unit.work.toLimit) return &unit;
+        if (runnable(unit, boundsAfter(moves, coverings))) return nullptr;
+        moves += unit.movesSoFar();
+        coverings += unit.work.coverings();
+    }
+    return nullptr;
+}
+
+// Branches grow fast towards the root, and unevenly: the height moves one step at a time.
+void LongRun::Impl::learnSplitHeight(std::int64_t kept) {
+    const std::int64_t wanted = 64 * refreshInterval_;
+    if (kept < wanted / 4)
+        splitHeight_ = std::min(PieceCount, splitHeight_ + 1);
+    else if (kept > wanted * 4)
+        splitHeight_ = std::max(1, splitHeight_ - 1);
+}
+
+// Searches the unit from where it stands until it ends, reaches a bound or is paused.
+// Called and returns with the lock held.
+void LongRun::Impl::search(UnitIt unit, Solver& solver, Veld& grid, Lock& lock) {
+    WorkUnit& work = unit->work;
+    const bool fresh = work.stage == WorkUnit::Stage::Fresh;
+    const SearchState from = fresh ? work.start : work.current;
+    UnitHost host(*this, unit, grid, work.reported);
+    solver.setFloorDepth(work.floor);
+    const std::int64_t moves = fresh ? 0 : work.moves, coverings = fresh ? 0 : work.coverings();
+    const Bounds bounds = boundsOf(*unit);
+    if (moves >= bounds.moves || coverings >= bounds.coverings) return;
+    unit->liveMoves = moves;
+    unit->cannotGive = false;
+    lock.unlock();
     grid = board_;
-    SearchState start;
-    std::int64_t moves = 0;
-    std::int32_t found = 0;
-    bool limitSet = false;
-    {
-        std::lock_guard lock(mutex_);
-        start = item.started ? item.current : item.root;
-        moves = item.localMoves;
-        found = static_cast<std::int32_t>(item.emitted + item.solutions.size());
-    }
-    LayPosition(start, pieces_, grid);
-    solver.setRefreshInterval(options_.refreshInterval);
-    solver.setMoveLimit(NoMoveLimit);
-    solver.setFloorDepth(item.root.Depth);
-    bool stoppedAtTarget = false;
-    std::atomic<std::int64_t> targetSolutions{0};  // a copy the worker reads without the lock
-    PausingHost host;
-
-    // The targets are set once the item reaches the head of the merge; from then on the
-    // search stops exactly where the single-threaded run would.
-    auto applyTargets = [&](Solver& s, std::int64_t movesNow) {
-        if (limitSet || item.targetMoves <= 0) return;
-        if (movesNow < item.targetMoves) {
-            s.setMoveLimit(item.targetMoves);
-            limitSet = true;
-        } else if (movesNow > item.targetMoves) {
-            item.overshot = true;
-            host.pause(s);
+    LayPosition(from, pieces_, grid);
+    struct Relock {
+        Lock& lock;
+        ~Relock() {
+            if (!lock.owns_lock()) lock.lock();
         }
-    };
-    // Coverings are handed over in batches: a small board can yield one every few
-    // microseconds, and taking the lock for each would cost more than finding it.
-    auto handOver = [&] { item.solutions.takeFrom(batch); };
-    host.onSolution = [&](Solver& s) {
-        batch.add(s.moveCount(), grid);
-        const std::int64_t target = targetSolutions.load(std::memory_order_relaxed);
-        if (batch.size() < 256 && target <= 0) return;
-        std::lock_guard lock(mutex_);
-        handOver();
-        item.liveMoves = s.moveCount();
-        const auto count = static_cast<std::int64_t>(item.emitted + item.solutions.size());
-        if (item.targetSolutions > 0 && count >= item.targetSolutions) {
-            if (count > item.targetSolutions) item.overshot = true;
-            stoppedAtTarget = true;
-            s.requestStop();
-        }
-    };
-    host.shouldPause = [&](Solver& s) {
-        live.store(s.moveCount(), std::memory_order_relaxed);
-        std::lock_guard lock(mutex_);
-        handOver();
-        item.liveMoves = s.moveCount();
-        targetSolutions.store(item.targetSolutions, std::memory_order_relaxed);
-        applyTargets(s, s.moveCount());
-        return item.overshot || pause();
-    };
-    {
-        std::lock_guard lock(mutex_);
-        targetSolutions.store(item.targetSolutions, std::memory_order_relaxed);
-        if (item.targetMoves > 0 && moves >= item.targetMoves) item.overshot = moves > item.targetMoves;
-        applyTargets(solver, moves);  // the solver still holds the last subtree's count
-    }
-    if (!item.overshot) solver.Resume(host, start, moves, found);
-
-    std::lock_guard lock(mutex_);
-    handOver();
-    live.store(0, std::memory_order_relaxed);
-    item.localMoves = item.overshot ? moves : solver.moveCount();
-    item.liveMoves = item.localMoves;
-    if (item.overshot) {
-        item.done = true;
-    } else if (stoppedAtTarget || (limitSet && solver.moveCount() == item.targetMoves)) {
-        item.atTarget = true;
-        item.done = true;
-        item.current = solver.state();
-        // After a covering the grid no longer holds everything the stack does; the run ends
-        // showing the grid.
-        item.stopGrid = std::make_shared<const Veld>(grid);
-        item.stopAtFloor = solver.exhausted();
-    } else if (host.paused && !solver.exhausted()) {
-        item.started = true;
-        item.current = solver.state();
+    } relock{lock};
+    host.set(bounds, solver);
+    solver.Resume(host, from, moves, coverings);
+    lock.lock();
+    host.handOver();
+    work.moves = solver.moveCount();
+    unit->liveMoves = work.moves;
+    // A covering that reaches a bound may also be the last of the search: the bound counts,
+    // as the single-threaded run stops there.
+    const Halt halt = host.halt(solver);
+    if (solver.exhausted() && halt == Halt::None) {
+        work.stage = WorkUnit::Stage::Searched;
+        if (unit->keptFrom >= 0) learnSplitHeight(work.moves - unit->keptFrom);
+    } else if (fresh && work.moves == 0 && halt == Halt::None) {
+        // Paused before its first step: still at its start.
     } else {
-        item.done = true;
+        work.stage = WorkUnit::Stage::Started;
+        work.current = solver.state();
+        unit->halt = halt;
+        if (halt != Halt::None) unit->haltGrid = std::make_shared<const Veld>(grid);
     }
-    item.busy = false;
-    if (paused_ || quit_ || hasLimits() || openSubtrees() <= wanted_ / 2) mergeReady_.notify_one();
 }
 
-void LongRun::Impl::workerLoop(int worker) {
-    std::atomic<bool>& pause = *workerPause_[static_cast<std::size_t>(worker)];
-    std::atomic<std::int64_t>& live = *workerMoves_[static_cast<std::size_t>(worker)];
+void LongRun::Impl::workerLoop() {
     Veld grid = board_;
     Solver solver(grid, pieces_);
-    FoundCoverings batch;
-    std::unique_lock lock(mutex_);
+    solver.setRefreshInterval(refreshInterval_);
+    Lock lock(mutex_);
     for (;;) {
-        PendingItem* next = nullptr;
+        UnitIt unit = units_.end();
+        ++idle_;
         workReady_.wait(lock, [&] {
             if (quit_) return true;
             if (paused_) return false;
-            for (PendingItem& item : pos_.pending)
-                if (item.isSubtree && !item.done && !item.busy) {
-                    next = &item;
-                    return true;
-                }
-            return false;
+            unit = nextRunnable();
+            return unit != units_.end();
         });
+        --idle_;
         if (quit_) return;
-        next->busy = true;
-        pause.store(false, std::memory_order_relaxed);
-        lock.unlock();
-        searchSubtree(*next, grid, solver, batch, [&pause] { return pause.load(std::memory_order_relaxed); }, live);
-        lock.lock();
+        unit->running = true;
+        ++running_;
+        try {
+            search(unit, solver, grid, lock);
+        } catch (const std::exception& error) {
+            failure_ = error.what();
+            failed_ = true;
+        } catch (...) {
+            failure_ = "unknown error";
+            failed_ = true;
+        }
+        unit->running = false;
+        --running_;
+        mergeReady_.notify_one();
+        workReady_.notify_all(); // no longer holds back the units after it
+        // What it was doing when it failed cannot be saved: the run ends without a checkpoint.
+        if (failed_) return;
     }
 }
 
-void LongRun::Impl::pauseWorkers() {
-    std::unique_lock lock(mutex_);
-    paused_ = true;
-    for (auto& pause : workerPause_) pause->store(true, std::memory_order_relaxed);
-    mergeReady_.wait(lock, [&] {
-        return std::none_of(pos_.pending.begin(), pos_.pending.end(), [](const PendingItem& item) { return item.busy; });
-    });
+// ---- Merging, on the caller's thread --------------------------------------------------------
+
+// Reports what the first unit has found so far, in order, up to the run's limits. Called with
+// the lock held; reports without it. A covering the listener could not take stays unreported,
+// with those after it, and nothing more is reported in this run.
+void LongRun::Impl::reportHeadCoverings(Lock& lock) {
+    Unit& head = units_.front();
+    if (head.work.found.empty() || refused_) return;
+    FoundCoverings fresh;
+    std::swap(fresh, head.work.found);
+    const std::int64_t offset = mergedMoves_;
+    const std::int64_t number = solutionCount_;
+    std::size_t reported = 0;
+    bool pastLimit = false, refused = false;
+    lock.unlock();
+    struct Count {
+        Impl& run;
+        Lock& lock;
+        Unit& head;
+        FoundCoverings& fresh;
+        const std::size_t& reported;
+        const bool& pastLimit;
+        const bool& refused;
+        // Also when the listener throws: what it took stays reported.
+        ~Count() {
+            lock.lock();
+            run.solutionCount_ += static_cast<std::int64_t>(reported);
+            head.work.reported += static_cast<std::int64_t>(reported);
+            if (pastLimit) head.pastLimit = true;
+            if (refused) {
+                run.refused_ = true;
+                FoundCoverings rest;
+                for (std::size_t n = reported; n < fresh.size(); ++n)
+                    rest.add(fresh.moves(n), fresh.rows(n));
+                rest.takeFrom(head.work.found);
+                std::swap(rest, head.work.found);
+            }
+            // A search waiting for these to go on may, and a unit that stopped with too many
+            // in hand can be searched again.
+            run.drained_.notify_all();
+            run.workReady_.notify_all();
+        }
+    } count{*this, lock, head, fresh, reported, pastLimit, refused};
+    for (; reported < fresh.size(); ++reported) {
+        const std::int64_t moveCount = offset + fresh.moves(reported);
+        if ((options_.maxMoves > 0 && moveCount >= options_.maxMoves) ||
+            (options_.maxSolutions > 0 &&
+             number + static_cast<std::int64_t>(reported) >= options_.maxSolutions)) {
+            // Found before it was known that a limit comes first: the single-threaded run
+            // never gets to it.
+            pastLimit = true;
+            break;
+        }
+        if (!listener_.solution(number + static_cast<std::int64_t>(reported) + 1, moveCount,
+                                fresh.rows(reported))) {
+            refused = true;
+            break;
+        }
+    }
 }
 
-void LongRun::Impl::resumeWorkers() {
-    std::lock_guard lock(mutex_);
+// Merges the first units as far as they are complete. With the lock held.
+LongRun::Impl::Exit LongRun::Impl::mergeHead(Lock& lock, bool stopping) {
+    for (;;) {
+        if (units_.empty()) return Exit::Exhausted;
+        if (stopping && units_.front().work.stage == WorkUnit::Stage::Searched &&
+            units_.front().work.reported == 0)
+            return Exit::None;
+        reportHeadCoverings(lock);
+        if (refused_) return Exit::Refused;
+        Unit& head = units_.front();
+        if (head.running || head.work.stage == WorkUnit::Stage::Fresh) return Exit::None;
+        // More may have come while the lock was free.
+        if (!head.work.found.empty() && !head.pastLimit) continue;
+        const Bounds exact = boundsOf(head);
+        const WorkUnit& work = head.work;
+        const bool clean = work.found.empty() && !head.pastLimit;
+        if (work.stage == WorkUnit::Stage::Started && clean) {
+            if (head.halt == Halt::AtMoveBound && work.moves == exact.moves &&
+                work.reported < exact.coverings)
+                return Exit::AtLimit;
+            if (head.halt == Halt::AtCoveringBound && work.reported == exact.coverings &&
+                work.moves < exact.moves)
+                return Exit::AtLimit;
+        }
+        // Stopped on a bound that was not exactly the limit, or searched past a limit before
+        // it was known where the limit falls: the limit lies in what it has searched.
+        if (!clean || head.halt != Halt::None || work.moves >= exact.moves ||
+            work.coverings() >= exact.coverings) {
+            head.restart();
+            workReady_.notify_one();
+            return Exit::None;
+        }
+        if (work.stage == WorkUnit::Stage::Started) return Exit::None; // a worker goes on with it
+        mergedMoves_ += work.moves;
+        units_.pop_front();
+        // The next unit's bounds are exact now.
+        workReady_.notify_all();
+        // A stop must not wait for every unit searched ahead to be reported.
+        if (!stopping) {
+            lock.unlock();
+            const bool stop = listener_.interrupted();
+            lock.lock();
+            if (stop) return Exit::None;
+        }
+    }
+}
+
+void LongRun::Impl::pauseAll(Lock& lock) {
+    paused_ = true;
+    pauseRequested_.store(true, std::memory_order_relaxed);
+    drained_.notify_all();
+    mergeReady_.wait(lock, [this] { return running_ == 0; });
+}
+
+void LongRun::Impl::resumeAll() {
     paused_ = false;
+    pauseRequested_.store(false, std::memory_order_relaxed);
     workReady_.notify_all();
 }
 
-void LongRun::Impl::stopWorkers() {
-    if (workers_.empty()) return;
-    pauseWorkers();
-    {
-        std::lock_guard lock(mutex_);
-        quit_ = true;
-        workReady_.notify_all();
-    }
-    for (std::thread& worker : workers_) worker.join();
+void LongRun::Impl::quitAll(Lock& lock) {
+    quit_ = true;
+    pauseRequested_.store(true, std::memory_order_relaxed);
+    drained_.notify_all();
+    workReady_.notify_all();
+    lock.unlock();
+    for (std::thread& worker : workers_)
+        worker.join();
     workers_.clear();
+    lock.lock();
 }
 
-void LongRun::Impl::emit(std::int64_t moveCount, std::string_view rows) {
-    ++pos_.solutionCount;
-    listener_.solution(pos_.solutionCount, moveCount, rows);
-}
-
-// The run ends inside this item's stretch of the single-threaded run, in a part that was
-// searched without knowing it. Redo that stretch single-threaded with the single-threaded
-// counts, from the item's root or from the prefix's position before it, so the limits stop
-// it exactly where they would have; coverings already reported are not reported again.
-void LongRun::Impl::redo(const PendingItem& item, bool fromRoot) {
-    const SearchState& start = fromRoot ? item.root : item.before;
-    const std::int64_t offset = pos_.mergedSubtreeMoves;
+// A run stopped at a unit's start stands where the single-threaded run backtracked to; a
+// single-threaded run stopped by a signal shows the board after a placement. The summary
+// shows the first placement from there (the saved position stays at the start, which
+// resumes the same).
+bool LongRun::Impl::showFirstPlacement(const WorkUnit& head, LongRunResult& result) {
+    const Bounds exact = boundsAfter(mergedMoves_, solutionCount_ - head.reported);
+    if (head.stage == WorkUnit::Stage::Started || head.reported > 0 || exact.moves <= 1 ||
+        exact.coverings <= 0)
+        return false;
+    struct FirstPlacement : SearchHost {
+        bool covered = false;
+        void reportSolution(Solver&) override { covered = true; }
+    } host;
     Veld grid = board_;
-    LayPosition(start, pieces_, grid);
+    LayPosition(head.start, pieces_, grid);
     Solver solver(grid, pieces_);
-    solver.setRefreshInterval(options_.refreshInterval);
-    if (fromRoot) solver.setFloorDepth(item.root.Depth);
-    if (options_.maxMoves > 0) solver.setMoveLimit(options_.maxMoves);
-    const std::int32_t reported = pos_.solutionCount;
-    std::int32_t seen = reported - static_cast<std::int32_t>(item.emitted);
-    PausingHost host;
-    host.onSolution = [&](Solver& s) {
-        if (++seen > reported) {
-            rows_.clear();
-            AppendBoardRows(grid, rows_);
-            emit(s.moveCount(), rows_);
-        }
-        if (options_.maxSolutions > 0 && seen >= options_.maxSolutions) s.requestStop();
-    };
-    solver.Resume(host, start, offset + (fromRoot ? item.prefixMoves : item.beforeMoves), seen);
-    limitReached_ = true;
-    finalMoves_ = solver.moveCount();
-    finalGrid_ = grid;
-}
-
-// When an item reaches the head, everything before it is merged, so the run's limits can be
-// turned into targets in its own counts.
-void LongRun::Impl::prepareHead() {
-    if (pos_.pending.empty() || !hasLimits()) return;
-    PendingItem& head = pos_.pending.front();
-    if (preparedHead_ == &head || !head.isSubtree) return;
-    preparedHead_ = &head;
-    const std::int64_t rootMove = pos_.mergedSubtreeMoves + head.prefixMoves;
-    std::lock_guard lock(mutex_);
-    if (options_.maxMoves > 0 && options_.maxMoves > rootMove) head.targetMoves = options_.maxMoves - rootMove;
-    if (options_.maxSolutions > 0) head.targetSolutions = options_.maxSolutions - pos_.solutionCount;
-    // A search that is under way takes the targets at its next refresh, unless it has
-    // already gone past one of them.
-    const std::int64_t searched = std::max(head.localMoves, head.liveMoves);
-    if ((head.targetMoves > 0 && searched >= head.targetMoves) ||
-        (head.targetSolutions > 0 &&
-         static_cast<std::int64_t>(head.emitted + head.solutions.size()) >= head.targetSolutions))
-        head.overshot = !head.done;
-}
-
-// Reports the coverings the head has found so far. They leave the item as they are reported;
-// `emitted` keeps their number.
-void LongRun::Impl::emitHeadSolutions(PendingItem& item) {
-    FoundCoverings& fresh = emitting_;
-    fresh.clear();
-    {
-        // Counted as reported as they leave the item, so a worker counting what its subtree
-        // has found sees them all the time.
-        std::lock_guard lock(mutex_);
-        std::swap(fresh, item.solutions);
-        item.emitted += fresh.size();
-    }
-    std::size_t reported = 0;
-    for (std::size_t n = 0; n < fresh.size(); ++n) {
-        const std::int64_t moveCount = pos_.mergedSubtreeMoves + item.prefixMoves + fresh.moves(n);
-        if ((options_.maxSolutions > 0 && pos_.solutionCount >= options_.maxSolutions) ||
-            (options_.maxMoves > 0 && moveCount >= options_.maxMoves)) {
-            // Found past a limit before the limit was known here: the single-threaded run
-            // never gets to report it.
-            std::lock_guard lock(mutex_);
-            item.emitted -= fresh.size() - reported;
-            if (!item.atTarget) item.overshot = true;
-            return;
-        }
-        emit(moveCount, fresh.rows(n));
-        ++reported;
-    }
-}
-
-// Merges what it can of the head item; true when the item is complete and taken off.
-bool LongRun::Impl::mergeHead() {
-    prepareHead();
-    PendingItem& item = pos_.pending.front();
-    const std::int64_t offset = pos_.mergedSubtreeMoves;
-
-    // The move limit may fall before the item: in the prefix's stretch up to it, or on a
-    // subtree's root move.
-    if (options_.maxMoves > 0 && options_.maxMoves < offset + item.prefixMoves) {
-        stopWorkers();
-        redo(item, false);
-        return true;
-    }
-    if (!item.isSubtree) {
-        if (item.isEnd) {
-            if (options_.maxMoves == offset + item.prefixMoves) {
-                stopWorkers();
-                redo(item, false);
-                return true;
-            }
-            std::lock_guard lock(mutex_);
-            pos_.pending.pop_front();
-            return true;
-        }
-        if (options_.maxMoves > 0 && options_.maxMoves == offset + item.prefixMoves) {
-            stopWorkers();
-            redo(item, false);
-            return true;
-        }
-        if (options_.maxSolutions > 0 && pos_.solutionCount + 1 >= options_.maxSolutions) {
-            if (alone_ && pos_.pending.size() == 1) {
-                // Alone, the prefix stopped right after this covering: there the run stops.
-                emit(offset + item.prefixMoves, item.rows);
-                limitReached_ = true;
-                finalMoves_ = offset + pos_.prefixMoves;
-                finalGrid_ = prefixGrid_;
-            } else {
-                // The run ends on this covering, at a point only a search can reproduce: the
-                // redone stretch reports it (once) and stops where the single thread stops.
-                stopWorkers();
-                redo(item, false);
-            }
-            return true;
-        }
-        emit(offset + item.prefixMoves, item.rows);
-        std::lock_guard lock(mutex_);
-        pos_.pending.pop_front();
-        return true;
-    }
-    if (options_.maxMoves > 0 && options_.maxMoves == offset + item.prefixMoves) {
-        // The run stops on the root's own move, with the root in place.
-        stopWorkers();
-        limitReached_ = true;
-        finalMoves_ = options_.maxMoves;
-        finalGrid_ = board_;
-        LayPosition(item.root, pieces_, finalGrid_);
-        return true;
-    }
-
-    // Whether it was complete is read before its coverings are, so none that came after
-    // the look is missed.
-    bool done = false, atTarget = false, overshot = false;
-    {
-        std::lock_guard lock(mutex_);
-        done = item.done;
-    }
-    emitHeadSolutions(item);
-    {
-        std::lock_guard lock(mutex_);
-        atTarget = item.atTarget;
-        overshot = item.overshot;
-    }
-    if (overshot || (done && !atTarget && hasLimits() &&
-                     ((options_.maxMoves > 0 && options_.maxMoves <= offset + item.prefixMoves + item.localMoves) ||
-                      (options_.maxSolutions > 0 &&
-                       pos_.solutionCount + static_cast<std::int64_t>(item.solutions.size()) >=
-                           options_.maxSolutions)))) {
-        // Searched past the limit before it was known where the limit falls. Redone from
-        // before the root: the single-threaded step that reaches the limit may go on to
-        // lift the root and pieces above it.
-        stopWorkers();
-        redo(item, false);
-        return true;
-    }
-    if (!done) return false;
-    if (atTarget && item.stopAtFloor) {
-        // The subtree's search ended at its root where the single-threaded step goes on
-        // backtracking through the prefix's pieces: only a search shows where that ends.
-        stopWorkers();
-        redo(item, false);
-        return true;
-    }
-    if (atTarget) {
-        stopWorkers();
-        limitReached_ = true;
-        finalMoves_ = offset + item.prefixMoves + item.localMoves;
-        finalGrid_ = *item.stopGrid;
-        return true;
-    }
-    pos_.mergedSubtreeMoves += item.localMoves;
-    std::lock_guard lock(mutex_);
-    pos_.pending.pop_front();
-    preparedHead_ = nullptr;
+    solver.setMoveLimit(1);
+    solver.Resume(host, head.start, 0, 0);
+    if (host.covered || solver.exhausted() || solver.moveCount() != 1) return false;
+    result.moveCount = mergedMoves_ + 1;
+    result.grid = grid;
     return true;
 }
 
-LongRunResult LongRun::Impl::result(bool stopped, std::int64_t moves, const Veld& grid) const {
-    LongRunResult r;
-    r.stopped = stopped;
-    r.moveCount = moves;
-    r.solutionCount = pos_.solutionCount;
-    r.grid = grid;
-    r.position = pos_;
-    for (PendingItem& item : r.position.pending) item.busy = false;
-    return r;
+// What a checkpoint saves. Paused, and merged as far as it goes, the first unit never stands
+// past a limit.
+RunPosition LongRun::Impl::savedPosition() const {
+    RunPosition position;
+    position.mergedMoves = mergedMoves_;
+    position.solutionCount = solutionCount_;
+    for (const Unit& unit : units_)
+        position.units.push_back(unit.work);
+    return position;
 }
 
-// Stopped by the user: report everything the head has found, and where the single-threaded
-// run would stand at the head's position.
-LongRunResult LongRun::Impl::interruptedResult() {
-    stopWorkers();
-    while (!pos_.pending.empty() && !limitReached_ && mergeHead()) {
+std::int64_t LongRun::Impl::movesSoFar() const {
+    std::int64_t moves = mergedMoves_;
+    for (const Unit& unit : units_)
+        moves += unit.movesSoFar();
+    return moves;
+}
+
+LongRunResult LongRun::Impl::finish(Exit exit, Lock& lock) {
+    LongRunResult result;
+    if (exit == Exit::Interrupted) {
+        // Everything the first unit found up to where the threads stopped is reported; the
+        // run stands where the single-threaded run would at that unit's position.
+        pauseAll(lock);
+        const Exit merged = mergeHead(lock, true);
+        if (merged != Exit::None) exit = merged;
     }
-    if (limitReached_) return result(true, finalMoves_, finalGrid_);
-    Veld grid = board_;
-    if (pos_.pending.empty()) {
-        LayPosition(pos_.prefix, pieces_, grid);
-        return result(true, pos_.headMoveCount(), grid);
+    if (exit == Exit::Refused) {
+        // Stands at the first unit's position, its coverings from the refused one on kept
+        // to be reported when the run goes on.
+        pauseAll(lock);
+        exit = Exit::Interrupted;
     }
-    PendingItem& head = pos_.pending.front();
-    if (head.isSubtree && head.started) {
-        emitHeadSolutions(head);
-        LayPosition(head.current, pieces_, grid);
-        return result(true, pos_.mergedSubtreeMoves + head.prefixMoves + head.localMoves, grid);
+    quitAll(lock);
+    result.solutionCount = solutionCount_;
+    result.grid = board_;
+    switch (exit) {
+    case Exit::Exhausted:
+    case Exit::None:
+        result.moveCount = mergedMoves_;
+        break;
+    case Exit::AtLimit: {
+        const Unit& head = units_.front();
+        result.stopped = true;
+        result.moveCount = mergedMoves_ + head.work.moves;
+        result.grid = *head.haltGrid;
+        break;
     }
-    LayPosition(head.before, pieces_, grid);
-    return result(true, pos_.headMoveCount(), grid);
+    case Exit::Failed:
+        result.stopped = true;
+        result.failure = failure_;
+        result.moveCount = mergedMoves_;
+        break;
+    case Exit::Refused:
+    case Exit::Interrupted: {
+        result.stopped = true;
+        result.interrupted = true;
+        result.position = savedPosition();
+        result.moveCount = result.position.headMoveCount();
+        const WorkUnit& head = result.position.units.front();
+        if (!showFirstPlacement(head, result))
+            LayPosition(head.stage == WorkUnit::Stage::Started ? head.current : head.start, pieces_,
+                        result.grid);
+        break;
+    }
+    }
+    return result;
 }
 
 LongRunResult LongRun::Impl::run(const RunPosition* from) {
-    const int threads = options_.jobs > 1 ? options_.jobs : 0;
-    alone_ = threads == 0;
-    startPrefix(from);
-    for (int i = 0; i < threads; ++i) {
-        workerPause_.push_back(std::make_unique<std::atomic<bool>>(false));
-        workerMoves_.push_back(std::make_unique<std::atomic<std::int64_t>>(0));
+    const RunPosition start = from ? *from : RunPosition::Beginning();
+    Lock lock(mutex_);
+    refreshInterval_ = std::max<std::int64_t>(
+        1, options_.jobs > 1 ? std::min<std::int64_t>(options_.refreshInterval, 1 << 18)
+                             : options_.refreshInterval);
+    mergedMoves_ = start.mergedMoves;
+    solutionCount_ = start.solutionCount;
+    for (const WorkUnit& work : start.units) {
+        Unit unit;
+        unit.work = work;
+        units_.push_back(std::move(unit));
     }
-    for (int i = 0; i < threads; ++i) workers_.emplace_back([this, i] { workerLoop(i); });
-    // Enough roots in hand that no worker waits, few enough that a checkpoint stays small.
-    wanted_ = static_cast<std::size_t>(threads * 64);
+    const int threads = std::max(1, options_.jobs);
+    for (int i = 0; i < threads; ++i)
+        workers_.emplace_back([this] { workerLoop(); });
+
+    Exit exit = Exit::None;
     auto lastProgress = Clock::now();
-
     try {
-        for (;;) {
-            if (listener_.interrupted()) {
-                LongRunResult stopped = interruptedResult();
-                stopped.interrupted = !limitReached_;
-                return stopped;
+        while (exit == Exit::None) {
+            exit = mergeHead(lock);
+            if (exit != Exit::None) break;
+            if (failed_) {
+                exit = Exit::Failed;
+                break;
             }
-            if (listener_.wantsCheckpoint()) {
-                pauseWorkers();
-                listener_.checkpoint(pos_);
-                resumeWorkers();
-            }
-
-            while (!pos_.pending.empty() && !limitReached_ && mergeHead()) {
-            }
-            if (limitReached_) {
-                stopWorkers();
-                return result(true, finalMoves_, finalGrid_);
-            }
-            if (pos_.pending.empty() && pos_.prefixDone) {
-                stopWorkers();
-                return result(false, pos_.mergedSubtreeMoves + pos_.prefixMoves, board_);
-            }
-
-            if (alone_) {
-                // Subtrees left by a multi-threaded checkpoint first, in order; then the
-                // prefix, which is now the whole remaining search.
-                if (!pos_.pending.empty()) {
-                    std::atomic<std::int64_t> live{0};
-                    searchSubtree(pos_.pending.front(), aloneGrid_, aloneSolver_, aloneBatch_,
-                                  [this] { return listener_.interrupted() || listener_.wantsCheckpoint(); }, live);
-                } else {
-                    advancePrefix();
+            lock.unlock();
+            const bool stop = listener_.interrupted();
+            const bool save = !stop && listener_.wantsCheckpoint();
+            lock.lock();
+            if (stop) {
+                exit = Exit::Interrupted;
+            } else if (save) {
+                // The log must hold everything before the saved position.
+                pauseAll(lock);
+                exit = mergeHead(lock);
+                if (exit == Exit::None) {
+                    const RunPosition position = savedPosition();
+                    lock.unlock();
+                    listener_.checkpoint(position);
+                    lock.lock();
+                    resumeAll();
                 }
             } else {
-                std::size_t open = 0;
-                {
-                    std::lock_guard lock(mutex_);
-                    open = openSubtrees();
+                const auto now = Clock::now();
+                if (now - lastProgress >= std::chrono::milliseconds(200)) {
+                    lastProgress = now;
+                    const std::int64_t moves = movesSoFar(), solutions = solutionCount_;
+                    lock.unlock();
+                    listener_.progress(moves, solutions);
+                    lock.lock();
                 }
-                if (!pos_.prefixDone && open < wanted_) {
-                    advancePrefix();
-                } else {
-                    std::unique_lock lock(mutex_);
-                    mergeReady_.wait_for(lock, std::chrono::milliseconds(50));
-                }
-            }
-
-            const auto now = Clock::now();
-            if (now - lastProgress > std::chrono::milliseconds(200)) {
-                lastProgress = now;
-                std::int64_t moves = pos_.headMoveCount();
-                for (auto& live : workerMoves_) moves += live->load(std::memory_order_relaxed);
-                listener_.progress(moves, pos_.solutionCount);
+                mergeReady_.wait_for(lock, PollInterval);
             }
         }
     } catch (...) {
-        stopWorkers();
+        if (!lock.owns_lock()) lock.lock();
+        quitAll(lock);
         throw;
     }
+    return finish(exit, lock);
 }
 
 LongRun::LongRun(const Veld& board, const PieceCatalogue& pieces, LongRunOptions options)
@@ -721,4 +779,4 @@ LongRunResult LongRun::run(LongRunListener& listener, const RunPosition* from) {
     return impl.run(from);
 }
 
-}  // namespace tessal
+} // namespace tessal

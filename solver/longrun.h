@@ -4,20 +4,22 @@
 // checkpoint and continued later, with everything it reports identical to one
 // uninterrupted single-threaded run.
 //
-// The tree is cut at a fixed depth. One search, the prefix, walks the top of the tree; each
-// placement that reaches the cut depth and survives the hole check becomes the root of a
-// subtree, which the prefix does not enter (it goes on as if the hole check had rejected
-// the placement). Workers search the subtrees, each on a grid of its own, stopping when the
-// search would lift the root. Both count moves locally. Everything is merged strictly in the
-// order the prefix produced it: the single-threaded run makes the prefix's moves up to a
-// root, then the subtree's, then carries on, so a subtree's move counts are shifted by the
-// prefix's count at its root and by the moves of all earlier subtrees.
+// The search is divided on demand. A unit of work is a start position and a floor: its
+// search begins at the position and ends where it would lift the piece at the floor depth.
+// The run begins as one unit, the whole search. When a thread has nothing to do, the first
+// running search in order gives away, at its next refresh, what is left to try at one depth
+// a few above where it stands (and what is left above that depth, as a further unit): they
+// become new units right after it in the single-threaded order, and the giving search now
+// ends where it would go back to that depth. Units count their moves and coverings from
+// their start; they are merged strictly in order, so a unit's move counts are shifted by
+// the moves of all units before it.
+//
+// Limits: the first unit not merged yet knows where its counts start, so its search stops
+// exactly where the single-threaded run stops. The others search with a bound that a limit
+// cannot lie beyond; one that went further than the limit before its start was known is
+// searched again from its start when it comes first, with the limit.
 
-#include <atomic>
-#include <deque>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +30,7 @@
 
 namespace tessal {
 
-// Coverings found inside a subtree, in order: each one's local move count and its board
+// Coverings found inside a unit, in order: each one's move count in the unit and its board
 // rows (CRLF). The rows of all of them share one buffer: a board rich in coverings finds one
 // every microsecond or so, too often for an allocation each.
 class FoundCoverings {
@@ -50,59 +52,51 @@ public:
 
 private:
     std::vector<std::int64_t> moves_;
-    std::vector<std::size_t> ends_;  // where each one's rows end in text_
+    std::vector<std::size_t> ends_; // where each one's rows end in text_
     std::string text_;
 };
 
-// Something the prefix produced that has not been merged yet.
-struct PendingItem {
-    bool isSubtree = true;         // false: a covering the prefix found itself
-    bool isEnd = false;            // the prefix's last stretch, kept while a move limit may end in it
-    std::int64_t prefixMoves = 0;  // the prefix's move count at this item (a root's move included)
-    // The prefix's position just before the step that produced this item, to redo that part.
-    SearchState before;
-    std::int32_t beforeCut = 0;
-    std::int64_t beforeMoves = 0;
-    // A subtree: its root position, and how far its search has come.
-    SearchState root;
-    bool started = false;
-    bool done = false;
-    SearchState current;  // valid when started and not done, or when it stopped at a target
-    std::int64_t localMoves = 0;
-    FoundCoverings solutions;              // found and not reported yet
-    std::size_t emitted = 0;               // found and reported already (the item is at the head)
-    // A covering of the prefix: its rows.
-    std::string rows;
-    // Never stored: how the search of this item is going right now.
-    bool busy = false;               // a worker is searching it
-    std::int64_t liveMoves = 0;      // its local move count at the worker's last refresh
-    std::int64_t targetMoves = 0;    // local move count at which the run's move limit falls
-    std::int64_t targetSolutions = 0;  // local covering at which the run's solution limit falls
-    bool atTarget = false;           // stopped by one of the targets: `current` is where the run ends
-    std::shared_ptr<const Veld> stopGrid;  // with atTarget: the grid as the search left it there
-    bool stopAtFloor = false;        // with atTarget: the search stopped on lifting to its root
-    bool overshot = false;           // went past a target before it was known
+// A piece of the search that any thread, process or machine can do on its own, and how far
+// it has come. Nothing in it refers to who searches it.
+struct WorkUnit {
+    enum class Stage {
+        Fresh,    // not searched yet (or to be searched again from its start)
+        Started,  // searched up to `current`
+        Searched, // searched to its end
+    };
+
+    SearchState start; // a stack and, at the anchor after it, the orientation tried last
+    int floor = 0;     // the search ends instead of lifting the piece at this depth
+    Stage stage = Stage::Fresh;
+    SearchState current;       // Started: where its search stands, at the end of a step
+    std::int64_t moves = 0;    // Started, Searched: moves made, counted from its start
+    std::int64_t reported = 0; // its first coverings already reported (only the first unit)
+    // Searched again from its start because a limit falls inside it: its search ends at the
+    // limit, and it is never divided.
+    bool toLimit = false;
+    FoundCoverings found; // found after those and not reported yet
+
+    std::int64_t coverings() const { return reported + static_cast<std::int64_t>(found.size()); }
 };
 
 // Where a long run stands; a checkpoint stores exactly this.
 struct RunPosition {
-    SearchState prefix;            // the prefix search, at the end of a step
-    std::int32_t prefixCut = 0;    // its current cut depth, 0 when it has not been split
-    std::int64_t prefixMoves = 0;
-    bool prefixDone = false;
-    std::int64_t mergedSubtreeMoves = 0;  // moves of all subtrees merged so far
-    std::int32_t solutionCount = 0;       // coverings merged so far
-    std::deque<PendingItem> pending;      // in the order the prefix produced them
+    std::int64_t mergedMoves = 0;   // the single-threaded move count where the first unit begins
+    std::int64_t solutionCount = 0; // coverings reported so far
+    std::vector<WorkUnit> units;    // what is left, in the single-threaded order; none: done
 
-    // The single-threaded move count at the first item not merged yet.
+    // The run from the start: one unit, the whole search.
+    static RunPosition Beginning();
+    // The single-threaded move count at the first unit's position: where it stands when
+    // started, else at its start.
     std::int64_t headMoveCount() const;
 };
 
 struct LongRunOptions {
-    int jobs = 1;                 // threads searching subtrees; 1 searches everything in place
-    int splitDepth = 0;           // the depth at which subtrees are cut off when jobs > 1; 0: AutoSplitDepth
-    std::int64_t maxSolutions = 0;  // 0: no limit
-    std::int64_t maxMoves = 0;      // 0: no limit
+    int jobs = 1;                  // threads searching
+    int splitDepth = 0;            // the shallowest depth whose rest may go to another thread
+    std::int64_t maxSolutions = 0; // 0: no limit
+    std::int64_t maxMoves = 0;     // 0: no limit
     std::int64_t refreshInterval = DefaultRefreshInterval;
 };
 
@@ -112,25 +106,31 @@ class LongRunListener {
 public:
     virtual ~LongRunListener() = default;
     // A covering, numbered and counted as the single-threaded run would. `rows` are the
-    // board rows with CRLF line ends. May throw to end the run.
-    virtual void solution(std::int32_t number, std::int64_t moveCount, std::string_view rows) = 0;
-    // Now and then: moves made so far (approximate while threads run ahead), solutions merged.
-    virtual void progress(std::int64_t moves, std::int32_t solutions) { (void)moves, (void)solutions; }
-    // Now and then, between two merges: whether to pause for a checkpoint.
+    // board rows with CRLF line ends. False when it could not be kept (a log that cannot be
+    // written): the run stops before it, to report it again when continued. May throw to
+    // end the run.
+    virtual bool solution(std::int64_t number, std::int64_t moveCount, std::string_view rows) = 0;
+    // A few times a second: moves made so far (approximate while threads run ahead),
+    // solutions reported.
+    virtual void progress(std::int64_t moves, std::int64_t solutions) {
+        (void)moves, (void)solutions;
+    }
+    // A few times a second: whether to pause for a checkpoint.
     virtual bool wantsCheckpoint() { return false; }
     // The run is paused; `position` can be written as a checkpoint.
     virtual void checkpoint(const RunPosition& position) { (void)position; }
-    // Polled often: true once the user asked the run to stop (a signal).
+    // A few times a second: true once the user asked the run to stop (a signal).
     virtual bool interrupted() { return false; }
 };
 
 struct LongRunResult {
     bool stopped = false;
-    bool interrupted = false;  // stopped because the listener reported an interrupt, not by a limit
+    bool interrupted = false; // stopped by the listener's interrupt, not by a limit
+    std::string failure;      // what went wrong in a search thread (the run cannot be continued)
     std::int64_t moveCount = 0;
-    std::int32_t solutionCount = 0;
-    Veld grid;  // the board as the single-threaded run would have left it
-    RunPosition position;  // where to continue, when stopped by an interrupt
+    std::int64_t solutionCount = 0;
+    Veld grid;            // the board as the single-threaded run would have left it
+    RunPosition position; // where to continue, when interrupted
 };
 
 class LongRun {
@@ -139,7 +139,7 @@ public:
     LongRun(const Veld& board, const PieceCatalogue& pieces, LongRunOptions options);
 
     // Runs from the start, or from `from` when given, until the search is exhausted, a limit
-    // is reached or the listener reports an interrupt.
+    // is reached, the listener reports an interrupt or a search thread fails.
     LongRunResult run(LongRunListener& listener, const RunPosition* from = nullptr);
 
 private:
@@ -149,13 +149,8 @@ private:
     LongRunOptions options_;
 };
 
-// The split depth for a board: subtrees about six pieces deep. Shallower ones make a few
-// huge subtrees that leave a thread idle at the end of the run; deeper ones make so many
-// tiny ones that handing them out costs more than searching them.
-int AutoSplitDepth(const Veld& board);
-
 // Lays the pieces of a position's stack onto `veld`, which holds the empty board. Returns
 // false when the position does not fit the board.
 bool LayPosition(const SearchState& state, const PieceCatalogue& pieces, Veld& veld);
 
-}  // namespace tessal
+} // namespace tessal

@@ -99,7 +99,7 @@ std::string ClockText(double elapsedSeconds) {
     return text;
 }
 
-std::string SolutionLabel(std::int32_t solutionNumber) {
+std::string SolutionLabel(std::int64_t solutionNumber) {
     return "Solution " + std::to_string(solutionNumber);
 }
 

@@ -37,6 +37,6 @@ std::string BoardTranscript(const Veld& veld, double elapsedSeconds, std::int64_
 std::string ClockText(double elapsedSeconds);
 
 // "Solution 3".
-std::string SolutionLabel(std::int32_t solutionNumber);
+std::string SolutionLabel(std::int64_t solutionNumber);
 
 }  // namespace tessal

@@ -9,7 +9,7 @@
 
 namespace tessal::ui {
 
-QString StatusText(std::int64_t moves, double seconds, std::int32_t solutions) {
+QString StatusText(std::int64_t moves, double seconds, std::int64_t solutions) {
     const double rate = seconds > 0 ? static_cast<double>(moves) / seconds / 1e6 : 0.0;
     return QStringLiteral("Moves: %1  (%2 M/s)   Solutions: %3   Time: %4")
         .arg(moves)

@@ -14,7 +14,7 @@ class TfrmTessal;
 namespace tessal::ui {
 
 // "Moves: 4000000  (2.41 M/s)   Solutions: 3   Time: 0:00:01" for the status line.
-QString StatusText(std::int64_t moves, double seconds, std::int32_t solutions);
+QString StatusText(std::int64_t moves, double seconds, std::int64_t solutions);
 
 // Runs one search on behalf of the main window, on the user-interface thread: the wait
 // cursor and button states for the length of the run, the live picture and pending
@@ -45,7 +45,7 @@ private:
     struct Counts {
         std::int64_t moves;
         double seconds;
-        std::int32_t solutions;
+        std::int64_t solutions;
     };
     template <class Engine>
     static Counts CountsOf(const Engine& engine) {

@@ -52,7 +52,7 @@ struct EngineRun {
     std::vector<reference::SolutionEvent> solutions;
     std::vector<RefreshSeen> refreshes;
     std::int64_t MoveCount = 0;
-    std::int32_t SolutionCount = 0;
+    std::int64_t SolutionCount = 0;
     bool stopped = false; // as passed to runEnds
     int runBeginsCalls = 0;
     int runEndsCalls = 0;

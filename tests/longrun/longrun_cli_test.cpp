@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -20,6 +24,7 @@
 #include <optional>
 #include <random>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -191,7 +196,8 @@ Args WithLimits(Args args, const Limits& limits) {
 
 class SameOnAnyThreads : public LongRunCliTest {
 protected:
-    // Runs on one thread, then on 2 and 3 threads split at depths 1 to 4, and compares.
+    // Runs on one thread, then on 2 and 3 threads dividing the work as they go and with the
+    // depth set at 1 to 4, and compares.
     Finished expectSame(const Args& boardArgs, const Limits& limits, bool allSplits = true) {
         SCOPED_TRACE(limits.what);
         // Workers look at a stop only every refresh interval, so a small one keeps these short
@@ -206,12 +212,12 @@ protected:
         const std::string baseOut = MaskSeconds(base.out), baseLog = MaskSeconds(ReadFile(path("one.log")));
         int combination = 0;
         for (int jobs : {2, 3})
-            for (int depth = 1; depth <= 4; ++depth) {
-                if (!allSplits && combination++ % 3 != 0) continue;
+            for (int depth = 0; depth <= 4; ++depth) {
+                if (!allSplits && depth > 0 && combination++ % 3 != 0) continue;
                 SCOPED_TRACE(::testing::Message() << "--jobs " << jobs << " --split-depth " << depth);
                 Args many = args;
-                many.insert(many.end(), {"--jobs", std::to_string(jobs), "--split-depth", std::to_string(depth),
-                                         "--log", path("many.log")});
+                many.insert(many.end(), {"--jobs", std::to_string(jobs), "--log", path("many.log")});
+                if (depth > 0) many.insert(many.end(), {"--split-depth", std::to_string(depth)});
                 const Finished run = RunToEnd(many);
                 EXPECT_EQ(run.exitCode, 0) << run.err;
                 EXPECT_EQ(run.err, "");
@@ -273,6 +279,66 @@ TEST_F(SameOnAnyThreads, BuiltInPuzzlesOnABudget) {
         SCOPED_TRACE(::testing::Message() << "--puzzle " << puzzle);
         const std::int64_t budget = (FastBuild ? 60'000 : 15'000) + 1'013 * puzzle;
         expectSame({"--puzzle", std::to_string(puzzle), "--quiet"}, {"budget", 0, budget});
+    }
+}
+
+// Where users stop long runs on the built-in puzzles: a limit in the first placements, one
+// deep in the tree after the threads have divided the work many times, and limits on the
+// coverings, whose places come from the run on one thread.
+TEST_F(SameOnAnyThreads, BuiltInPuzzlesWithLimitsAnywhere) {
+    const std::int64_t deep = FastBuild ? 1'000'003 : 100'003;
+    for (int puzzle = 1; puzzle <= 5; ++puzzle) {
+        SCOPED_TRACE(::testing::Message() << "--puzzle " << puzzle);
+        const Args boardArgs = {"--puzzle", std::to_string(puzzle)};
+        for (const Limits& limits : {Limits{"the first placement", 0, 1}, Limits{"in the first levels", 0, 6},
+                                     Limits{"deep in the tree", 0, deep}})
+            expectSame(boardArgs, limits, false);
+    }
+    // Puzzle 4 has coverings early: at about 0.8 and 2 million moves.
+    const Args puzzle4 = {"--puzzle", "4"};
+    const Finished budget =
+        RunToEnd(WithLimits({"--puzzle", "4", "--jobs", "1"}, {"budget", 0, FastBuild ? 2'100'000 : 900'000}));
+    const Printed p = Parse(budget.out);
+    ASSERT_GE(p.moves.size(), 2u) << budget.out;
+    for (const Limits& limits : {Limits{"the first covering", 1, 0}, Limits{"the second covering", 2, 0},
+                                 Limits{"on a covering's move", 0, p.moves[1]},
+                                 Limits{"just after a covering's move", 0, p.moves[0] + 1}})
+        expectSame(puzzle4, limits, false);
+}
+
+// Random boards under random limits, as a hostile user would try them: the same output on
+// one thread as on two or three, with the work divided wherever the refreshes fall.
+TEST_F(SameOnAnyThreads, RandomBoardsUnderRandomLimits) {
+    std::mt19937 random(20261215);
+    auto below = [&random](std::int64_t n) { return static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(n)); };
+    for (int trial = 0; trial < (FastBuild ? 60 : 15); ++trial) {
+        const int width = 4 + static_cast<int>(below(5)), height = 3 + static_cast<int>(below(4));
+        std::string text;
+        for (int r = 0; r < height; ++r) {
+            for (int c = 0; c < width; ++c) text += below(7) == 0 ? '#' : '.';
+            text += '\n';
+        }
+        SCOPED_TRACE(text);
+        const Args boardArgs = {"--board", board(text)};
+        const Finished whole = RunToEnd(WithLimits(boardArgs, {"budget", 0, FastBuild ? 400'000 : 100'000}));
+        if (whole.exitCode != 0) continue;  // a board the analysis refuses
+        const Printed p = Parse(whole.out);
+        ASSERT_FALSE(p.status.empty()) << whole.out;
+        if (p.moveCount == 0) continue;  // nothing fits anywhere
+        Limits limits{"random", 0, 1 + below(p.moveCount)};
+        if (!p.moves.empty() && below(2) == 0) limits.maxSolutions = 1 + below(static_cast<std::int64_t>(p.moves.size()));
+        SCOPED_TRACE(::testing::Message() << "--max-moves " << limits.maxMoves << " --max-solutions " << limits.maxSolutions);
+        Args one = WithLimits(boardArgs, limits);
+        one.insert(one.end(), {"--jobs", "1", "--log", path("one.log")});
+        const Finished base = RunToEnd(one);
+        ASSERT_EQ(base.exitCode, 0) << base.err;
+        Args many = WithLimits(boardArgs, limits);
+        many.insert(many.end(), {"--jobs", std::to_string(2 + below(2)), "--refresh-interval",
+                                 std::to_string(16 + below(4000)), "--log", path("many.log")});
+        const Finished run = RunToEnd(many);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(MaskSeconds(run.out), MaskSeconds(base.out));
+        EXPECT_TRUE(MaskSeconds(ReadFile(path("many.log"))) == MaskSeconds(ReadFile(path("one.log")))) << "the logs differ";
     }
 }
 
@@ -502,6 +568,39 @@ TEST_F(InterruptAndResume, Terminated) {
     follow({"SIGTERM", {Stop(2, After(0.2), SIGTERM), Stop(1, AfterSolution(900), SIGTERM), End(3)}});
 }
 
+// A checkpoint of the previous format, as a single-threaded run wrote it (its position, the
+// counts so far and nothing pending), still resumes, on any number of threads.
+TEST_F(InterruptAndResume, FromACheckpointOfThePreviousFormat) {
+    const Uninterrupted& ref = reference();
+    Child child(Args{ref.boardArgs[0], ref.boardArgs[1], "--log", path("run.log"), "--checkpoint", path("run.checkpoint"),
+                     "--jobs", "1", "--refresh-interval", "97"});
+    ASSERT_TRUE(child.readUntil([](const std::string& out) { return out.find("Solution 300:") != std::string::npos; }, 60s));
+    child.signal(SIGINT);
+    ASSERT_EQ(child.finish(), 130) << child.err();
+    const std::string now = ReadFile(path("run.checkpoint"));
+    // Written again in the old layout: "merged 0 S", "prefix MOVES 0 0", the position, "pending 0".
+    const std::smatch m = [&] {
+        std::smatch found;
+        static const std::regex unit(R"(merged 0 ([0-9]+)\nunits 1\nunit started 0 ([0-9]+) [0-9]+ 0 0\nstart 1 1 0 0\ncurrent ([^\n]*\n(?:placed [^\n]*\n)*))");
+        EXPECT_TRUE(std::regex_search(now, found, unit)) << now;
+        return found;
+    }();
+    if (m.empty()) return;
+    std::string old = now.substr(0, static_cast<std::size_t>(m.position(0)));
+    old.replace(0, old.find('\n'), "tessal-checkpoint 2");
+    old += "merged 0 " + m[1].str() + "\nprefix " + m[2].str() + " 0 0\nposition " + m[3].str() + "pending 0\n";
+    for (const int jobs : {1, 2}) {
+        SCOPED_TRACE(::testing::Message() << "--jobs " << jobs);
+        WriteFile(path("old.checkpoint"), Resign(old + "checksum 0\n"));
+        const std::string log = ReadFile(path("run.log"));
+        const Finished run = RunToEnd({"--resume", path("old.checkpoint"), "--jobs", std::to_string(jobs)});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(Parse(run.out).summary, ref.printed.summary);
+        EXPECT_TRUE(MaskSeconds(ReadFile(path("run.log"))) == ref.log) << "the logs differ";
+        WriteFile(path("run.log"), log);
+    }
+}
+
 
 // A checkpoint written every second survives the process being killed: resumed from a copy
 // taken while it ran, the run ends as an uninterrupted one, the log cut back to the
@@ -520,7 +619,11 @@ TEST_F(LongRunCliTest, PeriodicCheckpointAfterAKill) {
     Child child(watched);
     ASSERT_TRUE(child.readUntil([&](const std::string&) { return fs::exists(path("run.checkpoint")); }, 60s))
         << "no checkpoint written while the run lasted";
+    // Frozen while the copy is taken, so that a loaded machine cannot let the run end first;
+    // then it goes on writing its log past what the copy records, and is killed.
+    child.signal(SIGSTOP);
     fs::copy_file(path("run.checkpoint"), path("copy.checkpoint"));
+    child.signal(SIGCONT);
     child.readUntil(nullptr, 300ms);
     child.signal(SIGKILL);
     EXPECT_EQ(child.finish(), 128 + SIGKILL);
@@ -538,6 +641,59 @@ TEST_F(LongRunCliTest, PeriodicCheckpointAfterAKill) {
     EXPECT_EQ(resumed.err, "");
     EXPECT_EQ(MaskSeconds(resumed.out), MaskSeconds(ref.out));
     EXPECT_TRUE(MaskSeconds(ReadFile(path("run.log"))) == MaskSeconds(ReadFile(path("ref.log")))) << "the logs differ";
+}
+
+// ---- The live status line -----------------------------------------------------------------
+
+// A run on one thread with standard error on a terminal keeps a status line there that
+// changes as the run goes on; standard output goes elsewhere.
+TEST_F(LongRunCliTest, StatusLineOnATerminal) {
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0) << std::strerror(errno);
+    if (pid == 0) {
+        const int out = open("/dev/null", O_WRONLY);
+        if (out >= 0) dup2(out, STDOUT_FILENO);
+        execl(TESSAL_CLI, TESSAL_CLI, "--puzzle", "1", "--quiet", "--jobs", "1", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    static const std::regex status(
+        R"re(\r\x1b\[Kmoves: ([0-9]+)  \([0-9.]+ M/s\)  solutions: [0-9]+  elapsed: [0-9]+:[0-9]{2}:[0-9]{2})re");
+    std::string seen;
+    std::set<std::int64_t> counts;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (counts.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{terminal, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break;
+        seen.append(buffer, static_cast<std::size_t>(n));
+        counts.clear();
+        for (std::sregex_iterator it(seen.begin(), seen.end(), status), end; it != end; ++it)
+            counts.insert(std::stoll((*it)[1].str()));
+    }
+    kill(pid, SIGINT);
+    int exitStatus = 0;
+    waitpid(pid, &exitStatus, 0);
+    close(terminal);
+    EXPECT_GE(counts.size(), 3u) << "status lines seen: " << seen;
+    EXPECT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 130) << exitStatus;
+}
+
+// With standard error on a pipe, a run that lasts long enough for many status updates
+// writes nothing there, whatever the number of threads.
+TEST_F(LongRunCliTest, NoStatusLineOnAPipe) {
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(::testing::Message() << "--jobs " << jobs);
+        Child child({"--puzzle", "1", "--quiet", "--jobs", jobs});
+        EXPECT_TRUE(child.readUntil([](const std::string& out) { return out.find('\n') != std::string::npos; }, 60s));
+        child.readUntil(nullptr, 800ms);
+        child.signal(SIGINT);
+        EXPECT_EQ(child.finish(), 130);
+        EXPECT_EQ(child.err(), "");
+        EXPECT_EQ(Parse(child.out()).status, "Stopped");
+    }
 }
 
 // ---- Checkpoints and logs that cannot be trusted -------------------------------------------

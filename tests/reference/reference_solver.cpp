@@ -248,7 +248,7 @@ private:
     std::int32_t CurOrient_ = 0;
     std::int32_t Depth_ = 0;
     std::int64_t MoveCount_ = 0;
-    std::int32_t SolutionCount_ = 0;
+    std::int64_t SolutionCount_ = 0;
     bool StopRequested_ = false;
     bool Done_ = false;
     bool stopped_ = false;

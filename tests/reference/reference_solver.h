@@ -37,7 +37,7 @@ struct Options {
 };
 
 struct SolutionEvent {
-    std::int32_t number = 0;    // SolutionCount after the report, counted from 1
+    std::int64_t number = 0;    // SolutionCount after the report, counted from 1
     std::int64_t moveCount = 0; // MoveCount at the report
     std::string picture;        // the covering as it lay on the grid, see Picture()
 };
@@ -54,7 +54,7 @@ struct Result {
     std::vector<SolutionEvent> solutions;
     std::vector<RefreshEvent> refreshes;
     std::int64_t MoveCount = 0;
-    std::int32_t SolutionCount = 0;
+    std::int64_t SolutionCount = 0;
     bool stopped = false; // ended by a stop request or the move limit, not by exhaustion
     Grid finalGrid{};
     // The search position the run ended in.

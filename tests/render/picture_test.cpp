@@ -319,8 +319,8 @@ TEST_F(PictureFilesTest, ResumedRunGoesOnNumbering) {
     AnalyseBoard(board, catalogue.pieces);
     struct StopAfterThree : LongRunListener {
         int seen = 0;
-        void solution(std::int32_t, std::int64_t, std::string_view) override { ++seen; }
-        bool interrupted() override { return seen >= 3; }
+        // The fourth is refused: the run stops before it, as at an interrupt.
+        bool solution(std::int64_t, std::int64_t, std::string_view) override { return ++seen <= 3; }
     } listener;
     LongRunOptions options;
     options.refreshInterval = 1; // the interrupt is seen right after the third covering

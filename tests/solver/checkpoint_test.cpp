@@ -21,6 +21,7 @@
 #include "solver/checkpoint.h"
 #include "solver/fewestrun.h"
 #include "solver/longrun.h"
+#include "solver/transcript.h"
 #include "tests/reference/testboards.h"
 
 namespace tessal {
@@ -28,49 +29,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Takes a checkpoint once the run has reported `after` coverings, then stops it.
-class CheckpointAfter : public LongRunListener {
-public:
-    explicit CheckpointAfter(int after) : after_(after) {}
-    void solution(std::int32_t number, std::int64_t, std::string_view) override { seen_ = number; }
-    bool wantsCheckpoint() override { return seen_ >= after_ && !taken; }
-    void checkpoint(const RunPosition& position) override {
-        // The first one with coverings found ahead of the head, which a checkpoint must carry.
-        for (const PendingItem& item : position.pending)
-            if (!item.solutions.empty()) {
-                saved = position;
-                taken = true;
-            }
-    }
-    bool interrupted() override { return taken; }
-
-    RunPosition saved;
-    bool taken = false;
-
-private:
-    int after_;
-    std::int32_t seen_ = 0;
-};
-
-// A real checkpoint: a 6 by 5 rectangle on two threads, taken after 40 coverings.
+// A real position: the 8 by 6 rectangle searched up to its 40th covering, which is found
+// and not reported yet, as a unit searched ahead of the others holds its coverings.
 Checkpoint MadeByARun() {
     Checkpoint c;
-    c.board = reference::Rectangle(6, 5);
+    c.board = reference::Rectangle(8, 6);
     PieceCatalogue pieces;
     pieces.InitPieces();
     AnalyseBoard(c.board, pieces);
-    LongRunOptions options;
-    options.jobs = 2;
-    options.splitDepth = 2;
-    options.refreshInterval = 97;
-    CheckpointAfter listener(40);
-    LongRun(c.board, pieces, options).run(listener);
-    EXPECT_TRUE(listener.taken) << "no checkpoint with coverings ahead of the head";
-    c.position = listener.saved;
+    Veld grid = c.board;
+    Solver solver(grid, pieces);
+    struct StopAtTheFortieth : SearchHost {
+        std::string rows;
+        void reportSolution(Solver& s) override {
+            if (s.solutionCount() < 40) return;
+            rows = BoardRows(s.veld());
+            s.requestStop();
+        }
+    } host;
+    solver.Solve(host);
+    EXPECT_EQ(solver.solutionCount(), 40);
+    c.position = RunPosition::Beginning();
+    c.position.solutionCount = 39;
+    WorkUnit& unit = c.position.units.front();
+    unit.stage = WorkUnit::Stage::Started;
+    unit.current = solver.state();
+    unit.moves = solver.moveCount();
+    unit.reported = 39;
+    unit.found.add(solver.moveCount(), host.rows);
     c.logPath = "run log.txt";
     c.logLength = 4321;
     c.logHash = 0x0123456789abcdefULL;
-    c.maxSolutions = 1000;
+    c.maxSolutions = 1'000'000;
     c.maxMoves = 0;
     c.elapsedSeconds = 12.5;
     return c;
@@ -101,7 +91,7 @@ std::string EditLine(std::string text, const std::string& start, const std::stri
 
 TEST(Checkpoint, WrittenAndReadBackUnchanged) {
     const Checkpoint c = MadeByARun();
-    ASSERT_FALSE(c.position.pending.empty()) << "the run should hold subtrees in hand";
+    ASSERT_FALSE(c.position.units.empty()) << "the run should hold units of work in hand";
     const std::string text = SerializeCheckpoint(c);
     Checkpoint back;
     ASSERT_EQ(ParseCheckpoint(text, back), std::nullopt);
@@ -141,7 +131,7 @@ TEST(Checkpoint, EditedValuesAreRefusedWithAClearMessage) {
     const Checkpoint c = MadeByARun();
     const std::string good = SerializeCheckpoint(c);
     const RunPosition& p = c.position;
-    const std::string merged = "merged " + std::to_string(p.mergedSubtreeMoves) + " ";
+    const std::string merged = "merged " + std::to_string(p.mergedMoves) + " ";
     const std::string counts = std::to_string(p.solutionCount);
     ASSERT_GT(p.headMoveCount(), 10);
     struct Case {
@@ -164,28 +154,27 @@ TEST(Checkpoint, EditedValuesAreRefusedWithAClearMessage) {
         {"merged moves just within, the sum not", EditLine(good, "merged ", "merged 1152921504606846976 " + counts), "too many moves"},
         {"solution count beyond its type", EditLine(good, "merged ", merged + "99999999999999999999"), "solutions 99999999999999999999 is out of range"},
         {"negative solution count", EditLine(good, "merged ", merged + "-3"), "solutions -3 is out of range"},
-        {"prefix moves at the 64-bit limit", EditLine(good, "prefix ", "prefix 9223372036854775807 2 0"), "prefix: moves 9223372036854775807 is out of range"},
-        {"prefix done neither 0 nor 1", EditLine(good, "prefix ", "prefix 5 2 2"), "done 2 is out of range"},
-        {"cut depth too deep", EditLine(good, "prefix ", "prefix 5 37 0"), "cut depth 37 is out of range"},
+        {"unit of an unknown stage", EditLine(good, "unit ", "unit growing 0 0 0 0 0"), "unit: unknown stage 'growing'"},
+        {"unit floor too deep", EditLine(good, "unit ", "unit started 36 5 0 0 0"), "floor 36 is out of range"},
+        {"unit moves at the 64-bit limit", EditLine(good, "unit ", "unit started 0 9223372036854775807 0 0 0"), "unit: moves 9223372036854775807 is out of range"},
+        {"unit reporting more than was reported", EditLine(good, "unit ", "unit started 0 5 " + std::to_string(p.solutionCount + 1) + " 0 0"), "coverings reported"},
+        {"unit searched to a limit neither 0 nor 1", EditLine(good, "unit ", "unit started 0 5 0 0 2"), "searched to a limit 2 is out of range"},
+        {"fresh unit with moves", EditLine(good, "unit ", "unit fresh 0 5 0 0 0"), "not searched yet has no moves"},
         {"elapsed not a number", EditLine(good, "elapsed ", "elapsed nan"), "elapsed: seconds 'nan'"},
         {"elapsed infinite", EditLine(good, "elapsed ", "elapsed 1" + std::string(400, '0') + ".5"), "elapsed: seconds"},
         {"elapsed negative", EditLine(good, "elapsed ", "elapsed -1.000000"), "elapsed: seconds '-1.000000'"},
         {"elapsed with a comma", EditLine(good, "elapsed ", "elapsed 12,500000"), "elapsed: seconds '12,500000'"},
         {"board wider than the grid", EditLine(good, "board ", "board 30 5"), "board size: width 30 is out of range"},
-        {"board with a letter", EditLine(good, "|.", "|..x...|"), "board: only '.' and '#'"},
-        {"position on a cell past the grid", EditLine(good, "position ", "position 961 1 0 0"), "position: cell 961 is out of range"},
-        {"position deeper than 35 pieces", EditLine(good, "position ", "position 1 1 0 36"), "position: depth 36 is out of range"},
+        {"board with a letter", EditLine(good, "|.", "|..x.....|"), "board: only '.' and '#'"},
+        {"start on a cell past the grid", EditLine(good, "start ", "start 961 1 0 0"), "start: cell 961 is out of range"},
+        {"start deeper than 35 pieces", EditLine(good, "start ", "start 1 1 0 36"), "start: depth 36 is out of range"},
         {"placed piece 36", EditLine(good, "placed ", "placed 1 36 1"), "piece 36 is out of range"},
         {"placed piece 0", EditLine(good, "placed ", "placed 1 0 1"), "piece 0 is out of range"},
         {"placed orientation 9", EditLine(good, "placed ", "placed 1 1 9"), "orientation 9 is out of range"},
         {"placed cell negative", EditLine(good, "placed ", "placed -30 1 1"), "cell -30 is out of range"},
         {"placed cell beyond 32 bits", EditLine(good, "placed ", "placed 4294967297 1 1"), "cell 4294967297 is out of range"},
-        {"pending count huge", EditLine(good, "pending ", "pending 18446744073709551615"), "pending: count 18446744073709551615 is out of range"},
-        {"pending count beyond the items", EditLine(good, "pending ", "pending " + std::to_string(p.pending.size() + 1)), "item: missing"},
-        {"item of an unknown kind", EditLine(good, "item ", "item tree 1 0 0 0 0 0 0 0"), "unknown kind 'tree'"},
-        {"item before its own start", EditLine(good, "item ", "item subtree 5 6 2 0 0 0 0 0"), "moves before 6 is out of range"},
-        {"item reporting more than was reported", EditLine(good, "item ", "item subtree 5 4 2 0 0 0 0 " + std::to_string(p.solutionCount + 1)), "coverings reported"},
-        {"item moves near the 64-bit limit", EditLine(good, "item ", "item subtree 5 4 2 0 0 9223372036854775806 0 0"), "subtree moves 9223372036854775806 is out of range"},
+        {"unit count huge", EditLine(good, "units ", "units 18446744073709551615"), "units: count 18446744073709551615 is out of range"},
+        {"unit count beyond the units", EditLine(good, "units ", "units " + std::to_string(p.units.size() + 1)), "unit: missing"},
         {"log length beyond 64 bits", EditLine(good, "log ", "log 99999999999999999999 0123456789abcdef 11:run log.txt"), "log: length 99999999999999999999 is out of range"},
         {"log hash too short", EditLine(good, "log ", "log 4321 abc 11:run log.txt"), "hash 'abc'"},
         {"log path longer than said", EditLine(good, "log ", "log 4321 0123456789abcdef 10:run log.txt"), "log: the path"},
