@@ -449,7 +449,8 @@ void CheckTotals(Reader& in, const Checkpoint& c) {
                 std::to_string(c.maxMoves));
     if (c.order != Checkpoint::Order::Fewest) return;
     // The fewest-choices order keeps its whole position in its own lines.
-    if (p.mergedSubtreeMoves != 0 || p.solutionCount != 0 || p.prefixMoves != 0 || !p.pending.empty())
+    if (p.mergedSubtreeMoves != 0 || p.solutionCount != 0 || p.prefixMoves != 0 ||
+        !p.pending.empty())
         in.fail("merged counts: a run of the fewest order has no position of the scan order");
     const FewestPosition& f = c.fewest;
     if (c.maxSolutions > 0 && f.solutionCount > c.maxSolutions)
