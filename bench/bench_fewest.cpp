@@ -145,9 +145,9 @@ Outcome RunOnce(Engine engine, Board& b, std::int64_t maxCoverings, double secon
         o.coverings = s.solutionCount();
         o.cut = host.cut;
         o.seconds = maxCoverings == 1 && host.first >= 0 ? host.first : s.elapsedSeconds();
-        o.cpuSeconds = (maxCoverings == 1 && host.firstCpu >= 0 ? host.firstCpu
-                                                                : bench::ThreadCpuSeconds()) -
-                       startCpu;
+        o.cpuSeconds =
+            (maxCoverings == 1 && host.firstCpu >= 0 ? host.firstCpu : bench::ThreadCpuSeconds()) -
+            startCpu;
         break;
     }
     case Dlx: {
@@ -174,9 +174,9 @@ Outcome RunOnce(Engine engine, Board& b, std::int64_t maxCoverings, double secon
         o.coverings = s.solutionCount();
         o.cut = host.cut;
         o.seconds = maxCoverings == 1 && host.first >= 0 ? host.first : s.elapsedSeconds();
-        o.cpuSeconds = (maxCoverings == 1 && host.firstCpu >= 0 ? host.firstCpu
-                                                                : bench::ThreadCpuSeconds()) -
-                       startCpu;
+        o.cpuSeconds =
+            (maxCoverings == 1 && host.firstCpu >= 0 ? host.firstCpu : bench::ThreadCpuSeconds()) -
+            startCpu;
         break;
     }
     }

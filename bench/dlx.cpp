@@ -108,8 +108,7 @@ bool Dlx::search() {
     Node* n = nodes_.data();
     if (n[0].right == 0) {
         ++result_.solutions;
-        if (result_.firstSeconds < 0)
-        {
+        if (result_.firstSeconds < 0) {
             result_.firstSeconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
             result_.firstCpuSeconds = ThreadCpuSeconds() - startCpu_;

@@ -105,7 +105,9 @@ struct Placement {
 constexpr int WindowMargin = WindowRadius * RowStride + WindowRadius + 1;
 
 // The linear offset, in grid indexes, of window bit k from its square.
-int WindowOffset(std::size_t k) { return Window[k].dr * RowStride + Window[k].dc; }
+int WindowOffset(std::size_t k) {
+    return Window[k].dr * RowStride + Window[k].dc;
+}
 
 } // namespace
 
@@ -145,7 +147,8 @@ public:
     }
 
     std::uint64_t window(int square) const {
-        const auto g = static_cast<std::size_t>(squares[static_cast<std::size_t>(square)] + WindowMargin);
+        const auto g =
+            static_cast<std::size_t>(squares[static_cast<std::size_t>(square)] + WindowMargin);
         return walls[static_cast<std::size_t>(square)] | covered[g];
     }
     void flip(const Placement& p) {
@@ -175,9 +178,7 @@ public:
                           1];
     }
 
-    bool fits(int square, std::uint32_t i) const {
-        return (window(square) & masks[i]) == 0;
-    }
+    bool fits(int square, std::uint32_t i) const { return (window(square) & masks[i]) == 0; }
 
     // Fitting placements at a square, counted until they reach `cap` (the result may then
     // exceed it).
@@ -390,8 +391,9 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
         for (std::size_t n = 0; n < PieceCells; ++n)
             for (std::uint16_t other : p.cells)
                 if (other != p.cells[n])
-                    masks[n] |= std::uint64_t{1} << WindowBit(RowOf(other) - RowOf(p.cells[n]),
-                                                              ColumnOf(other) - ColumnOf(p.cells[n]));
+                    masks[n] |= std::uint64_t{1}
+                                << WindowBit(RowOf(other) - RowOf(p.cells[n]),
+                                             ColumnOf(other) - ColumnOf(p.cells[n]));
         shapeMasks.push_back(masks);
         return static_cast<std::uint16_t>(shapes.size() - 1);
     };

@@ -20,8 +20,8 @@ QString StatusText(std::int64_t moves, double seconds, std::int64_t solutions);
 // cursor and button states for the length of the run, the live picture and pending
 // window messages at every refresh, and for each solution its number, picture, log entry
 // and announcement. It reaches the window only through the window's run operations
-// (setRunning, showSolution, showLiveBoard, showStatus, announceSolution). A log that cannot be written ends the run and is reported once it
-// has ended; it never passes for a successful run.
+// (setRunning, showSolution, showLiveBoard, showStatus, announceSolution). A log that cannot be
+// written ends the run and is reported once it has ended; it never passes for a successful run.
 class GuiSearchHost : public SearchHost, public FewestHost {
 public:
     // `log` is the open solution log, or null for a run without one.

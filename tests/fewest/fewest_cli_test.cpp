@@ -110,9 +110,9 @@ TEST_F(FewestCli, SameOutputOnAnyNumberOfJobs) {
 // Pictures are written for this order's coverings as for the scan order's: one per covering
 // reported, numbered as they are.
 TEST_F(FewestCli, PicturesOfEveryCoveringReported) {
-    const auto run = RunToEnd({"--order", "fewest", "--distinct", "--board", path("board.txt"),
-                               "--max-solutions", "3", "--quiet", "--png", path("png"), "--svg",
-                               path("svg")});
+    const auto run =
+        RunToEnd({"--order", "fewest", "--distinct", "--board", path("board.txt"),
+                  "--max-solutions", "3", "--quiet", "--png", path("png"), "--svg", path("svg")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(path("png")))

@@ -10,10 +10,10 @@
 
 #include <map>
 
+#include "render/boardrenderer.h"
 #include "tests/ui/modalanswerer.h"
 #include "tests/ui/uifixture.h"
 #include "ui/boardpicture.h"
-#include "render/boardrenderer.h"
 
 namespace {
 
