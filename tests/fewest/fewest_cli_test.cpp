@@ -14,7 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "model/analysis.h"
+#include "model/puzzels.h"
+#include "solver/fewestrun.h"
 #include "tests/longrun/child_process.h"
+#include "tests/reference/testboards.h"
 
 namespace tessal {
 namespace {
@@ -31,6 +35,21 @@ std::string MaskSeconds(const std::string& text) {
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The summary the core's own run of the 6 by 5 board ends with, so that the command line is
+// held to the library rather than to numbers copied from its output. That the library finds
+// every covering is for the enumeration tests to show.
+std::string LibrarySummary() {
+    Veld board = reference::Rectangle(6, 5);
+    Catalogue catalogue = MakeCatalogue();
+    AnalyseBoard(board, catalogue.pieces);
+    struct Quiet : FewestRunListener {
+        void solution(std::int32_t, std::int64_t, std::string_view) override {}
+    } quiet;
+    const FewestRunResult result = RunFewest(board, catalogue.pieces, {}, quiet);
+    return "\nReady\nmoves: " + std::to_string(result.moveCount) +
+           "\nsolutions: " + std::to_string(result.solutionCount) + "\n";
 }
 
 class FewestCli : public ::testing::Test {
@@ -133,8 +152,7 @@ TEST_F(FewestCli, InterruptedAndResumedEndsAsUninterrupted) {
     const auto whole = RunToEnd(
         {"--order", "fewest", "--board", path("board.txt"), "--log", path("whole.log"), "--quiet"});
     ASSERT_EQ(whole.exitCode, 0) << whole.err;
-    ASSERT_NE(whole.out.find("\nReady\nmoves: 115386\nsolutions: 17740\n"), std::string::npos)
-        << whole.out;
+    ASSERT_NE(whole.out.find(LibrarySummary()), std::string::npos) << whole.out;
 
     std::string out;
     const int status = Interrupted(out);
