@@ -27,6 +27,7 @@
 #include "render/boardrenderer.h"
 #include "ui/buttonicons.h"
 #include "ui/formfont.h"
+#include "ui/application.h"
 #include "ui/guisearchhost.h"
 #include "ui/settings.h"
 #include "ui/showmessage.h"
@@ -374,6 +375,11 @@ void TfrmTessal::cmdStartClick() {
         }
     } catch (const tessal::LogError&) {
         // Already reported by the end of the run; what was written stays in the file.
+    } catch (const std::exception& error) {
+        // Anything else that ends a run (memory running out, say) is shown, and the window
+        // is left ready for another run.
+        setRunning(false);
+        tessal::ui::ShowFailure(error.what());
     }
     running_ = false;
     if (closePending_) close();

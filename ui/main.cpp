@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "model/puzzels.h"
+#include "ui/application.h"
 #include "ui/connectwindows.h"
 #include "ui/editveld.h"
 #include "ui/frmhoera.h"
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
     // Before any window exists: every form reads the catalogues from its creation on.
     tessal::Catalogue catalogue = tessal::MakeCatalogue();
 
-    QApplication application(argc, argv);
+    tessal::ui::Application application(argc, argv);
 
     TfrmTessal frmTessal(catalogue);
     TfrmHoera frmHoera(frmTessal);
