@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 
+#include "solver/estimate.h"
 #include "solver/transcript.h"
 
 namespace tessal::cli {
@@ -58,7 +59,10 @@ bool CliListener::solution(std::int64_t number, std::int64_t moveCount, std::str
     return true;
 }
 
-void CliListener::progress(std::int64_t moves, std::int64_t solutions) { showStatus(moves, solutions, false); }
+void CliListener::progress(std::int64_t moves, std::int64_t solutions, double share) {
+    share_ = share;
+    showStatus(moves, solutions, false);
+}
 
 void CliListener::finishStatus(std::int64_t moves, std::int64_t solutions) { showStatus(moves, solutions, true); }
 
@@ -72,6 +76,7 @@ void CliListener::showStatus(std::int64_t moves, std::int64_t solutions, bool fi
     const double rate = sinceStart > 0 ? static_cast<double>(moves) / seconds : 0.0;
     std::fprintf(setup_.status, "\r\033[Kmoves: %" PRId64 "  (%.1f M/s)  solutions: %" PRId64 "  elapsed: %s", moves,
                  rate / 1e6, solutions, ClockText(seconds).c_str());
+    if (share_ >= 0 && !final) std::fprintf(setup_.status, "  %s", ShareText(share_, seconds).c_str());
     if (final) std::fputs("\n", setup_.status);
     std::fflush(setup_.status);
 }

@@ -33,7 +33,7 @@ public:
     explicit CliListener(Setup setup);
 
     bool solution(std::int64_t number, std::int64_t moveCount, std::string_view rows) override;
-    void progress(std::int64_t moves, std::int64_t solutions) override;
+    void progress(std::int64_t moves, std::int64_t solutions, double share) override;
     bool wantsCheckpoint() override;
     void checkpoint(const RunPosition& position) override;
     // The same for a run of the fewest-choices order.
@@ -57,6 +57,7 @@ public:
 private:
     void writeCheckpoint(Checkpoint c);
     void showStatus(std::int64_t moves, std::int64_t solutions, bool final);
+    double share_ = -1;  // of the whole search done, as last reported; -1: not known
 
     Setup setup_;
     std::chrono::steady_clock::time_point start_;

@@ -112,7 +112,7 @@ public:
         // The command line's listener ends the run itself when it cannot keep a covering.
         (void)events_.solution(number, moveCount, rows);
     }
-    void progress(std::int64_t moves, std::int32_t solutions) override { events_.progress(moves, solutions); }
+    void progress(std::int64_t moves, std::int32_t solutions) override { events_.progress(moves, solutions, -1); }
     bool wantsCheckpoint() override { return events_.wantsCheckpoint(); }
     void checkpoint(const FewestPosition& position) override { cli_.checkpoint(position); }
     bool interrupted() override { return events_.interrupted(); }

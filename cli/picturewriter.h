@@ -60,8 +60,8 @@ public:
         : inner_(inner), pictures_(pictures) {}
 
     bool solution(std::int64_t number, std::int64_t moveCount, std::string_view rows) override;
-    void progress(std::int64_t moves, std::int64_t solutions) override {
-        inner_.progress(moves, solutions);
+    void progress(std::int64_t moves, std::int64_t solutions, double share) override {
+        inner_.progress(moves, solutions, share);
     }
     bool wantsCheckpoint() override { return inner_.wantsCheckpoint(); }
     void checkpoint(const RunPosition& position) override { inner_.checkpoint(position); }

@@ -53,8 +53,9 @@ struct Entry {
 
 // Counting fitting placements is most of the search's work and a plain loop of AND and
 // compare: where the processor has AVX2 it does four placements at a time. The program picks
-// the version when it starts, so it runs on any x86-64 processor.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// the version when it starts, so it runs on any x86-64 processor. Under ThreadSanitizer the
+// picking would run before the sanitizer is ready, and crash.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define TESSAL_WIDE_LOOPS __attribute__((target_clones("avx2", "default")))
 #else
 #define TESSAL_WIDE_LOOPS

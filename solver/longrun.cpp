@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "solver/estimate.h"
 #include "solver/transcript.h"
 
 namespace tessal {
@@ -107,6 +108,7 @@ struct Unit {
     bool pastLimit = false;               // a covering it found lies beyond a limit of the run
     bool cannotGive = false;              // running: it had nothing to give away when last asked
     std::int64_t liveMoves = 0;           // while running: its move count at the last refresh
+    std::optional<SearchState> liveState; // while running: where its search stood then
     std::int64_t keptFrom = -1;           // its move count when it last gave work away
     std::shared_ptr<const Veld> haltGrid; // with a halt: the grid as its search left it
 
@@ -123,6 +125,7 @@ struct Unit {
         halt = Halt::None;
         pastLimit = false;
         liveMoves = 0;
+        liveState.reset();
         haltGrid.reset();
     }
 };
@@ -187,6 +190,7 @@ private:
     void quitAll(Lock& lock);
     RunPosition savedPosition() const;
     std::int64_t movesSoFar() const;
+    std::vector<ShareMark> shareMarks() const;
     LongRunResult finish(Exit exit, Lock& lock);
 
     const Veld& board_;
@@ -339,6 +343,7 @@ void LongRun::Impl::checkIn(UnitHost& host, Solver& solver, bool atRefresh) {
     Unit& unit = *host.unit();
     host.handOver();
     unit.liveMoves = solver.moveCount();
+    if (atRefresh) unit.liveState = solver.state();
     if (&unit == &units_.front()) {
         mergeReady_.notify_one();
         drained_.wait(lock, [&] {
@@ -462,6 +467,7 @@ void LongRun::Impl::workerLoop() {
         --idle_;
         if (quit_) return;
         unit->running = true;
+        unit->liveState.reset();
         ++running_;
         try {
             search(unit, solver, grid, lock);
@@ -649,6 +655,37 @@ RunPosition LongRun::Impl::savedPosition() const {
     return position;
 }
 
+// Where each unit begins and how far its search has come, as last seen.
+std::vector<ShareMark> LongRun::Impl::shareMarks() const {
+    std::vector<ShareMark> marks;
+    for (const Unit& unit : units_) {
+        ShareMark mark;
+        mark.start = unit.work.start;
+        mark.searched = unit.work.stage == WorkUnit::Stage::Searched;
+        if (unit.running && unit.liveState)
+            mark.at = *unit.liveState;
+        else if (unit.work.stage == WorkUnit::Stage::Started)
+            mark.at = unit.work.current;
+        marks.push_back(std::move(mark));
+    }
+    return marks;
+}
+
+double ShareDone(const Veld& board, const PieceCatalogue& pieces, const std::vector<ShareMark>& marks) {
+    if (marks.empty()) return 1;
+    // The units follow one another in the search's order, each ending where the next
+    // begins: behind lie everything before the first and what each has searched of its own.
+    std::vector<double> starts;
+    for (const ShareMark& mark : marks) starts.push_back(SearchShare(board, pieces, mark.start));
+    double share = starts.front();
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        const double end = i + 1 < marks.size() ? starts[i + 1] : 1.0;
+        const double at = marks[i].searched ? end : marks[i].at ? SearchShare(board, pieces, *marks[i].at) : starts[i];
+        share += std::clamp(at, starts[i], end) - starts[i];
+    }
+    return std::clamp(share, 0.0, 1.0);
+}
+
 std::int64_t LongRun::Impl::movesSoFar() const {
     std::int64_t moves = mergedMoves_;
     for (const Unit& unit : units_)
@@ -756,8 +793,9 @@ LongRunResult LongRun::Impl::run(const RunPosition* from) {
                 if (now - lastProgress >= std::chrono::milliseconds(200)) {
                     lastProgress = now;
                     const std::int64_t moves = movesSoFar(), solutions = solutionCount_;
+                    const std::vector<ShareMark> marks = shareMarks();
                     lock.unlock();
-                    listener_.progress(moves, solutions);
+                    listener_.progress(moves, solutions, ShareDone(board_, pieces_, marks));
                     lock.lock();
                 }
                 mergeReady_.wait_for(lock, PollInterval);

@@ -20,6 +20,7 @@
 // searched again from its start when it comes first, with the limit.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,8 +113,10 @@ public:
     virtual bool solution(std::int64_t number, std::int64_t moveCount, std::string_view rows) = 0;
     // A few times a second: moves made so far (approximate while threads run ahead),
     // solutions reported.
-    virtual void progress(std::int64_t moves, std::int64_t solutions) {
-        (void)moves, (void)solutions;
+    // `share`: how much of the whole search lies behind (0 to 1, never going back), or -1
+    // where it is not known.
+    virtual void progress(std::int64_t moves, std::int64_t solutions, double share) {
+        (void)moves, (void)solutions, (void)share;
     }
     // A few times a second: whether to pause for a checkpoint.
     virtual bool wantsCheckpoint() { return false; }
@@ -132,6 +135,16 @@ struct LongRunResult {
     Veld grid;            // the board as the single-threaded run would have left it
     RunPosition position; // where to continue, when interrupted
 };
+
+// What the share of a run done is computed from: for each unit of work left, in order,
+// its start and where its search stands (none: not begun), or that it is searched.
+struct ShareMark {
+    SearchState start;
+    std::optional<SearchState> at;
+    bool searched = false;
+};
+// The share of the whole search behind a run whose units stand so.
+double ShareDone(const Veld& board, const PieceCatalogue& pieces, const std::vector<ShareMark>& marks);
 
 class LongRun {
 public:
