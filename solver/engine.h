@@ -79,6 +79,7 @@ public:
     double elapsedSeconds() const;
     const SearchState& state() const { return state_; }
     const Veld& veld() const { return veld_; }
+    const PieceCatalogue& pieces() const { return pieces_; }
 
     void setRefreshInterval(std::int64_t placements) { refreshInterval_ = placements; }
     std::int64_t refreshInterval() const { return refreshInterval_; }

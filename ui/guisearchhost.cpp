@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "solver/estimate.h"
 #include "solver/transcript.h"
 #include "ui/frmtessal.h"
 #include "ui/showmessage.h"
@@ -59,7 +60,15 @@ void GuiSearchHost::ReportSolution(const Counts& counts) {
     }
 }
 
-void GuiSearchHost::refresh(Solver& solver) { refreshWith(CountsOf(solver)); }
+void GuiSearchHost::refresh(Solver& solver) {
+    Counts counts = CountsOf(solver);
+    // The share is measured on the empty board; the search's own position says which
+    // pieces lie where.
+    Veld board = solver.veld();
+    board.ClearPlacements();
+    counts.share = SearchShare(board, solver.pieces(), solver.state());
+    refreshWith(counts);
+}
 
 void GuiSearchHost::refreshWith(const Counts& counts) {
     main_.showLiveBoard();
@@ -92,7 +101,9 @@ void GuiSearchHost::end(const Counts& counts, bool stopped) {
 }
 
 void GuiSearchHost::showStatus(const Counts& counts) {
-    main_.showStatus(StatusText(counts.moves, counts.seconds, counts.solutions));
+    QString text = StatusText(counts.moves, counts.seconds, counts.solutions);
+    if (counts.share >= 0) text += QStringLiteral("   ") + QString::fromStdString(ShareText(counts.share, counts.seconds));
+    main_.showStatus(text);
 }
 
 }  // namespace tessal::ui

@@ -46,6 +46,7 @@ private:
         std::int64_t moves;
         double seconds;
         std::int64_t solutions;
+        double share = -1;  // of the whole search done; -1: not known
     };
     template <class Engine>
     static Counts CountsOf(const Engine& engine) {

@@ -10,6 +10,7 @@
 #include "model/puzzels.h"
 #include "solver/engine.h"
 #include "solver/estimate.h"
+#include "solver/longrun.h"
 #include "tests/reference/reference_solver.h"
 #include "tests/reference/testboards.h"
 
@@ -184,6 +185,46 @@ TEST(SearchShare, HalfwayThroughTheFirstLevel) {
     // its subtree is given up (as the split does), 1/k is.
     EXPECT_DOUBLE_EQ(SearchShare(a.board, a.pieces, first.seen), 0);
     EXPECT_NEAR(SearchShare(a.board, a.pieces, solver.state()), 1.0 / rootChildren, 1e-12);
+}
+
+// A long run on two threads reports a share that never goes back; it is the share of the
+// units' positions, so a unit that has searched nothing adds nothing.
+TEST(SearchShare, ALongRunOnTwoThreadsNeverGoesBack) {
+    const Analysed a = Analyse(reference::Rectangle(8, 6));
+    struct Shares : LongRunListener {
+        std::vector<double> seen;
+        bool solution(std::int64_t, std::int64_t, std::string_view) override { return true; }
+        void progress(std::int64_t, std::int64_t, double share) override { seen.push_back(share); }
+    } listener;
+    LongRunOptions options;
+    options.jobs = 2;
+    options.maxMoves = FastBuild ? 60'000'000 : 6'000'000;
+    options.refreshInterval = 1 << 16;
+    LongRun(a.board, a.pieces, options).run(listener);
+    for (std::size_t i = 0; i < listener.seen.size(); ++i) {
+        EXPECT_GE(listener.seen[i], 0);
+        EXPECT_LE(listener.seen[i], 1);
+        if (i > 0) {
+            EXPECT_GE(listener.seen[i], listener.seen[i - 1]) << "went back at report " << i;
+        }
+    }
+
+    // One unit from the start: its own position's share. The same searched, with a second
+    // unit after it that has not begun: the share where the second begins.
+    Veld grid = a.board;
+    Solver solver(grid, a.pieces);
+    solver.setMoveLimit(100'000);
+    struct Quiet : SearchHost {
+        void reportSolution(Solver&) override {}
+    } quiet;
+    solver.Solve(quiet);
+    const SearchState there = solver.state();
+    ShareMark running{SearchState{}, there, false};
+    EXPECT_DOUBLE_EQ(ShareDone(a.board, a.pieces, {running}), SearchShare(a.board, a.pieces, there));
+    ShareMark searched{SearchState{}, std::nullopt, true};
+    ShareMark next{there, std::nullopt, false};
+    EXPECT_DOUBLE_EQ(ShareDone(a.board, a.pieces, {searched, next}), SearchShare(a.board, a.pieces, there));
+    EXPECT_GT(SearchShare(a.board, a.pieces, there), 0);
 }
 
 TEST(ShareText, ReadsAsAPersonPlans) {
