@@ -106,10 +106,9 @@ struct Unit {
     bool running = false;
     Halt halt = Halt::None;               // Started: how its last search stopped
     bool pastLimit = false;               // a covering it found lies beyond a limit of the run
-    bool cannotGive = false;              // running: it had nothing to give away when last asked
     std::int64_t liveMoves = 0;           // while running: its move count at the last refresh
     std::optional<SearchState> liveState; // while running: where its search stood then
-    std::int64_t keptFrom = -1;           // its move count when it last gave work away
+    int givenAt = -1;                     // given away whole at this depth in this run
     std::shared_ptr<const Veld> haltGrid; // with a halt: the grid as its search left it
 
     std::int64_t movesSoFar() const { return running ? liveMoves : work.moves; }
@@ -171,13 +170,12 @@ private:
     }
     static bool runnable(const Unit& unit, const Bounds& bounds);
     UnitIt nextRunnable();
-    const Unit* firstGiver() const;
 
     // The search threads.
     void workerLoop();
     void search(UnitIt unit, Solver& solver, Veld& grid, Lock& lock);
     void checkIn(UnitHost& host, Solver& solver, bool atRefresh);
-    void learnSplitHeight(std::int64_t kept);
+    void learnSplitDepth(int depth, std::int64_t moves);
 
     // The caller's thread.
     // Stopping, it reports nothing of a unit the run can stand at the start of.
@@ -208,13 +206,11 @@ private:
     std::list<Unit> units_;           // in the single-threaded order
     std::int64_t mergedMoves_ = 0;
     std::int64_t solutionCount_ = 0;
-    // How many depths above where it stands a search divides itself. What it keeps, the
-    // rest of the branch it is in, is searched next in order: much less than a second of
-    // work and the threads spend their time waiting for work, much more and what the
-    // other thread searches meanwhile lies so far ahead that a stop or a limit comes
-    // before it counts. Learnt from what the searches kept so far. --split-depth fixes the
-    // depth instead.
-    int splitHeight_ = 6;
+    // The depth at which a search divides itself. Work handed to a thread should take it
+    // seconds: much less and the threads spend their time waiting for work, much more and
+    // it lies so far ahead of the output that a stop or a limit comes before it counts.
+    // Set from the sizes of the pieces given away so far, beginning deep in the tree.
+    int splitDepth_ = 0;
     const bool splitDepthFixed_ = options_.splitDepth > 0;
     // Between refreshes of a search on several threads, where it can divide itself: a
     // thread without work waits for one.
@@ -264,12 +260,9 @@ bool LongRun::Impl::runnable(const Unit& unit, const Bounds& bounds) {
 }
 
 // The first unit in order that a thread could search now.
-// None while a running search before it can still divide itself: work right after that one
-// is merged sooner than work further on.
 LongRun::Impl::UnitIt LongRun::Impl::nextRunnable() {
     std::int64_t moves = mergedMoves_, coverings = mergedCoverings();
     for (auto it = units_.begin(); it != units_.end(); ++it) {
-        if (it->running && !it->cannotGive && !it->work.toLimit) return units_.end();
         if (runnable(*it, boundsAfter(moves, coverings))) return it;
         moves += it->movesSoFar();
         coverings += it->work.coverings();
@@ -360,16 +353,14 @@ void LongRun::Impl::checkIn(UnitHost& host, Solver& solver, bool atRefresh) {
         solver.requestStop();
         return;
     }
-    if (idle_ > 0 && !unit.work.toLimit && firstGiver() == &unit) {
-        const int depth = splitDepthFixed_ ? options_.splitDepth
-                                           : std::max(0, solver.state().Depth - splitHeight_);
-        if (std::optional<Solver::GivenWork> given = solver.giveAwayRest(depth)) {
+    if (idle_ > 0 && !unit.work.toLimit && nextRunnable() == units_.end()) {
+        if (std::optional<Solver::GivenWork> given = solver.giveAwayRest(splitDepth_)) {
             unit.work.floor = solver.floorDepth();
-            unit.keptFrom = solver.moveCount();
             const UnitIt after = std::next(host.unit());
             Unit rest;
             rest.work.start = given->rest;
             rest.work.floor = given->rest.Depth;
+            rest.givenAt = given->rest.Depth;
             units_.insert(after, std::move(rest));
             if (given->above) {
                 Unit above;
@@ -378,32 +369,22 @@ void LongRun::Impl::checkIn(UnitHost& host, Solver& solver, bool atRefresh) {
                 units_.insert(after, std::move(above));
             }
             workReady_.notify_all();
-        } else {
-            unit.cannotGive = true;
-            workReady_.notify_all();
         }
     }
 }
 
-// The first running search in order that may divide itself, when no unit before it waits.
-const Unit* LongRun::Impl::firstGiver() const {
-    std::int64_t moves = mergedMoves_, coverings = mergedCoverings();
-    for (const Unit& unit : units_) {
-        if (unit.running && !unit.cannotGive && !unit.work.toLimit) return &unit;
-        if (runnable(unit, boundsAfter(moves, coverings))) return nullptr;
-        moves += unit.movesSoFar();
-        coverings += unit.work.coverings();
-    }
-    return nullptr;
-}
-
-// Branches grow fast towards the root, and unevenly: the height moves one step at a time.
-void LongRun::Impl::learnSplitHeight(std::int64_t kept) {
-    const std::int64_t wanted = 64 * refreshInterval_;
-    if (kept < wanted / 4)
-        splitHeight_ = std::min(PieceCount, splitHeight_ + 1);
-    else if (kept > wanted * 4)
-        splitHeight_ = std::max(1, splitHeight_ - 1);
+// A piece one depth shallower holds several times as many moves: the depth moves by one
+// for every eightfold difference from the size wanted.
+void LongRun::Impl::learnSplitDepth(int depth, std::int64_t moves) {
+    if (splitDepthFixed_) return;
+    const std::int64_t wanted = 256 * refreshInterval_;
+    int steps = 0;
+    for (std::int64_t m = std::max<std::int64_t>(moves, 1); m < wanted / 2 && steps < 8; m *= 8)
+        --steps;
+    for (std::int64_t m = moves; m > wanted * 2 && steps < 8; m /= 8)
+        ++steps;
+    if (steps < 0) splitDepth_ = std::max(0, std::min(splitDepth_, depth) + steps);
+    if (steps > 0) splitDepth_ = std::min(PieceCount, std::max(splitDepth_, depth) + steps);
 }
 
 // Searches the unit from where it stands until it ends, reaches a bound or is paused.
@@ -418,7 +399,6 @@ void LongRun::Impl::search(UnitIt unit, Solver& solver, Veld& grid, Lock& lock) 
     const Bounds bounds = boundsOf(*unit);
     if (moves >= bounds.moves || coverings >= bounds.coverings) return;
     unit->liveMoves = moves;
-    unit->cannotGive = false;
     lock.unlock();
     grid = board_;
     LayPosition(from, pieces_, grid);
@@ -439,7 +419,7 @@ void LongRun::Impl::search(UnitIt unit, Solver& solver, Veld& grid, Lock& lock) 
     const Halt halt = host.halt(solver);
     if (solver.exhausted() && halt == Halt::None) {
         work.stage = WorkUnit::Stage::Searched;
-        if (unit->keptFrom >= 0) learnSplitHeight(work.moves - unit->keptFrom);
+        if (unit->givenAt >= 0) learnSplitDepth(unit->givenAt, work.moves);
     } else if (fresh && work.moves == 0 && halt == Halt::None) {
         // Paused before its first step: still at its start.
     } else {
@@ -481,7 +461,6 @@ void LongRun::Impl::workerLoop() {
         unit->running = false;
         --running_;
         mergeReady_.notify_one();
-        workReady_.notify_all(); // no longer holds back the units after it
         // What it was doing when it failed cannot be saved: the run ends without a checkpoint.
         if (failed_) return;
     }
@@ -750,6 +729,9 @@ LongRunResult LongRun::Impl::run(const RunPosition* from) {
     refreshInterval_ = std::max<std::int64_t>(
         1, options_.jobs > 1 ? std::min<std::int64_t>(options_.refreshInterval, 1 << 18)
                              : options_.refreshInterval);
+    splitDepth_ = splitDepthFixed_
+                      ? options_.splitDepth
+                      : std::clamp(board_.emptyCount() / PieceCells - 6, 0, PieceCount);
     mergedMoves_ = start.mergedMoves;
     solutionCount_ = start.solutionCount;
     for (const WorkUnit& work : start.units) {

@@ -606,8 +606,9 @@ TEST_F(InterruptAndResume, FromACheckpointOfThePreviousFormat) {
 // taken while it ran, the run ends as an uninterrupted one, the log cut back to the
 // solutions the copy records.
 TEST_F(LongRunCliTest, PeriodicCheckpointAfterAKill) {
-    // Long enough, with the fast engine, for a checkpoint a second to come round.
-    const Args args = {"--board", board(Rectangle(8, 6)), "--quiet", "--max-moves", FastBuild ? "60000000" : "1500000"};
+    // Long enough, with the fast engine on two threads, for a checkpoint a second to come
+    // round and the run still to be going well after it.
+    const Args args = {"--board", board(Rectangle(8, 6)), "--quiet", "--max-moves", FastBuild ? "200000000" : "1500000"};
     Args plain = args;
     plain.insert(plain.end(), {"--jobs", "1", "--log", path("ref.log")});
     const Finished ref = RunToEnd(plain);
@@ -615,7 +616,7 @@ TEST_F(LongRunCliTest, PeriodicCheckpointAfterAKill) {
 
     Args watched = args;
     watched.insert(watched.end(), {"--jobs", "2", "--log", path("run.log"), "--checkpoint", path("run.checkpoint"),
-                                   "--checkpoint-interval", "1", "--refresh-interval", "4096"});
+                                   "--checkpoint-interval", "1"});
     Child child(watched);
     ASSERT_TRUE(child.readUntil([&](const std::string&) { return fs::exists(path("run.checkpoint")); }, 60s))
         << "no checkpoint written while the run lasted";
