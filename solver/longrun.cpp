@@ -665,6 +665,18 @@ double ShareDone(const Veld& board, const PieceCatalogue& pieces, const std::vec
     return std::clamp(share, 0.0, 1.0);
 }
 
+double ShareDone(const Veld& board, const PieceCatalogue& pieces, const RunPosition& position) {
+    std::vector<ShareMark> marks;
+    for (const WorkUnit& unit : position.units) {
+        ShareMark mark;
+        mark.start = unit.start;
+        mark.searched = unit.stage == WorkUnit::Stage::Searched;
+        if (unit.stage == WorkUnit::Stage::Started) mark.at = unit.current;
+        marks.push_back(std::move(mark));
+    }
+    return ShareDone(board, pieces, marks);
+}
+
 std::int64_t LongRun::Impl::movesSoFar() const {
     std::int64_t moves = mergedMoves_;
     for (const Unit& unit : units_)

@@ -227,6 +227,33 @@ TEST(SearchShare, ALongRunOnTwoThreadsNeverGoesBack) {
     EXPECT_GT(SearchShare(a.board, a.pieces, there), 0);
 }
 
+// A run stopped and resumed goes on from the share it had: the share comes from the position
+// a checkpoint keeps.
+TEST(SearchShare, GoesOnAfterAResume) {
+    const Analysed a = Analyse(reference::Rectangle(8, 6));
+    struct StopAfterReports : LongRunListener {
+        int wanted = 3;
+        std::vector<double> seen;
+        bool solution(std::int64_t, std::int64_t, std::string_view) override { return true; }
+        void progress(std::int64_t, std::int64_t, double share) override { seen.push_back(share); }
+        bool interrupted() override { return static_cast<int>(seen.size()) >= wanted; }
+    } first, second;
+    LongRunOptions options;
+    options.jobs = 2;
+    options.refreshInterval = 1 << 16;
+    const LongRunResult stopped = LongRun(a.board, a.pieces, options).run(first);
+    ASSERT_TRUE(stopped.interrupted);
+    ASSERT_FALSE(first.seen.empty());
+    const double saved = ShareDone(a.board, a.pieces, stopped.position);
+    EXPECT_GE(saved, first.seen.back());
+    EXPECT_LT(saved, 1);
+    second.wanted = 1;
+    options.jobs = 1;
+    LongRun(a.board, a.pieces, options).run(second, &stopped.position);
+    ASSERT_FALSE(second.seen.empty());
+    EXPECT_GE(second.seen.front(), saved);
+}
+
 TEST(ShareText, ReadsAsAPersonPlans) {
     EXPECT_EQ(ShareText(0, 10), "0.0% done");
     EXPECT_EQ(ShareText(0.372, 150), "37.2% done, about 4 min left");
