@@ -168,7 +168,6 @@ TEST(SearchShare, HalfwayThroughTheFirstLevel) {
         solver.Solve(counter);
     }
     ASSERT_GT(rootChildren, 1);
-    SearchState afterFirst;
     Veld grid = a.board;
     Solver solver(grid, a.pieces);
     struct StopAtFirstRootChild : SearchHost {
