@@ -69,19 +69,19 @@ struct Outcome {
     bool cut = false; // reached the time cap
 };
 
-// Stops a search at a covering count or at a deadline.
-class FewestTimer : public FewestHost {
+// Stops a search at a covering count or at a deadline; either engine, through its host.
+template <class Host, class Search>
+class Timer : public Host {
 public:
-    FewestTimer(std::int64_t maxCoverings, Clock::time_point deadline)
-        : max_(maxCoverings), deadline_(deadline) {}
-    void reportSolution(FewestSearch& s) override {
+    Timer(std::int64_t maxCoverings, Clock::time_point deadline) : max_(maxCoverings), deadline_(deadline) {}
+    void reportSolution(Search& s) override {
         if (first < 0) {
             first = s.elapsedSeconds();
             firstCpu = bench::ThreadCpuSeconds();
         }
         if (max_ > 0 && s.solutionCount() >= max_) s.requestStop();
     }
-    void refresh(FewestSearch& s) override {
+    void refresh(Search& s) override {
         if (Clock::now() >= deadline_) {
             cut = true;
             s.requestStop();
@@ -96,31 +96,8 @@ private:
     Clock::time_point deadline_;
 };
 
-class ScanTimer : public SearchHost {
-public:
-    ScanTimer(std::int64_t maxCoverings, Clock::time_point deadline)
-        : max_(maxCoverings), deadline_(deadline) {}
-    void reportSolution(Solver& s) override {
-        if (first < 0) {
-            first = s.elapsedSeconds();
-            firstCpu = bench::ThreadCpuSeconds();
-        }
-        if (max_ > 0 && s.solutionCount() >= max_) s.requestStop();
-    }
-    void refresh(Solver& s) override {
-        if (Clock::now() >= deadline_) {
-            cut = true;
-            s.requestStop();
-        }
-    }
-    double first = -1;
-    double firstCpu = -1;
-    bool cut = false;
-
-private:
-    std::int64_t max_;
-    Clock::time_point deadline_;
-};
+using FewestTimer = Timer<FewestHost, FewestSearch>;
+using ScanTimer = Timer<SearchHost, Solver>;
 
 enum Engine { Fewest, FewestDistinct, Dlx, Scan };
 const char* const EngineNames[] = {"fewest", "fewest --distinct", "dancing links", "scan order"};
