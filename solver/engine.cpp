@@ -179,6 +179,20 @@ private:
     int depthOf(const Frame* f) const { return static_cast<int>(f - frames_.data()); }
     PackedEntry entry(int depth) const { return frames_[static_cast<std::size_t>(depth - 1)].entry; }
 
+    // The ways a run ends, and where each leaves the cursor as the plain search would.
+    // Nothing left: no orientation is left at frame f's anchor, and f is the floor.
+    Position exhaustedAt(const Frame* f) const { return {depthOf(f), f->anchor, PieceCount + 1, 0, true}; }
+    // Stopped after `piece` in `orient` was tried at f's anchor and does not lie there
+    // (lifted again, or turned down by the hole check): next comes the orientation after it.
+    Position stoppedAfterTry(const Frame* f, int piece, int orient) const {
+        return {depthOf(f), f->anchor, piece, orient};
+    }
+    // Stopped with a piece just laid at `anchor` that stays: next comes the lowest free piece
+    // at the first empty cell after it.
+    Position stoppedAfterPlacing(const Frame* next, int anchor) const {
+        return {depthOf(next), anchor, lowestFreePiece(depthOf(next)), 0};
+    }
+
     // Takes the frame's neighbourhood from the occupancy and what fits in it.
     void enter(Frame& f) {
         f.room = RoomAhead(f.anchor, scanLimit_);
@@ -428,11 +442,12 @@ template <bool Splitting>
         if (f->anchor >= scanLimit_) {
             // Covered: report it, then lift the piece that completed it, as a step would.
             reportSolution(s.Depth, f->anchor);
+            // At the floor the covering was all that was left: the cursor stays where it was.
             if (s.Depth <= floor_) return {s.Depth, f->anchor, s.CurPiece, s.CurOrient, true};
             --f;
             const NumberedOrientation& lifted = tables_.orientation(f->placed);
             moveCutUp(f);
-            if (stopped()) return {depthOf(f), f->anchor, lifted.piece, lifted.orient};
+            if (stopped()) return stoppedAfterTry(f, lifted.piece, lifted.orient);
         } else {
             enter(*f);
             const int start = tables_.nextNumber(s.CurPiece, s.CurOrient);
@@ -449,12 +464,12 @@ template <bool Splitting>
         const int g = f->untried.first();
         if (g == MaxSetOrientations) {
             // Nothing more fits at this anchor: back to the piece below, or the search is over.
-            if (f <= floorFrame) return {depthOf(f), f->anchor, PieceCount + 1, 0, true};
+            if (f <= floorFrame) return exhaustedAt(f);
             --f;
             moveCutUp(f);
             if (stopped()) {
                 const NumberedOrientation& lifted = tables_.orientation(f->placed);
-                return {depthOf(f), f->anchor, lifted.piece, lifted.orient};
+                return stoppedAfterTry(f, lifted.piece, lifted.orient);
             }
             continue;
         }
@@ -478,7 +493,7 @@ template <bool Splitting>
             host_.subtreeReached(solver_);
             nextEvent_ = NextMoveEvent(moves_, solver_.refreshInterval_, solver_.moveLimit_);
             toEvent = nextEvent_ - moves_;
-            if (stopped()) return {depthOf(f), f->anchor, o.piece, o.orient};
+            if (stopped()) return stoppedAfterTry(f, o.piece, o.orient);
             continue;
         }
 
@@ -501,7 +516,7 @@ template <bool Splitting>
         // check passed is hard to foresee on its own. The room is at least 1.
         if ((delta & -static_cast<int>(stands)) >= f->room) {
             // The piece stays; the next anchor has to be found on the whole grid.
-            if (stopped()) return {depthOf(next), f->anchor, lowestFreePiece(depthOf(next)), 0};
+            if (stopped()) return stoppedAfterPlacing(next, f->anchor);
             occupyUpTo(f, g);
             next->anchor = occupancy_.firstEmpty(f->anchor, scanLimit_);
             if (next->anchor < scanLimit_) {
@@ -514,7 +529,7 @@ template <bool Splitting>
             reportSolution(depthOf(next), next->anchor);
             toEvent = nextEvent_ - moves_;
             moveCutUp(f);
-            if (stopped()) return {depthOf(f), f->anchor, o.piece, o.orient};
+            if (stopped()) return stoppedAfterTry(f, o.piece, o.orient);
             continue;
         }
 
@@ -522,7 +537,7 @@ template <bool Splitting>
         // anchor: the search goes on from there.
         // One branch for both conditions: which way it goes is hard to foresee.
         if (stands & !nearFit.empty()) {
-            if (stopped()) return {depthOf(next), f->anchor, lowestFreePiece(depthOf(next)), 0};
+            if (stopped()) return stoppedAfterPlacing(next, f->anchor);
             next->around.parts[2] = ShiftedPart(placed, delta, 2);
             next->untried = nearFit & tables.fittingFar(next->around);
             if (!next->untried.empty()) {
@@ -535,7 +550,7 @@ template <bool Splitting>
             // Rows 4 and 5 leave nothing after all: the next step finds nothing and lifts the
             // piece again, which is settled here rather than one frame up.
             moveCutUp(f);
-            if (stopped()) return {depthOf(f), f->anchor, o.piece, o.orient};
+            if (stopped()) return stoppedAfterTry(f, o.piece, o.orient);
             continue;
         }
         // Either the hole check rejected the piece (one step), or it stays but nothing fits
@@ -543,8 +558,8 @@ template <bool Splitting>
         // with the next orientation here; only a stop request tells the cases apart.
         if (stands) moveCutUp(f);
         if (stopped()) {
-            if (stands) return {depthOf(next), f->anchor, lowestFreePiece(depthOf(next)), 0};
-            return {depthOf(f), f->anchor, o.piece, o.orient};
+            if (stands) return stoppedAfterPlacing(next, f->anchor);
+            return stoppedAfterTry(f, o.piece, o.orient);
         }
     }
 }
