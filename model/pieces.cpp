@@ -12,6 +12,8 @@ struct PieceRow {
 // Orientation order per piece: orientation 1, then its clockwise quarter turns while they
 // give new shapes, then the mirror image of orientation 1 and its quarter turns. The values
 // are the binding table; the rule only explains it. Row 23 is filled by the board analysis.
+// One row per piece, as the table is read.
+// clang-format off
 const PieceRow PieceTable[PieceCount + 1] = {
     {0, {}},
     /*  1 */ {4, {{30, 59, 60, 61, 90}, {29, 30, 31, 32, 60}, {29, 30, 31, 60, 90}, {28, 29, 30, 31, 60}}},
@@ -69,6 +71,7 @@ const PieceRow PieceTable[PieceCount + 1] = {
     /* 34 */ {4, {{29, 30, 58, 59, 88}, {1, 31, 32, 62, 63}, {30, 31, 61, 62, 92}, {1, 29, 30, 58, 59}}},
     /* 35 */ {2, {{30, 60, 90, 120, 150}, {1, 2, 3, 4, 5}}},
 };
+// clang-format on
 
 }  // namespace
 
