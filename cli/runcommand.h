@@ -1,0 +1,36 @@
+#pragma once
+
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "model/pieces.h"
+#include "model/veld.h"
+#include "solver/longrun.h"
+
+namespace tessal::cli {
+
+// Searches the scan order from the start, or from `from`, reporting to `listener` exactly as
+// LongRun::run does.
+using ScanRunner = std::function<LongRunResult(const Veld& board, const PieceCatalogue& pieces,
+                                               const LongRunOptions& options, LongRunListener& listener,
+                                               const RunPosition* from)>;
+
+// The scan order on this process's threads.
+LongRunResult RunScanOrder(const Veld& board, const PieceCatalogue& pieces, const LongRunOptions& options,
+                           LongRunListener& listener, const RunPosition* from);
+
+struct CommandSetup {
+    const char* program = "tessal-cli"; // the name messages begin with
+    std::string usagePreface;           // printed before the options by --help
+    ScanRunner runScan;                 // empty: RunScanOrder
+    int extraStopSignal = 0;            // a signal that stops the run as SIGINT does; 0: none
+};
+
+// Does what the command line asks: checks the options and files, runs the search with its
+// log, checkpoints and pictures, and prints the summary. Returns the exit status.
+int RunCommand(const std::vector<std::string>& args, const CommandSetup& command = {});
+
+}  // namespace tessal::cli
