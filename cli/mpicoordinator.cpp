@@ -16,11 +16,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Units a worker holds at once: one it searches and the next, so that it never waits for
-// rank 0 between two.
-constexpr int UnitsPerWorker = 2;
-// Units handed out or searched ahead of the first unmerged one, per worker: their coverings
-// wait in rank 0's memory until the units before them are merged.
+// Units a worker holds at once: at least the one it searches and the next, so that it never
+// waits for rank 0 between two; of small units, enough for this many moves on each of its
+// threads (about a tenth of a second), as rank 0 looks for messages only every millisecond.
+constexpr int LeastHeld = 2;
+constexpr int MostHeld = 64;
+constexpr std::int64_t HeldMoves = std::int64_t{1} << 23;
+// Units handed out or searched ahead of the first unmerged one, per worker, beyond those it
+// holds: their coverings wait in rank 0's memory until the units before them are merged.
 constexpr std::size_t AheadPerWorker = 32;
 // Dividing a unit, rank 0 searches its first placements itself; a unit whose subtrees are
 // all this small it searches whole, and one it could not divide by then goes out whole.
@@ -53,8 +56,8 @@ public:
         held_.assign(static_cast<std::size_t>(size), 0);
         splitDepth_ = options_.splitDepth > 0 ? options_.splitDepth
                                               : std::clamp(board_.emptyCount() / PieceCells - 6, 1, PieceCount);
-        const int jobs = std::max(1, options_.jobs);
-        wantedMoves_ = (std::int64_t{1} << 25) * jobs;
+        jobs_ = std::max(1, options_.jobs);
+        wantedMoves_ = (std::int64_t{1} << 25) * jobs_;
     }
 
     LongRunResult run(const RunPosition* from);
@@ -89,7 +92,11 @@ private:
     std::int64_t solutionCount_ = 0;
     std::vector<int> held_; // units each rank holds
     int splitDepth_ = 1;
+    int jobs_ = 1;
     std::int64_t wantedMoves_ = 0;
+    int heldTarget_ = LeastHeld;  // units each worker is to hold
+    std::int64_t doneMoves_ = 0;   // of the units searched by workers so far
+    std::int64_t doneUnits_ = 0;
     Clock::time_point lastProgress_ = Clock::now();
 };
 
@@ -136,6 +143,10 @@ void Coordinator::take(const Received& message) {
         entry.rank = 0;
         --held_[static_cast<std::size_t>(message.source)];
         if (entry.learns && !entry.atBound) learn(entry);
+        doneMoves_ += entry.moves - entry.work.moves;
+        ++doneUnits_;
+        const std::int64_t average = std::max<std::int64_t>(1, doneMoves_ / doneUnits_);
+        heldTarget_ = static_cast<int>(std::clamp<std::int64_t>(HeldMoves * jobs_ / average, LeastHeld, MostHeld));
     }
 }
 
@@ -154,6 +165,8 @@ Coordinator::Merge Coordinator::merge() {
         // A limit falls inside it: searched again from its start on this rank.
         if (head.work.toLimit) return Merge::Local;
         for (; head.next < head.found.size(); ++head.next) {
+            // A stop must not wait for a long backlog to be printed.
+            if (listener_.interrupted()) return Merge::Waiting;
             const std::int64_t moveCount = mergedMoves_ + head.found.moves(head.next);
             if ((options_.maxMoves > 0 && moveCount >= options_.maxMoves) ||
                 (options_.maxSolutions > 0 && solutionCount_ >= options_.maxSolutions))
@@ -258,11 +271,12 @@ void Coordinator::handOut() {
     if (options_.maxSolutions > 0 && solutionCount_ >= options_.maxSolutions) return;
     const std::size_t workers = held_.size() - 1;
     for (std::size_t rank = 1; rank < held_.size(); ++rank) {
-        while (held_[rank] < UnitsPerWorker) {
+        while (held_[rank] < heldTarget_) {
             EntryIt it = units_.begin();
             std::size_t ahead = 0;
             for (; it != units_.end() && (it->rank != 0 || it->done); ++it) ++ahead;
-            if (it == units_.end() || ahead >= AheadPerWorker * workers) return;
+            if (it == units_.end() || ahead >= (AheadPerWorker + static_cast<std::size_t>(heldTarget_)) * workers)
+                return;
             if (it->divisible) {
                 divide(it);
                 continue;

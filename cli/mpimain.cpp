@@ -73,6 +73,9 @@ int main(int argc, char** argv) {
         setup.usagePreface = UsagePreface;
         // mpirun passes SIGUSR1 on to the ranks and does not end the job for it.
         setup.extraStopSignal = SIGUSR1;
+        // mpirun turns Ctrl-C into SIGTERM to the ranks, stops passing their output on and
+        // kills them a second later.
+        setup.termBreaksWrites = true;
         if (size > 1)
             setup.runScan = [](const Veld& board, const PieceCatalogue& pieces, const LongRunOptions& options,
                                LongRunListener& listener, const RunPosition* from) {

@@ -12,6 +12,7 @@
 #include "model/puzzels.h"
 #include "solver/checkpoint.h"
 #include "solver/longrun.h"
+#include "solver/transcript.h"
 
 namespace tessal::cli::mpi {
 namespace {
@@ -133,12 +134,81 @@ private:
         runOptions.maxMoves = work.moveBound;
         runOptions.maxSolutions = work.solutionBound;
         UnitListener listener(*this, work.id);
+        if (runOptions.jobs == 1) {
+            searchAlone(work, unit.position.units.front(), listener);
+            return;
+        }
         LongRun longRun(*board_, catalogue_.pieces, runOptions);
         const LongRunResult result = longRun.run(listener, &unit.position);
         if (!result.failure.empty()) throw std::runtime_error("the search failed: " + result.failure);
         if (result.interrupted) return;  // dropped by rank 0
         FoundMessage done = listener.takeBatch(result.moveCount);
         done.atBound = result.stopped;
+        send(TagDone, PackFound(done));
+    }
+
+    // One unit on this thread, as LongRun searches it on one of its own; without its
+    // threads, whose start and merging cost a millisecond or two, much more than a small
+    // unit takes.
+    void searchAlone(const WorkMessage& work, const WorkUnit& unit, UnitListener& listener) {
+        const std::int64_t coveringBound = work.solutionBound > 0 ? work.solutionBound : INT64_MAX;
+        bool atBound = false;
+        // Coverings it had found before it was handed out come first.
+        std::int64_t count = unit.reported;
+        for (std::size_t n = 0; n < unit.found.size() && !atBound; ++n) {
+            listener.solution(++count, unit.found.moves(n), unit.found.rows(n));
+            atBound = count >= coveringBound;
+        }
+        std::int64_t moves = unit.moves;
+        if (!atBound && unit.stage != WorkUnit::Stage::Searched) {
+            struct Host : SearchHost {
+                Worker& worker;
+                UnitListener& listener;
+                const Veld& grid;
+                std::int64_t reported, bound;
+                bool atCoveringBound = false;
+                bool dropped = false;
+                Host(Worker& w, UnitListener& l, const Veld& g, std::int64_t r, std::int64_t b)
+                    : worker(w), listener(l), grid(g), reported(r), bound(b) {}
+                void reportSolution(Solver& solver) override {
+                    // Searched again from its start, a unit finds the coverings already
+                    // reported once more.
+                    if (solver.solutionCount() > reported) {
+                        rows.clear();
+                        AppendBoardRows(grid, rows);
+                        listener.solution(solver.solutionCount(), solver.moveCount(), rows);
+                    }
+                    if (solver.solutionCount() >= bound) {
+                        atCoveringBound = true;
+                        solver.requestStop();
+                    }
+                }
+                void refresh(Solver& solver) override {
+                    if (listener.interrupted()) {
+                        dropped = true;
+                        solver.requestStop();
+                    }
+                }
+                std::string rows;
+            };
+            const bool fresh = unit.stage == WorkUnit::Stage::Fresh;
+            const SearchState& from = fresh ? unit.start : unit.current;
+            Veld grid = *board_;
+            LayPosition(from, catalogue_.pieces, grid);
+            Solver solver(grid, catalogue_.pieces);
+            solver.setRefreshInterval(std::min<std::int64_t>(options_.refreshInterval, 1 << 18));
+            solver.setFloorDepth(unit.floor);
+            if (work.moveBound > 0) solver.setMoveLimit(work.moveBound);
+            Host host(*this, listener, grid, unit.reported, coveringBound);
+            solver.Resume(host, from, fresh ? 0 : unit.moves, fresh ? 0 : unit.coverings());
+            if (host.dropped) return;
+            moves = solver.moveCount();
+            // A search that ends on a bound may also have come to its end: rank 0 finds out.
+            atBound = host.atCoveringBound || !solver.exhausted() ||
+                      (work.moveBound > 0 && moves >= work.moveBound);
+        }
+        FoundMessage done = listener.takeBatch(moves);
+        done.atBound = atBound;
         send(TagDone, PackFound(done));
     }
 

@@ -96,7 +96,7 @@ extern "C" void OnStopSignal(int signal) {
 
 // The first SIGINT or SIGTERM asks the run to stop cleanly; the handler then resets itself,
 // so a second one ends the program at once.
-void InstallStopSignals(int extraSignal) {
+void InstallStopSignals(const cli::CommandSetup& command) {
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
@@ -104,8 +104,9 @@ void InstallStopSignals(int extraSignal) {
     // and losing output.
     action.sa_flags = SA_RESETHAND | SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
+    if (command.extraStopSignal != 0) sigaction(command.extraStopSignal, &action, nullptr);
+    if (command.termBreaksWrites) action.sa_flags = SA_RESETHAND;
     sigaction(SIGTERM, &action, nullptr);
-    if (extraSignal != 0) sigaction(extraSignal, &action, nullptr);
 }
 
 // The fewest-choices order reports to the same listeners as the scan order's long runs: its
@@ -284,7 +285,7 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
 
     // From the first line out, a signal asks for a clean stop: a script that waits for
     // output before it interrupts must not kill the run outright.
-    InstallStopSignals(command.extraStopSignal);
+    InstallStopSignals(command);
     for (const std::string& line : analysis.diagnosticLines) std::printf("%s\n", line.c_str());
     std::printf("%s\n", analysis.label.c_str());
     std::fflush(stdout);

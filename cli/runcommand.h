@@ -27,6 +27,10 @@ struct CommandSetup {
     std::string usagePreface;           // printed before the options by --help
     ScanRunner runScan;                 // empty: RunScanOrder
     int extraStopSignal = 0;            // a signal that stops the run as SIGINT does; 0: none
+    // SIGTERM also breaks off a write to standard output that waits: sent by a launcher that
+    // has stopped reading the output and ends the process soon after, it must not find the
+    // run stuck in a write with its checkpoint not yet saved.
+    bool termBreaksWrites = false;
 };
 
 // Does what the command line asks: checks the options and files, runs the search with its
