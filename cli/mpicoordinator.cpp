@@ -85,6 +85,9 @@ private:
     LongRunListener& listener_;
     MPI_Comm comm_;
 
+    // The search that divides units: one for the whole run, as it builds its tables once.
+    Veld divideGrid_;
+    Solver divider_{divideGrid_, pieces_};
     std::list<Entry> units_;
     std::unordered_map<std::int64_t, EntryIt> byId_;
     std::int64_t nextId_ = 1;
@@ -94,6 +97,7 @@ private:
     int splitDepth_ = 1;
     int jobs_ = 1;
     std::int64_t wantedMoves_ = 0;
+    bool wholeBundles_ = false;    // units of several subtrees go out undivided
     int heldTarget_ = LeastHeld;  // units each worker is to hold
     std::int64_t doneMoves_ = 0;   // of the units searched by workers so far
     std::int64_t doneUnits_ = 0;
@@ -152,10 +156,20 @@ void Coordinator::take(const Received& message) {
 
 // A piece one depth shallower holds several times as many moves: the depth moves by one for
 // every eightfold difference from the size wanted.
+// On a small board even the subtrees at the shallowest depth take a worker a millisecond or
+// less, and units of several of them (what is left at a depth, given away) go out whole.
 void Coordinator::learn(const Entry& entry) {
     if (options_.splitDepth > 0) return;
-    if (entry.moves < wantedMoves_ / 8) splitDepth_ = std::max(1, splitDepth_ - 1);
-    if (entry.moves > wantedMoves_ * 8) splitDepth_ = std::min(PieceCount, splitDepth_ + 1);
+    if (entry.moves < wantedMoves_ / 8) {
+        if (splitDepth_ == 1) wholeBundles_ = true;
+        splitDepth_ = std::max(1, splitDepth_ - 1);
+    }
+    if (entry.moves > wantedMoves_ * 8) {
+        if (wholeBundles_)
+            wholeBundles_ = false;
+        else
+            splitDepth_ = std::min(PieceCount, splitDepth_ + 1);
+    }
 }
 
 // Reports the first units' coverings and merges them as far as they are complete.
@@ -213,9 +227,10 @@ void Coordinator::divide(EntryIt it) {
         }
     };
     Entry& entry = *it;
-    Veld grid = board_;
+    Veld& grid = divideGrid_;
+    grid = board_;
     LayPosition(entry.work.start, pieces_, grid);
-    Solver solver(grid, pieces_);
+    Solver& solver = divider_;
     solver.setRefreshInterval(DivideInterval);
     solver.setFloorDepth(entry.work.floor);
     Host host(grid, splitDepth_);
@@ -277,7 +292,13 @@ void Coordinator::handOut() {
             for (; it != units_.end() && (it->rank != 0 || it->done); ++it) ++ahead;
             if (it == units_.end() || ahead >= (AheadPerWorker + static_cast<std::size_t>(heldTarget_)) * workers)
                 return;
-            if (it->divisible) {
+            // What is left of the whole search above the division depth is always divided;
+            // so is everything once that is gone, so that the last units are small.
+            const bool whole = wholeBundles_ && it->work.floor > 0 &&
+                               std::any_of(std::next(it), units_.end(), [](const Entry& later) {
+                                   return later.divisible && later.work.floor == 0;
+                               });
+            if (it->divisible && !whole) {
                 divide(it);
                 continue;
             }

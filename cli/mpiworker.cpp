@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <thread>
 
 #include "cli/mpiwire.h"
@@ -119,6 +120,7 @@ private:
         if (!board_ || !(board_->VeldWidth == unit.board.VeldWidth && board_->VeldHeight == unit.board.VeldHeight &&
                          BoardRowsEqual(*board_, unit.board))) {
             board_ = unit.board;
+            solver_.reset();
             catalogue_ = MakeCatalogue();
             Veld analysed = *board_;
             AnalyseBoard(analysed, catalogue_.pieces);
@@ -193,9 +195,12 @@ private:
             };
             const bool fresh = unit.stage == WorkUnit::Stage::Fresh;
             const SearchState& from = fresh ? unit.start : unit.current;
-            Veld grid = *board_;
+            // One solver for every unit: it builds its tables once.
+            if (!solver_) solver_ = std::make_unique<Solver>(grid_, catalogue_.pieces);
+            Veld& grid = grid_;
+            Solver& solver = *solver_;
+            grid = *board_;
             LayPosition(from, catalogue_.pieces, grid);
-            Solver solver(grid, catalogue_.pieces);
             solver.setRefreshInterval(std::min<std::int64_t>(options_.refreshInterval, 1 << 18));
             solver.setFloorDepth(unit.floor);
             if (work.moveBound > 0) solver.setMoveLimit(work.moveBound);
@@ -225,6 +230,8 @@ private:
     bool quit_ = false;
     std::optional<Veld> board_;
     Catalogue catalogue_;
+    Veld grid_;
+    std::unique_ptr<Solver> solver_;
 };
 
 bool UnitListener::solution(std::int64_t /*number*/, std::int64_t moveCount, std::string_view rows) {
