@@ -41,7 +41,7 @@ struct Entry {
     bool atBound = false;   // stopped at the bound it was given
     std::int64_t moves = 0; // done: its moves, counted from its start
     std::int64_t liveMoves = 0;
-    FoundCoverings found;   // received from its search and not reported yet, from `next` on
+    FoundCoverings found; // received from its search and not reported yet, from `next` on
     std::size_t next = 0;
     std::int64_t streamed = 0; // of its coverings, reported while it was searched
 };
@@ -54,8 +54,9 @@ public:
         int size = 1;
         MPI_Comm_size(comm_, &size);
         held_.assign(static_cast<std::size_t>(size), 0);
-        splitDepth_ = options_.splitDepth > 0 ? options_.splitDepth
-                                              : std::clamp(board_.emptyCount() / PieceCells - 6, 1, PieceCount);
+        splitDepth_ = options_.splitDepth > 0
+                          ? options_.splitDepth
+                          : std::clamp(board_.emptyCount() / PieceCells - 6, 1, PieceCount);
         jobs_ = std::max(1, options_.jobs);
         wantedMoves_ = (std::int64_t{1} << 25) * jobs_;
     }
@@ -97,9 +98,9 @@ private:
     int splitDepth_ = 1;
     int jobs_ = 1;
     std::int64_t wantedMoves_ = 0;
-    bool wholeBundles_ = false;    // units of several subtrees go out undivided
-    int heldTarget_ = LeastHeld;  // units each worker is to hold
-    std::int64_t doneMoves_ = 0;   // of the units searched by workers so far
+    bool wholeBundles_ = false;  // units of several subtrees go out undivided
+    int heldTarget_ = LeastHeld; // units each worker is to hold
+    std::int64_t doneMoves_ = 0; // of the units searched by workers so far
     std::int64_t doneUnits_ = 0;
     Clock::time_point lastProgress_ = Clock::now();
 };
@@ -134,7 +135,9 @@ void Coordinator::take(const Received& message) {
     }
     if (message.tag != TagFound && message.tag != TagDone) return;
     std::optional<FoundMessage> found = UnpackFound(message.bytes);
-    if (!found) throw MpiError("rank " + std::to_string(message.source) + " sent a message that cannot be read");
+    if (!found)
+        throw MpiError("rank " + std::to_string(message.source) +
+                       " sent a message that cannot be read");
     const auto at = byId_.find(found->id);
     // From a unit dropped since: nothing in it counts.
     if (at == byId_.end() || at->second->rank != message.source) return;
@@ -150,7 +153,8 @@ void Coordinator::take(const Received& message) {
         doneMoves_ += entry.moves - entry.work.moves;
         ++doneUnits_;
         const std::int64_t average = std::max<std::int64_t>(1, doneMoves_ / doneUnits_);
-        heldTarget_ = static_cast<int>(std::clamp<std::int64_t>(HeldMoves * jobs_ / average, LeastHeld, MostHeld));
+        heldTarget_ = static_cast<int>(
+            std::clamp<std::int64_t>(HeldMoves * jobs_ / average, LeastHeld, MostHeld));
     }
 }
 
@@ -194,9 +198,11 @@ Coordinator::Merge Coordinator::merge() {
         head.next = 0;
         // The run stops at the last covering reported: where exactly, and with which board,
         // only a search of this unit up to it tells.
-        if (options_.maxSolutions > 0 && solutionCount_ >= options_.maxSolutions) return Merge::Local;
+        if (options_.maxSolutions > 0 && solutionCount_ >= options_.maxSolutions)
+            return Merge::Local;
         if (!head.done) return Merge::Waiting;
-        if (head.atBound || (options_.maxMoves > 0 && mergedMoves_ + head.moves >= options_.maxMoves))
+        if (head.atBound ||
+            (options_.maxMoves > 0 && mergedMoves_ + head.moves >= options_.maxMoves))
             return Merge::Local;
         mergedMoves_ += head.moves;
         byId_.erase(head.id);
@@ -269,7 +275,8 @@ void Coordinator::assign(EntryIt it, int rank) {
     message.id = it->id;
     // Whatever lies before the unit, it cannot go past the limits from where the run stands.
     if (options_.maxMoves > 0) message.moveBound = options_.maxMoves - mergedMoves_;
-    if (options_.maxSolutions > 0) message.solutionBound = it->work.reported + options_.maxSolutions - solutionCount_;
+    if (options_.maxSolutions > 0)
+        message.solutionBound = it->work.reported + options_.maxSolutions - solutionCount_;
     Checkpoint unit;
     unit.board = board_;
     unit.position.solutionCount = it->work.reported;
@@ -289,8 +296,10 @@ void Coordinator::handOut() {
         while (held_[rank] < heldTarget_) {
             EntryIt it = units_.begin();
             std::size_t ahead = 0;
-            for (; it != units_.end() && (it->rank != 0 || it->done); ++it) ++ahead;
-            if (it == units_.end() || ahead >= (AheadPerWorker + static_cast<std::size_t>(heldTarget_)) * workers)
+            for (; it != units_.end() && (it->rank != 0 || it->done); ++it)
+                ++ahead;
+            if (it == units_.end() ||
+                ahead >= (AheadPerWorker + static_cast<std::size_t>(heldTarget_)) * workers)
                 return;
             // What is left of the whole search above the division depth is always divided;
             // so is everything once that is gone, so that the last units are small.
@@ -312,7 +321,8 @@ void Coordinator::stopWorkers() {
         if (held_[rank] > 0) Post(comm_, static_cast<int>(rank), TagStop, std::string());
         held_[rank] = 0;
     }
-    for (Entry& entry : units_) entry.rank = 0;
+    for (Entry& entry : units_)
+        entry.rank = 0;
 }
 
 // Where the run stands, as a checkpoint saves it. What the workers have searched of units
@@ -383,7 +393,8 @@ LongRunResult Coordinator::stopHere(std::string failure) {
     result.grid = board_;
     if (!result.position.units.empty()) {
         const WorkUnit& head = result.position.units.front();
-        LayPosition(head.stage == WorkUnit::Stage::Started ? head.current : head.start, pieces_, result.grid);
+        LayPosition(head.stage == WorkUnit::Stage::Started ? head.current : head.start, pieces_,
+                    result.grid);
     }
     return result;
 }
@@ -393,7 +404,8 @@ LongRunResult Coordinator::run(const RunPosition* from) {
     mergedMoves_ = start.mergedMoves;
     solutionCount_ = start.solutionCount;
     for (const WorkUnit& work : start.units)
-        add(units_.end(), work, work.stage == WorkUnit::Stage::Fresh && work.reported == 0 && !work.toLimit);
+        add(units_.end(), work,
+            work.stage == WorkUnit::Stage::Fresh && work.reported == 0 && !work.toLimit);
     try {
         for (;;) {
             bool busy = false;
@@ -430,8 +442,9 @@ LongRunResult Coordinator::run(const RunPosition* from) {
 
 } // namespace
 
-LongRunResult RunCoordinator(const Veld& board, const PieceCatalogue& pieces, const LongRunOptions& options,
-                             LongRunListener& listener, const RunPosition* from, MPI_Comm comm) {
+LongRunResult RunCoordinator(const Veld& board, const PieceCatalogue& pieces,
+                             const LongRunOptions& options, LongRunListener& listener,
+                             const RunPosition* from, MPI_Comm comm) {
     Coordinator coordinator(board, pieces, options, listener, comm);
     return coordinator.run(from);
 }

@@ -11,7 +11,8 @@ namespace tessal::cli::mpi {
 // `listener` exactly what LongRun::run would, and returns the same result: every covering,
 // number and move count of the single-threaded run, and at a limit its final board. Ranks
 // that are still searching when it returns have been told to drop their units.
-LongRunResult RunCoordinator(const Veld& board, const PieceCatalogue& pieces, const LongRunOptions& options,
-                             LongRunListener& listener, const RunPosition* from, MPI_Comm comm);
+LongRunResult RunCoordinator(const Veld& board, const PieceCatalogue& pieces,
+                             const LongRunOptions& options, LongRunListener& listener,
+                             const RunPosition* from, MPI_Comm comm);
 
 } // namespace tessal::cli::mpi

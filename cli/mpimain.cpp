@@ -34,7 +34,8 @@ const char* const UsagePreface =
 // said its last word; false when one did not within the time.
 bool ReleaseWorkers(int size) {
     try {
-        for (int rank = 1; rank < size; ++rank) cli::mpi::Post(MPI_COMM_WORLD, rank, cli::mpi::TagQuit, std::string());
+        for (int rank = 1; rank < size; ++rank)
+            cli::mpi::Post(MPI_COMM_WORLD, rank, cli::mpi::TagQuit, std::string());
         int left = size - 1;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (left > 0 || !cli::mpi::AdvancePosted()) {
@@ -53,7 +54,7 @@ bool ReleaseWorkers(int size) {
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     int provided = 0;
@@ -77,9 +78,11 @@ int main(int argc, char** argv) {
         // kills them a second later.
         setup.termBreaksWrites = true;
         if (size > 1)
-            setup.runScan = [](const Veld& board, const PieceCatalogue& pieces, const LongRunOptions& options,
-                               LongRunListener& listener, const RunPosition* from) {
-                return cli::mpi::RunCoordinator(board, pieces, options, listener, from, MPI_COMM_WORLD);
+            setup.runScan = [](const Veld& board, const PieceCatalogue& pieces,
+                               const LongRunOptions& options, LongRunListener& listener,
+                               const RunPosition* from) {
+                return cli::mpi::RunCoordinator(board, pieces, options, listener, from,
+                                                MPI_COMM_WORLD);
             };
         status = cli::RunCommand(args, setup);
         if (size > 1 && !ReleaseWorkers(size)) {

@@ -11,7 +11,8 @@ namespace tessal::cli::mpi {
 
 void Packer::number(std::int64_t value) {
     char raw[8];
-    for (int i = 0; i < 8; ++i) raw[i] = static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xff);
+    for (int i = 0; i < 8; ++i)
+        raw[i] = static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xff);
     bytes_.append(raw, 8);
 }
 
@@ -27,7 +28,9 @@ std::int64_t Unpacker::number() {
     }
     std::uint64_t value = 0;
     for (int i = 0; i < 8; ++i)
-        value |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes_[at_ + static_cast<std::size_t>(i)])) << (8 * i);
+        value |= static_cast<std::uint64_t>(
+                     static_cast<unsigned char>(bytes_[at_ + static_cast<std::size_t>(i)]))
+                 << (8 * i);
     at_ += 8;
     return static_cast<std::int64_t>(value);
 }
@@ -118,9 +121,11 @@ std::optional<Received> Poll(MPI_Comm comm) {
 }
 
 void Send(MPI_Comm comm, int rank, int tag, const std::string& bytes) {
-    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) throw MpiError("message too large for MPI");
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
+        throw MpiError("message too large for MPI");
     MPI_Request request;
-    Check(MPI_Isend(bytes.data(), static_cast<int>(bytes.size()), MPI_BYTE, rank, tag, comm, &request),
+    Check(MPI_Isend(bytes.data(), static_cast<int>(bytes.size()), MPI_BYTE, rank, tag, comm,
+                    &request),
           "MPI_Isend");
     for (int spins = 0;; ++spins) {
         int done = 0;
@@ -147,11 +152,12 @@ std::list<Posted>& PostedSends() {
 } // namespace
 
 void Post(MPI_Comm comm, int rank, int tag, std::string bytes) {
-    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) throw MpiError("message too large for MPI");
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
+        throw MpiError("message too large for MPI");
     Posted posted;
     posted.bytes = std::make_unique<std::string>(std::move(bytes));
-    Check(MPI_Isend(posted.bytes->data(), static_cast<int>(posted.bytes->size()), MPI_BYTE, rank, tag, comm,
-                    &posted.request),
+    Check(MPI_Isend(posted.bytes->data(), static_cast<int>(posted.bytes->size()), MPI_BYTE, rank,
+                    tag, comm, &posted.request),
           "MPI_Isend");
     PostedSends().push_back(std::move(posted));
 }

@@ -72,8 +72,8 @@ std::optional<WorkMessage> UnpackWork(std::string_view bytes);
 // unit's start). TagDone adds the unit's moves and whether it stopped at a bound.
 struct FoundMessage {
     std::int64_t id = 0;
-    std::int64_t moves = 0;      // TagDone: all its moves; TagFound: so far
-    bool atBound = false;        // TagDone: stopped at a bound, not searched to its end
+    std::int64_t moves = 0; // TagDone: all its moves; TagFound: so far
+    bool atBound = false;   // TagDone: stopped at a bound, not searched to its end
     FoundCoverings coverings;
 };
 std::string PackFound(const FoundMessage& found);

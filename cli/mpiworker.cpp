@@ -117,8 +117,9 @@ private:
         Checkpoint unit;
         if (auto error = ParseCheckpoint(work.checkpointText, unit))
             throw std::runtime_error("a unit of work that cannot be read: " + *error);
-        if (!board_ || !(board_->VeldWidth == unit.board.VeldWidth && board_->VeldHeight == unit.board.VeldHeight &&
-                         BoardRowsEqual(*board_, unit.board))) {
+        if (!board_ ||
+            !(board_->VeldWidth == unit.board.VeldWidth &&
+              board_->VeldHeight == unit.board.VeldHeight && BoardRowsEqual(*board_, unit.board))) {
             board_ = unit.board;
             solver_.reset();
             catalogue_ = MakeCatalogue();
@@ -129,8 +130,9 @@ private:
             throw std::runtime_error("a unit of work that does not fit its board: " + *error);
         stop_ = false;
         LongRunOptions runOptions;
-        runOptions.jobs = options_.jobs > 0 ? options_.jobs
-                                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        runOptions.jobs = options_.jobs > 0
+                              ? options_.jobs
+                              : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
         runOptions.splitDepth = options_.splitDepth;
         runOptions.refreshInterval = options_.refreshInterval;
         runOptions.maxMoves = work.moveBound;
@@ -142,8 +144,9 @@ private:
         }
         LongRun longRun(*board_, catalogue_.pieces, runOptions);
         const LongRunResult result = longRun.run(listener, &unit.position);
-        if (!result.failure.empty()) throw std::runtime_error("the search failed: " + result.failure);
-        if (result.interrupted) return;  // dropped by rank 0
+        if (!result.failure.empty())
+            throw std::runtime_error("the search failed: " + result.failure);
+        if (result.interrupted) return; // dropped by rank 0
         FoundMessage done = listener.takeBatch(result.moveCount);
         done.atBound = result.stopped;
         send(TagDone, PackFound(done));
@@ -234,17 +237,21 @@ private:
     std::unique_ptr<Solver> solver_;
 };
 
-bool UnitListener::solution(std::int64_t /*number*/, std::int64_t moveCount, std::string_view rows) {
+bool UnitListener::solution(std::int64_t /*number*/, std::int64_t moveCount,
+                            std::string_view rows) {
     batch_.add(moveCount, rows);
     if (batch_.size() >= BatchSize) worker_.send(TagFound, PackFound(takeBatch(moveCount)));
     return true;
 }
 
-void UnitListener::progress(std::int64_t moves, std::int64_t /*solutions*/, double /*share*/) { moves_ = moves; }
+void UnitListener::progress(std::int64_t moves, std::int64_t /*solutions*/, double /*share*/) {
+    moves_ = moves;
+}
 
 bool UnitListener::interrupted() {
     const auto now = Clock::now();
-    if (!batch_.empty() && now - lastFlush_ >= BatchAge) worker_.send(TagFound, PackFound(takeBatch(moves_)));
+    if (!batch_.empty() && now - lastFlush_ >= BatchAge)
+        worker_.send(TagFound, PackFound(takeBatch(moves_)));
     if (now - lastProgress_ >= ProgressEvery) {
         lastProgress_ = now;
         Packer out;

@@ -15,12 +15,13 @@ namespace tessal::cli {
 // Searches the scan order from the start, or from `from`, reporting to `listener` exactly as
 // LongRun::run does.
 using ScanRunner = std::function<LongRunResult(const Veld& board, const PieceCatalogue& pieces,
-                                               const LongRunOptions& options, LongRunListener& listener,
-                                               const RunPosition* from)>;
+                                               const LongRunOptions& options,
+                                               LongRunListener& listener, const RunPosition* from)>;
 
 // The scan order on this process's threads.
-LongRunResult RunScanOrder(const Veld& board, const PieceCatalogue& pieces, const LongRunOptions& options,
-                           LongRunListener& listener, const RunPosition* from);
+LongRunResult RunScanOrder(const Veld& board, const PieceCatalogue& pieces,
+                           const LongRunOptions& options, LongRunListener& listener,
+                           const RunPosition* from);
 
 struct CommandSetup {
     const char* program = "tessal-cli"; // the name messages begin with
@@ -37,4 +38,4 @@ struct CommandSetup {
 // log, checkpoints and pictures, and prints the summary. Returns the exit status.
 int RunCommand(const std::vector<std::string>& args, const CommandSetup& command = {});
 
-}  // namespace tessal::cli
+} // namespace tessal::cli

@@ -42,20 +42,20 @@ public:
             return;
         }
         std::vector<char*> raw;
-        for (std::string& a : argv) raw.push_back(a.data());
+        for (std::string& a : argv)
+            raw.push_back(a.data());
         raw.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
             dup2(outPipe[1], STDOUT_FILENO);
             dup2(errPipe[1], STDERR_FILENO);
-            for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
+            for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+                close(fd);
             const int devNull = open("/dev/null", O_RDONLY);
             if (devNull >= 0) dup2(devNull, STDIN_FILENO);
             // Open MPI refuses to start as root unless told twice; only these runs are told.
             setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
             setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
-            // Its ranks and tessal's are alone on the machine here; several on one core.
-            setenv("OMPI_MCA_rmaps_base_oversubscribe", "1", 1);
             execv(raw[0], raw.data());
             _exit(127);
         }
@@ -187,7 +187,8 @@ std::string WithoutSeconds(const std::string& text) {
 
 std::string Repeat(const std::string& line, int times) {
     std::string text;
-    for (int i = 0; i < times; ++i) text += line + "\n";
+    for (int i = 0; i < times; ++i)
+        text += line + "\n";
     return text;
 }
 
@@ -233,7 +234,8 @@ protected:
         EXPECT_EQ(WithoutSeconds(mpi.out), WithoutSeconds(cli.out));
         const std::string cliLog = ReadFile(file("cli.log"));
         EXPECT_FALSE(cliLog.empty());
-        EXPECT_TRUE(WithoutSeconds(ReadFile(file("mpi.log"))) == WithoutSeconds(cliLog)) << "the logs differ";
+        EXPECT_TRUE(WithoutSeconds(ReadFile(file("mpi.log"))) == WithoutSeconds(cliLog))
+            << "the logs differ";
     }
 
     fs::path dir;
@@ -268,7 +270,8 @@ TEST_F(MpiTest, SameAsOneThreadOnSmallBoards) {
     };
     // clang-format on
     for (const Case& c : cases)
-        for (int ranks : c.ranks) expectSame(c.args, ranks);
+        for (int ranks : c.ranks)
+            expectSame(c.args, ranks);
 }
 
 // Limits on the last covering and the last move of the whole search, and one short of them.
@@ -310,10 +313,12 @@ TEST_F(MpiTest, BadOptionsAreRefusedByEveryRank) {
         EXPECT_EQ(mpi.exitCode, 2);
         EXPECT_EQ(mpi.out, "");
         const std::string firstLine = cli.err.substr(0, cli.err.find('\n'));
-        const std::string expected = "tessal-mpi" + firstLine.substr(std::string("tessal-cli").size());
+        const std::string expected =
+            "tessal-mpi" + firstLine.substr(std::string("tessal-cli").size());
         const std::size_t at = mpi.err.find(expected);
         EXPECT_NE(at, std::string::npos) << mpi.err;
-        EXPECT_EQ(mpi.err.find(expected, at + 1), std::string::npos) << "said more than once: " << mpi.err;
+        EXPECT_EQ(mpi.err.find(expected, at + 1), std::string::npos)
+            << "said more than once: " << mpi.err;
     }
 }
 
@@ -342,11 +347,13 @@ protected:
         fs::remove(checkpoint());
         argv.insert(argv.end(), run.begin(), run.end());
         // A look at the signals after every placement: slow enough to be caught part way.
-        argv.insert(argv.end(), {"--log", log(), "--checkpoint", checkpoint(), "--checkpoint-interval", "1",
-                                 "--refresh-interval", "1"});
+        argv.insert(argv.end(), {"--log", log(), "--checkpoint", checkpoint(),
+                                 "--checkpoint-interval", "1", "--refresh-interval", "1"});
         Process process(argv);
         const bool ready = process.waitFor(
-            [&] { return SizeOf(log()) >= logBytes && (!needCheckpoint || fs::exists(checkpoint())); },
+            [&] {
+                return SizeOf(log()) >= logBytes && (!needCheckpoint || fs::exists(checkpoint()));
+            },
             std::chrono::seconds(30));
         EXPECT_TRUE(ready) << "the run did not get far enough: " << process.err();
         stop(process);
@@ -362,7 +369,8 @@ protected:
         const Outcome resumed = Finish(process);
         EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
         EXPECT_EQ(resumed.out, reference.out);
-        EXPECT_TRUE(WithoutSeconds(ReadFile(log())) == referenceLog) << "the log differs from the uninterrupted run's";
+        EXPECT_TRUE(WithoutSeconds(ReadFile(log())) == referenceLog)
+            << "the log differs from the uninterrupted run's";
     }
 
     std::string log() const { return file("run.log"); }
@@ -398,9 +406,8 @@ TEST_F(MpiCheckpointTest, InterruptedAndResumedAcrossBothPrograms) {
 // SIGUSR1, which mpirun passes on and does not end the job for, stops the run as Ctrl-C
 // stops tessal-cli: summary with "Stopped", checkpoint written.
 TEST_F(MpiCheckpointTest, StoppedCleanlyBySigusr1) {
-    const int status = interrupted(MpiArgs(3, {}), 50'000, false, [&](Process& process) {
-        process.signal(SIGUSR1);
-    });
+    const int status = interrupted(MpiArgs(3, {}), 50'000, false,
+                                   [&](Process& process) { process.signal(SIGUSR1); });
     EXPECT_EQ(status, 128 + SIGUSR1);
     expectResumesToTheEnd(MpiArgs(2, {}));
 }
@@ -418,7 +425,9 @@ TEST_F(MpiCheckpointTest, KilledWorkerThenResumed) {
             const std::size_t close = stat.rfind(')');
             if (close == std::string::npos) continue;
             int parent = 0;
-            if (std::sscanf(stat.c_str() + close + 2, "%*c %d", &parent) != 1 || parent != process.pid()) continue;
+            if (std::sscanf(stat.c_str() + close + 2, "%*c %d", &parent) != 1 ||
+                parent != process.pid())
+                continue;
             const std::string environment = ReadFile(entry.path() / "environ");
             if (environment.find(std::string("OMPI_COMM_WORLD_RANK=1") + '\0') != std::string::npos)
                 worker = std::stoi(name);
