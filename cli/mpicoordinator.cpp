@@ -25,6 +25,9 @@ constexpr std::int64_t HeldMoves = std::int64_t{1} << 23;
 // Units handed out or searched ahead of the first unmerged one, per worker, beyond those it
 // holds: their coverings wait in rank 0's memory until the units before them are merged.
 constexpr std::size_t AheadPerWorker = 32;
+// Coverings received and not reported yet, at most, before more units go out: a board rich in
+// coverings must not fill rank 0's memory while the first unit takes its time.
+constexpr std::int64_t MostBuffered = std::int64_t{1} << 20;
 // Dividing a unit, rank 0 searches its first placements itself; a unit whose subtrees are
 // all this small it searches whole, and one it could not divide by then goes out whole.
 constexpr std::int64_t DivideInterval = 8;
@@ -44,13 +47,15 @@ struct Entry {
     FoundCoverings found; // received from its search and not reported yet, from `next` on
     std::size_t next = 0;
     std::int64_t streamed = 0; // of its coverings, reported while it was searched
+    std::int64_t counted = 0;  // coverings only counted, after those in `found`
 };
 
 class Coordinator {
 public:
     Coordinator(const Veld& board, const PieceCatalogue& pieces, const LongRunOptions& options,
-                LongRunListener& listener, MPI_Comm comm)
-        : board_(board), pieces_(pieces), options_(options), listener_(listener), comm_(comm) {
+                LongRunListener& listener, bool countedOnly, MPI_Comm comm)
+        : board_(board), pieces_(pieces), options_(options), listener_(listener),
+          countedOnly_(countedOnly), comm_(comm) {
         int size = 1;
         MPI_Comm_size(comm_, &size);
         held_.assign(static_cast<std::size_t>(size), 0);
@@ -84,6 +89,7 @@ private:
     const PieceCatalogue& pieces_;
     const LongRunOptions options_;
     LongRunListener& listener_;
+    const bool countedOnly_;
     MPI_Comm comm_;
 
     // The search that divides units: one for the whole run, as it builds its tables once.
@@ -102,6 +108,7 @@ private:
     int heldTarget_ = LeastHeld; // units each worker is to hold
     std::int64_t doneMoves_ = 0; // of the units searched by workers so far
     std::int64_t doneUnits_ = 0;
+    std::int64_t buffered_ = 0; // coverings received and not reported
     Clock::time_point lastProgress_ = Clock::now();
 };
 
@@ -112,6 +119,7 @@ Coordinator::EntryIt Coordinator::add(EntryIt before, WorkUnit work, bool divisi
     if (work.stage == WorkUnit::Stage::Searched) {
         entry.done = true;
         entry.moves = work.moves;
+        buffered_ += static_cast<std::int64_t>(work.found.size());
         entry.found = std::move(work.found);
         work.found.clear();
     }
@@ -142,7 +150,9 @@ void Coordinator::take(const Received& message) {
     // From a unit dropped since: nothing in it counts.
     if (at == byId_.end() || at->second->rank != message.source) return;
     Entry& entry = *at->second;
+    buffered_ += static_cast<std::int64_t>(found->coverings.size());
     entry.found.takeFrom(found->coverings);
+    entry.counted += found->counted;
     if (message.tag == TagDone) {
         entry.done = true;
         entry.atBound = found->atBound;
@@ -193,6 +203,7 @@ Coordinator::Merge Coordinator::merge() {
                 return Merge::Local; // the local run meets the refusal again and stops before it
             ++solutionCount_;
             ++head.streamed;
+            --buffered_;
         }
         head.found.clear();
         head.next = 0;
@@ -202,8 +213,11 @@ Coordinator::Merge Coordinator::merge() {
             return Merge::Local;
         if (!head.done) return Merge::Waiting;
         if (head.atBound ||
-            (options_.maxMoves > 0 && mergedMoves_ + head.moves >= options_.maxMoves))
+            (options_.maxMoves > 0 && mergedMoves_ + head.moves >= options_.maxMoves) ||
+            (options_.maxSolutions > 0 && solutionCount_ + head.counted >= options_.maxSolutions))
             return Merge::Local;
+        // Coverings only counted were never to be shown: they count, in order, all the same.
+        solutionCount_ += head.counted;
         mergedMoves_ += head.moves;
         byId_.erase(head.id);
         units_.pop_front();
@@ -247,6 +261,7 @@ void Coordinator::divide(EntryIt it) {
         entry.work.moves = solver.moveCount();
         entry.done = true;
         entry.moves = solver.moveCount();
+        buffered_ += static_cast<std::int64_t>(host.found.size());
         entry.found = std::move(host.found);
     } else {
         entry.work.stage = WorkUnit::Stage::Started;
@@ -281,6 +296,7 @@ void Coordinator::assign(EntryIt it, int rank) {
     unit.board = board_;
     unit.position.solutionCount = it->work.reported;
     unit.position.units.push_back(it->work);
+    message.countedOnly = countedOnly_;
     message.checkpointText = SerializeCheckpoint(unit);
     Post(comm_, rank, TagWork, PackWork(message));
     it->rank = rank;
@@ -291,6 +307,7 @@ void Coordinator::assign(EntryIt it, int rank) {
 void Coordinator::handOut() {
     // A limit already reached leaves nothing further to search.
     if (options_.maxSolutions > 0 && solutionCount_ >= options_.maxSolutions) return;
+    if (buffered_ >= MostBuffered) return;
     const std::size_t workers = held_.size() - 1;
     for (std::size_t rank = 1; rank < held_.size(); ++rank) {
         while (held_[rank] < heldTarget_) {
@@ -317,10 +334,14 @@ void Coordinator::handOut() {
 }
 
 void Coordinator::stopWorkers() {
-    for (std::size_t rank = 1; rank < held_.size(); ++rank) {
-        if (held_[rank] > 0) Post(comm_, static_cast<int>(rank), TagStop, std::string());
-        held_[rank] = 0;
+    try {
+        for (std::size_t rank = 1; rank < held_.size(); ++rank)
+            if (held_[rank] > 0) Post(comm_, static_cast<int>(rank), TagStop, std::string());
+    } catch (const MpiError&) {
+        // A rank that cannot be told has died; the job ends with it, and nothing it held
+        // counts.
     }
+    std::fill(held_.begin(), held_.end(), 0);
     for (Entry& entry : units_)
         entry.rank = 0;
 }
@@ -335,7 +356,8 @@ RunPosition Coordinator::position() const {
     bool first = true;
     for (const Entry& entry : units_) {
         WorkUnit unit = entry.work;
-        if (entry.done && !entry.atBound) {
+        // A checkpoint holds a searched unit's coverings, not their number.
+        if (entry.done && !entry.atBound && entry.counted == 0) {
             unit.stage = WorkUnit::Stage::Searched;
             unit.moves = entry.moves;
             unit.reported = entry.work.reported + entry.streamed;
@@ -444,8 +466,8 @@ LongRunResult Coordinator::run(const RunPosition* from) {
 
 LongRunResult RunCoordinator(const Veld& board, const PieceCatalogue& pieces,
                              const LongRunOptions& options, LongRunListener& listener,
-                             const RunPosition* from, MPI_Comm comm) {
-    Coordinator coordinator(board, pieces, options, listener, comm);
+                             const RunPosition* from, bool countedOnly, MPI_Comm comm) {
+    Coordinator coordinator(board, pieces, options, listener, countedOnly, comm);
     return coordinator.run(from);
 }
 

@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
         if (size > 1)
             setup.runScan = [](const Veld& board, const PieceCatalogue& pieces,
                                const LongRunOptions& options, LongRunListener& listener,
-                               const RunPosition* from) {
-                return cli::mpi::RunCoordinator(board, pieces, options, listener, from,
+                               const RunPosition* from, bool countedOnly) {
+                return cli::mpi::RunCoordinator(board, pieces, options, listener, from, countedOnly,
                                                 MPI_COMM_WORLD);
             };
         status = cli::RunCommand(args, setup);

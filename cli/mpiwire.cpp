@@ -51,6 +51,7 @@ std::string PackWork(const WorkMessage& work) {
     out.number(work.id);
     out.number(work.moveBound);
     out.number(work.solutionBound);
+    out.number(work.countedOnly ? 1 : 0);
     out.text(work.checkpointText);
     return out.bytes();
 }
@@ -61,6 +62,7 @@ std::optional<WorkMessage> UnpackWork(std::string_view bytes) {
     work.id = in.number();
     work.moveBound = in.number();
     work.solutionBound = in.number();
+    work.countedOnly = in.number() != 0;
     work.checkpointText = in.text();
     if (!in.atEnd()) return std::nullopt;
     return work;
@@ -71,6 +73,7 @@ std::string PackFound(const FoundMessage& found) {
     out.number(found.id);
     out.number(found.moves);
     out.number(found.atBound ? 1 : 0);
+    out.number(found.counted);
     out.number(static_cast<std::int64_t>(found.coverings.size()));
     for (std::size_t i = 0; i < found.coverings.size(); ++i) {
         out.number(found.coverings.moves(i));
@@ -85,6 +88,7 @@ std::optional<FoundMessage> UnpackFound(std::string_view bytes) {
     found.id = in.number();
     found.moves = in.number();
     found.atBound = in.number() != 0;
+    found.counted = in.number();
     const std::int64_t count = in.number();
     for (std::int64_t i = 0; in.ok() && i < count; ++i) {
         const std::int64_t moves = in.number();

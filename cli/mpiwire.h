@@ -63,6 +63,7 @@ struct WorkMessage {
     std::int64_t id = 0;
     std::int64_t moveBound = 0;
     std::int64_t solutionBound = 0;
+    bool countedOnly = false; // send the number of coverings, not the coverings
     std::string checkpointText;
 };
 std::string PackWork(const WorkMessage& work);
@@ -75,6 +76,7 @@ struct FoundMessage {
     std::int64_t moves = 0; // TagDone: all its moves; TagFound: so far
     bool atBound = false;   // TagDone: stopped at a bound, not searched to its end
     FoundCoverings coverings;
+    std::int64_t counted = 0; // coverings found and only counted, after those given
 };
 std::string PackFound(const FoundMessage& found);
 std::optional<FoundMessage> UnpackFound(std::string_view bytes);

@@ -31,7 +31,11 @@ class Worker;
 // Collects one unit's coverings from its LongRun and keeps an eye on rank 0's messages.
 class UnitListener : public LongRunListener {
 public:
-    UnitListener(Worker& worker, std::int64_t id) : worker_(worker), id_(id) {}
+    UnitListener(Worker& worker, std::int64_t id, bool countedOnly)
+        : worker_(worker), id_(id), countedOnly_(countedOnly) {}
+    bool countedOnly() const { return countedOnly_; }
+    // A covering only counted.
+    void count() { ++counted_; }
     bool solution(std::int64_t number, std::int64_t moveCount, std::string_view rows) override;
     void progress(std::int64_t moves, std::int64_t solutions, double share) override;
     bool interrupted() override;
@@ -41,6 +45,8 @@ public:
         message.id = id_;
         message.moves = moves;
         std::swap(message.coverings, batch_);
+        message.counted = counted_;
+        counted_ = 0;
         lastFlush_ = Clock::now();
         return message;
     }
@@ -48,6 +54,8 @@ public:
 private:
     Worker& worker_;
     std::int64_t id_;
+    bool countedOnly_;
+    std::int64_t counted_ = 0;
     FoundCoverings batch_;
     std::int64_t moves_ = 0;
     Clock::time_point lastFlush_ = Clock::now();
@@ -137,7 +145,7 @@ private:
         runOptions.refreshInterval = options_.refreshInterval;
         runOptions.maxMoves = work.moveBound;
         runOptions.maxSolutions = work.solutionBound;
-        UnitListener listener(*this, work.id);
+        UnitListener listener(*this, work.id, work.countedOnly);
         if (runOptions.jobs == 1) {
             searchAlone(work, unit.position.units.front(), listener);
             return;
@@ -178,7 +186,9 @@ private:
                 void reportSolution(Solver& solver) override {
                     // Searched again from its start, a unit finds the coverings already
                     // reported once more.
-                    if (solver.solutionCount() > reported) {
+                    if (solver.solutionCount() > reported && listener.countedOnly()) {
+                        listener.count();
+                    } else if (solver.solutionCount() > reported) {
                         rows.clear();
                         AppendBoardRows(grid, rows);
                         listener.solution(solver.solutionCount(), solver.moveCount(), rows);
@@ -239,6 +249,10 @@ private:
 
 bool UnitListener::solution(std::int64_t /*number*/, std::int64_t moveCount,
                             std::string_view rows) {
+    if (countedOnly_) {
+        ++counted_;
+        return true;
+    }
     batch_.add(moveCount, rows);
     if (batch_.size() >= BatchSize) worker_.send(TagFound, PackFound(takeBatch(moveCount)));
     return true;
@@ -250,7 +264,7 @@ void UnitListener::progress(std::int64_t moves, std::int64_t /*solutions*/, doub
 
 bool UnitListener::interrupted() {
     const auto now = Clock::now();
-    if (!batch_.empty() && now - lastFlush_ >= BatchAge)
+    if ((!batch_.empty() || counted_ > 0) && now - lastFlush_ >= BatchAge)
         worker_.send(TagFound, PackFound(takeBatch(moves_)));
     if (now - lastProgress_ >= ProgressEvery) {
         lastProgress_ = now;

@@ -208,7 +208,7 @@ std::optional<std::string> CheckDistinctFiles(const std::string& boardFile,
 namespace tessal::cli {
 
 LongRunResult RunScanOrder(const Veld& board, const PieceCatalogue& pieces, const LongRunOptions& options,
-                           LongRunListener& listener, const RunPosition* from) {
+                           LongRunListener& listener, const RunPosition* from, bool /*countedOnly*/) {
     LongRun longRun(board, pieces, options);
     return longRun.run(listener, from);
 }
@@ -338,8 +338,10 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
             runOptions.maxMoves = run.maxMoves;
             runOptions.refreshInterval = options.refreshInterval;
             const ScanRunner& runScan = command.runScan ? command.runScan : RunScanOrder;
+            const bool countedOnly =
+                options.quiet && run.logPath.empty() && options.pngDir.empty() && options.svgDir.empty();
             LongRunResult result = runScan(veld, catalogue.pieces, runOptions, withPictures,
-                                           resuming ? &run.position : nullptr);
+                                           resuming ? &run.position : nullptr, countedOnly);
             stopped = result.stopped;
             interrupted = result.interrupted;
             moveCount = result.moveCount;

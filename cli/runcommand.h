@@ -13,15 +13,16 @@
 namespace tessal::cli {
 
 // Searches the scan order from the start, or from `from`, reporting to `listener` exactly as
-// LongRun::run does.
-using ScanRunner = std::function<LongRunResult(const Veld& board, const PieceCatalogue& pieces,
-                                               const LongRunOptions& options,
-                                               LongRunListener& listener, const RunPosition* from)>;
+// LongRun::run does. `countedOnly`: the listener does nothing with a covering but count it
+// (no output, log or picture wants it), so a search may report coverings it only counted.
+using ScanRunner = std::function<LongRunResult(
+    const Veld& board, const PieceCatalogue& pieces, const LongRunOptions& options,
+    LongRunListener& listener, const RunPosition* from, bool countedOnly)>;
 
 // The scan order on this process's threads.
 LongRunResult RunScanOrder(const Veld& board, const PieceCatalogue& pieces,
                            const LongRunOptions& options, LongRunListener& listener,
-                           const RunPosition* from);
+                           const RunPosition* from, bool countedOnly);
 
 struct CommandSetup {
     const char* program = "tessal-cli"; // the name messages begin with

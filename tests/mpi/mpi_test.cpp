@@ -218,20 +218,25 @@ protected:
     }
 
     // Runs tessal-cli on one thread and tessal-mpi on `ranks` ranks, each with its own log,
-    // and expects the same exit status, output and log bytes, seconds apart.
-    void expectSame(const Args& args, int ranks) {
+    // and expects the same exit status, output and log bytes, seconds apart. Without a log
+    // (and with --quiet) the workers send only the number of their coverings.
+    void expectSame(const Args& args, int ranks, bool withLog = true) {
         SCOPED_TRACE(::testing::PrintToString(args) + " on " + std::to_string(ranks) + " ranks");
         fs::remove(file("cli.log"));
         fs::remove(file("mpi.log"));
         Args cliArgs = args, mpiArgs = args;
-        cliArgs.insert(cliArgs.end(), {"--jobs", "1", "--log", file("cli.log")});
-        mpiArgs.insert(mpiArgs.end(), {"--log", file("mpi.log")});
+        cliArgs.insert(cliArgs.end(), {"--jobs", "1"});
+        if (withLog) {
+            cliArgs.insert(cliArgs.end(), {"--log", file("cli.log")});
+            mpiArgs.insert(mpiArgs.end(), {"--log", file("mpi.log")});
+        }
         const Outcome cli = RunCli(cliArgs);
         const Outcome mpi = RunMpi(ranks, mpiArgs);
         ASSERT_EQ(cli.exitCode, 0) << cli.err;
         EXPECT_EQ(mpi.exitCode, 0) << mpi.err;
         EXPECT_EQ(mpi.err, "");
         EXPECT_EQ(WithoutSeconds(mpi.out), WithoutSeconds(cli.out));
+        if (!withLog) return;
         const std::string cliLog = ReadFile(file("cli.log"));
         EXPECT_FALSE(cliLog.empty());
         EXPECT_TRUE(WithoutSeconds(ReadFile(file("mpi.log"))) == WithoutSeconds(cliLog))
@@ -251,6 +256,7 @@ TEST_F(MpiTest, SameAsOneThreadOnSmallBoards) {
     struct Case {
         Args args;
         std::vector<int> ranks;
+        bool withLog = true;
     };
     // clang-format off
     const Case cases[] = {
@@ -258,20 +264,25 @@ TEST_F(MpiTest, SameAsOneThreadOnSmallBoards) {
         {{"--board", ragged}, {3}},
         {{"--board", sixByFive, "--max-solutions", "3000"}, {2}},
         {{"--board", sixByFive, "--max-moves", "100000", "--quiet"}, {4}},
+        {{"--board", sixByFive, "--quiet"}, {3}, false},
+        {{"--board", sixByFive, "--max-solutions", "12000", "--quiet"}, {2}, false},
         {{"--board", sixByFour, "--max-solutions", "40", "--max-moves", "700"}, {3}},
         {{"--board", sixByFour, "--max-solutions", "40", "--max-moves", "500"}, {2}},
         // Workers of several threads search their units with LongRun.
         {{"--board", nineByFour, "--max-solutions", "20000", "--quiet", "--jobs", "2"}, {3}},
+        {{"--board", nineByFour, "--max-moves", "3000000", "--quiet", "--jobs", "2"}, {2}, false},
         // A built-in puzzle: a deep tree with rare coverings, divided at a fixed depth too.
         {{"--puzzle", "1", "--max-solutions", "2", "--quiet"}, {3}},
         {{"--puzzle", "1", "--max-moves", "3000000", "--quiet", "--split-depth", "4"}, {2}},
+        // The fewest order runs on rank 0 alone.
+        {{"--board", sixByFive, "--order", "fewest", "--max-solutions", "300"}, {2}},
         // One rank is tessal-cli.
         {{"--board", sixByFour, "--max-solutions", "500"}, {1}},
     };
     // clang-format on
     for (const Case& c : cases)
         for (int ranks : c.ranks)
-            expectSame(c.args, ranks);
+            expectSame(c.args, ranks, c.withLog);
 }
 
 // Limits on the last covering and the last move of the whole search, and one short of them.
