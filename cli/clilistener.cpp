@@ -121,7 +121,7 @@ void CliListener::writeCheckpoint(Checkpoint c) {
     } catch (const std::exception& error) {
         if (!checkpointError_) {
             checkpointError_ = error.what();
-            std::fprintf(stderr, "\ntessal-cli: cannot write checkpoint %s\n", error.what());
+            std::fprintf(stderr, "\n%s: cannot write checkpoint %s\n", setup_.program, error.what());
         }
     }
 }

@@ -29,6 +29,7 @@ public:
         std::string checkpointFile;   // empty: none
         std::int64_t checkpointSeconds = 60;
         Checkpoint checkpointTemplate;  // board, log path and limits of this run
+        const char* program = "tessal-cli";  // the name messages begin with
     };
     explicit CliListener(Setup setup);
 

@@ -11,6 +11,7 @@ packages=(
   locales
   clang libclang-rt-dev
   g++-aarch64-linux-gnu qemu-user
+  libopenmpi-dev openmpi-bin
 )
 
 # The log must read the same under a locale that writes a decimal comma; the tests run the

@@ -1,0 +1,179 @@
+#include "cli/mpiwire.h"
+
+#include <chrono>
+#include <cstring>
+#include <list>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+namespace tessal::cli::mpi {
+
+void Packer::number(std::int64_t value) {
+    char raw[8];
+    for (int i = 0; i < 8; ++i)
+        raw[i] = static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xff);
+    bytes_.append(raw, 8);
+}
+
+void Packer::text(std::string_view value) {
+    number(static_cast<std::int64_t>(value.size()));
+    bytes_.append(value);
+}
+
+std::int64_t Unpacker::number() {
+    if (!ok_ || bytes_.size() - at_ < 8) {
+        ok_ = false;
+        return 0;
+    }
+    std::uint64_t value = 0;
+    for (int i = 0; i < 8; ++i)
+        value |= static_cast<std::uint64_t>(
+                     static_cast<unsigned char>(bytes_[at_ + static_cast<std::size_t>(i)]))
+                 << (8 * i);
+    at_ += 8;
+    return static_cast<std::int64_t>(value);
+}
+
+std::string_view Unpacker::text() {
+    const std::int64_t size = number();
+    if (!ok_ || size < 0 || static_cast<std::uint64_t>(size) > bytes_.size() - at_) {
+        ok_ = false;
+        return {};
+    }
+    const std::string_view value = bytes_.substr(at_, static_cast<std::size_t>(size));
+    at_ += static_cast<std::size_t>(size);
+    return value;
+}
+
+std::string PackWork(const WorkMessage& work) {
+    Packer out;
+    out.number(work.id);
+    out.number(work.moveBound);
+    out.number(work.solutionBound);
+    out.number(work.countedOnly ? 1 : 0);
+    out.text(work.checkpointText);
+    return out.bytes();
+}
+
+std::optional<WorkMessage> UnpackWork(std::string_view bytes) {
+    Unpacker in(bytes);
+    WorkMessage work;
+    work.id = in.number();
+    work.moveBound = in.number();
+    work.solutionBound = in.number();
+    work.countedOnly = in.number() != 0;
+    work.checkpointText = in.text();
+    if (!in.atEnd()) return std::nullopt;
+    return work;
+}
+
+std::string PackFound(const FoundMessage& found) {
+    Packer out;
+    out.number(found.id);
+    out.number(found.moves);
+    out.number(found.atBound ? 1 : 0);
+    out.number(found.counted);
+    out.number(static_cast<std::int64_t>(found.coverings.size()));
+    for (std::size_t i = 0; i < found.coverings.size(); ++i) {
+        out.number(found.coverings.moves(i));
+        out.text(found.coverings.rows(i));
+    }
+    return out.bytes();
+}
+
+std::optional<FoundMessage> UnpackFound(std::string_view bytes) {
+    Unpacker in(bytes);
+    FoundMessage found;
+    found.id = in.number();
+    found.moves = in.number();
+    found.atBound = in.number() != 0;
+    found.counted = in.number();
+    const std::int64_t count = in.number();
+    for (std::int64_t i = 0; in.ok() && i < count; ++i) {
+        const std::int64_t moves = in.number();
+        const std::string_view rows = in.text();
+        if (in.ok()) found.coverings.add(moves, rows);
+    }
+    if (!in.atEnd()) return std::nullopt;
+    return found;
+}
+
+void Check(int code, const char* what) {
+    if (code == MPI_SUCCESS) return;
+    char text[MPI_MAX_ERROR_STRING] = {};
+    int length = 0;
+    MPI_Error_string(code, text, &length);
+    throw MpiError(std::string(what) + ": " + std::string(text, static_cast<std::size_t>(length)));
+}
+
+std::optional<Received> Poll(MPI_Comm comm) {
+    int waiting = 0;
+    MPI_Status status;
+    Check(MPI_Iprobe(MPI_ANY_SOURCE, MPI_ANY_TAG, comm, &waiting, &status), "MPI_Iprobe");
+    if (!waiting) return std::nullopt;
+    int count = 0;
+    Check(MPI_Get_count(&status, MPI_BYTE, &count), "MPI_Get_count");
+    Received message;
+    message.source = status.MPI_SOURCE;
+    message.tag = status.MPI_TAG;
+    message.bytes.resize(static_cast<std::size_t>(count));
+    Check(MPI_Recv(message.bytes.data(), count, MPI_BYTE, status.MPI_SOURCE, status.MPI_TAG, comm,
+                   MPI_STATUS_IGNORE),
+          "MPI_Recv");
+    return message;
+}
+
+void Send(MPI_Comm comm, int rank, int tag, const std::string& bytes) {
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
+        throw MpiError("message too large for MPI");
+    MPI_Request request;
+    Check(MPI_Isend(bytes.data(), static_cast<int>(bytes.size()), MPI_BYTE, rank, tag, comm,
+                    &request),
+          "MPI_Isend");
+    for (int spins = 0;; ++spins) {
+        int done = 0;
+        Check(MPI_Test(&request, &done, MPI_STATUS_IGNORE), "MPI_Test");
+        if (done) return;
+        // A large message waits for the receiver to take it: give the core away meanwhile.
+        if (spins > 100) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+namespace {
+
+struct Posted {
+    std::unique_ptr<std::string> bytes;
+    MPI_Request request = MPI_REQUEST_NULL;
+};
+
+// A send that never completes (its receiver died) keeps its bytes to the end of the process.
+std::list<Posted>& PostedSends() {
+    static auto* posted = new std::list<Posted>;
+    return *posted;
+}
+
+} // namespace
+
+void Post(MPI_Comm comm, int rank, int tag, std::string bytes) {
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
+        throw MpiError("message too large for MPI");
+    Posted posted;
+    posted.bytes = std::make_unique<std::string>(std::move(bytes));
+    Check(MPI_Isend(posted.bytes->data(), static_cast<int>(posted.bytes->size()), MPI_BYTE, rank,
+                    tag, comm, &posted.request),
+          "MPI_Isend");
+    PostedSends().push_back(std::move(posted));
+}
+
+bool AdvancePosted() {
+    auto& posted = PostedSends();
+    for (auto it = posted.begin(); it != posted.end();) {
+        int done = 0;
+        Check(MPI_Test(&it->request, &done, MPI_STATUS_IGNORE), "MPI_Test");
+        it = done ? posted.erase(it) : std::next(it);
+    }
+    return posted.empty();
+}
+
+} // namespace tessal::cli::mpi

@@ -1,0 +1,104 @@
+#pragma once
+
+// The messages rank 0 of tessal-mpi and its workers exchange, and the little MPI they need.
+// Blocking MPI calls spin on a core; every wait here polls and sleeps instead, so that a
+// rank waiting for work leaves the processor to the ranks searching.
+
+#include <mpi.h>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "solver/longrun.h"
+
+namespace tessal::cli::mpi {
+
+// A failed MPI call, a rank that died or a message that cannot be read.
+class MpiError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum Tag : int {
+    TagWork = 1,     // to a worker: a unit to search (WorkMessage)
+    TagStop = 2,     // to a worker: drop every unit it has
+    TagQuit = 3,     // to a worker: the run is over, leave
+    TagFound = 4,    // to rank 0: coverings of a unit, in order (FoundMessage)
+    TagDone = 5,     // to rank 0: a unit searched, with its last coverings (FoundMessage)
+    TagProgress = 6, // to rank 0: moves a unit has made so far
+    TagFailed = 7,   // to rank 0: a worker's search failed (text)
+};
+
+// Fixed-width little pieces in one buffer; the reader checks every length.
+class Packer {
+public:
+    void number(std::int64_t value);
+    void text(std::string_view value);
+    const std::string& bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+};
+
+class Unpacker {
+public:
+    explicit Unpacker(std::string_view bytes) : bytes_(bytes) {}
+    std::int64_t number();
+    std::string_view text();
+    bool ok() const { return ok_; }
+    bool atEnd() const { return ok_ && at_ == bytes_.size(); }
+
+private:
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+    bool ok_ = true;
+};
+
+// A unit handed to a worker: the unit as a one-unit checkpoint (board included), and the
+// bounds, counted in the unit, that a limit of the run cannot lie beyond (0: none).
+struct WorkMessage {
+    std::int64_t id = 0;
+    std::int64_t moveBound = 0;
+    std::int64_t solutionBound = 0;
+    bool countedOnly = false; // send the number of coverings, not the coverings
+    std::string checkpointText;
+};
+std::string PackWork(const WorkMessage& work);
+std::optional<WorkMessage> UnpackWork(std::string_view bytes);
+
+// Coverings of a unit, numbered within it from `first` on (their move counts counted from the
+// unit's start). TagDone adds the unit's moves and whether it stopped at a bound.
+struct FoundMessage {
+    std::int64_t id = 0;
+    std::int64_t moves = 0; // TagDone: all its moves; TagFound: so far
+    bool atBound = false;   // TagDone: stopped at a bound, not searched to its end
+    FoundCoverings coverings;
+    std::int64_t counted = 0; // coverings found and only counted, after those given
+};
+std::string PackFound(const FoundMessage& found);
+std::optional<FoundMessage> UnpackFound(std::string_view bytes);
+
+// A message waiting, if any: its source and tag, and its bytes received.
+struct Received {
+    int source = 0;
+    int tag = 0;
+    std::string bytes;
+};
+// Throws MpiError when MPI reports an error (a rank that died, with errors
+// returned rather than fatal).
+std::optional<Received> Poll(MPI_Comm comm);
+// Sends and waits, polling with short sleeps, until the message has left. For the workers:
+// rank 0 never waits on a send, so two ranks cannot wait on each other.
+void Send(MPI_Comm comm, int rank, int tag, const std::string& bytes);
+// Starts a send and returns at once; the bytes are kept until it completes. For rank 0,
+// which must go on taking in the workers' messages meanwhile.
+void Post(MPI_Comm comm, int rank, int tag, std::string bytes);
+// Moves the posted sends on; true when none is left.
+bool AdvancePosted();
+// Throws MpiError describing a failed MPI call.
+void Check(int code, const char* what);
+
+} // namespace tessal::cli::mpi

@@ -1,0 +1,288 @@
+#include "cli/mpiworker.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <thread>
+
+#include "cli/mpiwire.h"
+#include "model/analysis.h"
+#include "model/puzzels.h"
+#include "solver/checkpoint.h"
+#include "solver/longrun.h"
+#include "solver/transcript.h"
+
+namespace tessal::cli::mpi {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// Coverings go to rank 0 in batches: a board rich in coverings finds one every microsecond
+// or so, far too often for a message each; but the first unit's coverings are printed as they
+// come, so a batch waits no longer than this.
+constexpr std::size_t BatchSize = 4096;
+constexpr auto BatchAge = std::chrono::milliseconds(50);
+constexpr auto ProgressEvery = std::chrono::milliseconds(250);
+
+class Worker;
+
+// Collects one unit's coverings from its LongRun and keeps an eye on rank 0's messages.
+class UnitListener : public LongRunListener {
+public:
+    UnitListener(Worker& worker, std::int64_t id, bool countedOnly)
+        : worker_(worker), id_(id), countedOnly_(countedOnly) {}
+    bool countedOnly() const { return countedOnly_; }
+    // A covering only counted.
+    void count() { ++counted_; }
+    bool solution(std::int64_t number, std::int64_t moveCount, std::string_view rows) override;
+    void progress(std::int64_t moves, std::int64_t solutions, double share) override;
+    bool interrupted() override;
+
+    FoundMessage takeBatch(std::int64_t moves) {
+        FoundMessage message;
+        message.id = id_;
+        message.moves = moves;
+        std::swap(message.coverings, batch_);
+        message.counted = counted_;
+        counted_ = 0;
+        lastFlush_ = Clock::now();
+        return message;
+    }
+
+private:
+    Worker& worker_;
+    std::int64_t id_;
+    bool countedOnly_;
+    std::int64_t counted_ = 0;
+    FoundCoverings batch_;
+    std::int64_t moves_ = 0;
+    Clock::time_point lastFlush_ = Clock::now();
+    Clock::time_point lastProgress_ = Clock::now();
+};
+
+class Worker {
+public:
+    Worker(MPI_Comm comm, const Options& options) : comm_(comm), options_(options) {}
+
+    int run() {
+        try {
+            for (;;) {
+                while (queue_.empty() && !quit_) {
+                    if (!receive()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                if (quit_) return 0;
+                const WorkMessage work = std::move(queue_.front());
+                queue_.pop_front();
+                search(work);
+            }
+        } catch (const std::exception& error) {
+            // Rank 0 may be gone already; it learns of the failure if it can.
+            std::fprintf(stderr, "tessal-mpi: worker: %s\n", error.what());
+            try {
+                Packer out;
+                out.text(error.what());
+                Send(comm_, 0, TagFailed, out.bytes());
+            } catch (const std::exception&) {
+            }
+            return 1;
+        }
+    }
+
+    // Takes in one message, if one is waiting; false when none was.
+    bool receive() {
+        std::optional<Received> message = Poll(comm_);
+        if (!message) return false;
+        switch (message->tag) {
+        case TagWork: {
+            std::optional<WorkMessage> work = UnpackWork(message->bytes);
+            if (!work) throw std::runtime_error("a unit of work that cannot be read");
+            queue_.push_back(std::move(*work));
+            break;
+        }
+        case TagStop:
+            queue_.clear();
+            stop_ = true;
+            break;
+        case TagQuit:
+            queue_.clear();
+            stop_ = true;
+            quit_ = true;
+            // The last word: rank 0 takes in everything until every worker has said it.
+            send(TagQuit, std::string());
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+    bool stopped() const { return stop_; }
+    void send(int tag, const std::string& bytes) { Send(comm_, 0, tag, bytes); }
+
+private:
+    void search(const WorkMessage& work) {
+        Checkpoint unit;
+        if (auto error = ParseCheckpoint(work.checkpointText, unit))
+            throw std::runtime_error("a unit of work that cannot be read: " + *error);
+        if (!board_ ||
+            !(board_->VeldWidth == unit.board.VeldWidth &&
+              board_->VeldHeight == unit.board.VeldHeight && BoardRowsEqual(*board_, unit.board))) {
+            board_ = unit.board;
+            solver_.reset();
+            catalogue_ = MakeCatalogue();
+            Veld analysed = *board_;
+            AnalyseBoard(analysed, catalogue_.pieces);
+        }
+        if (auto error = CheckCheckpointPositions(unit, catalogue_.pieces))
+            throw std::runtime_error("a unit of work that does not fit its board: " + *error);
+        stop_ = false;
+        LongRunOptions runOptions;
+        runOptions.jobs = options_.jobs > 0
+                              ? options_.jobs
+                              : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        runOptions.splitDepth = options_.splitDepth;
+        runOptions.refreshInterval = options_.refreshInterval;
+        runOptions.maxMoves = work.moveBound;
+        runOptions.maxSolutions = work.solutionBound;
+        UnitListener listener(*this, work.id, work.countedOnly);
+        if (runOptions.jobs == 1) {
+            searchAlone(work, unit.position.units.front(), listener);
+            return;
+        }
+        LongRun longRun(*board_, catalogue_.pieces, runOptions);
+        const LongRunResult result = longRun.run(listener, &unit.position);
+        if (!result.failure.empty())
+            throw std::runtime_error("the search failed: " + result.failure);
+        if (result.interrupted) return; // dropped by rank 0
+        FoundMessage done = listener.takeBatch(result.moveCount);
+        done.atBound = result.stopped;
+        send(TagDone, PackFound(done));
+    }
+
+    // One unit on this thread, as LongRun searches it on one of its own; without its
+    // threads, whose start and merging cost a millisecond or two, much more than a small
+    // unit takes.
+    void searchAlone(const WorkMessage& work, const WorkUnit& unit, UnitListener& listener) {
+        const std::int64_t coveringBound = work.solutionBound > 0 ? work.solutionBound : INT64_MAX;
+        bool atBound = false;
+        // Coverings it had found before it was handed out come first.
+        std::int64_t count = unit.reported;
+        for (std::size_t n = 0; n < unit.found.size() && !atBound; ++n) {
+            listener.solution(++count, unit.found.moves(n), unit.found.rows(n));
+            atBound = count >= coveringBound;
+        }
+        std::int64_t moves = unit.moves;
+        if (!atBound && unit.stage != WorkUnit::Stage::Searched) {
+            struct Host : SearchHost {
+                Worker& worker;
+                UnitListener& listener;
+                const Veld& grid;
+                std::int64_t reported, bound;
+                bool atCoveringBound = false;
+                bool dropped = false;
+                Host(Worker& w, UnitListener& l, const Veld& g, std::int64_t r, std::int64_t b)
+                    : worker(w), listener(l), grid(g), reported(r), bound(b) {}
+                void reportSolution(Solver& solver) override {
+                    // Searched again from its start, a unit finds the coverings already
+                    // reported once more.
+                    if (solver.solutionCount() > reported && listener.countedOnly()) {
+                        listener.count();
+                    } else if (solver.solutionCount() > reported) {
+                        rows.clear();
+                        AppendBoardRows(grid, rows);
+                        listener.solution(solver.solutionCount(), solver.moveCount(), rows);
+                    }
+                    if (solver.solutionCount() >= bound) {
+                        atCoveringBound = true;
+                        solver.requestStop();
+                    }
+                }
+                void refresh(Solver& solver) override {
+                    if (listener.interrupted()) {
+                        dropped = true;
+                        solver.requestStop();
+                    }
+                }
+                std::string rows;
+            };
+            const bool fresh = unit.stage == WorkUnit::Stage::Fresh;
+            const SearchState& from = fresh ? unit.start : unit.current;
+            // One solver for every unit: it builds its tables once.
+            if (!solver_) solver_ = std::make_unique<Solver>(grid_, catalogue_.pieces);
+            Veld& grid = grid_;
+            Solver& solver = *solver_;
+            grid = *board_;
+            LayPosition(from, catalogue_.pieces, grid);
+            solver.setRefreshInterval(std::min<std::int64_t>(options_.refreshInterval, 1 << 18));
+            solver.setFloorDepth(unit.floor);
+            if (work.moveBound > 0) solver.setMoveLimit(work.moveBound);
+            Host host(*this, listener, grid, unit.reported, coveringBound);
+            solver.Resume(host, from, fresh ? 0 : unit.moves, fresh ? 0 : unit.coverings());
+            if (host.dropped) return;
+            moves = solver.moveCount();
+            // A search that ends on a bound may also have come to its end: rank 0 finds out.
+            atBound = host.atCoveringBound || !solver.exhausted() ||
+                      (work.moveBound > 0 && moves >= work.moveBound);
+        }
+        FoundMessage done = listener.takeBatch(moves);
+        done.atBound = atBound;
+        send(TagDone, PackFound(done));
+    }
+
+    static bool BoardRowsEqual(const Veld& a, const Veld& b) {
+        for (int i = 0; i < a.VeldHeight * RowStride; ++i)
+            if (a.cell(i) != b.cell(i)) return false;
+        return true;
+    }
+
+    MPI_Comm comm_;
+    const Options& options_;
+    std::deque<WorkMessage> queue_;
+    bool stop_ = false;
+    bool quit_ = false;
+    std::optional<Veld> board_;
+    Catalogue catalogue_;
+    Veld grid_;
+    std::unique_ptr<Solver> solver_;
+};
+
+bool UnitListener::solution(std::int64_t /*number*/, std::int64_t moveCount,
+                            std::string_view rows) {
+    if (countedOnly_) {
+        ++counted_;
+        return true;
+    }
+    batch_.add(moveCount, rows);
+    if (batch_.size() >= BatchSize) worker_.send(TagFound, PackFound(takeBatch(moveCount)));
+    return true;
+}
+
+void UnitListener::progress(std::int64_t moves, std::int64_t /*solutions*/, double /*share*/) {
+    moves_ = moves;
+}
+
+bool UnitListener::interrupted() {
+    const auto now = Clock::now();
+    if ((!batch_.empty() || counted_ > 0) && now - lastFlush_ >= BatchAge)
+        worker_.send(TagFound, PackFound(takeBatch(moves_)));
+    if (now - lastProgress_ >= ProgressEvery) {
+        lastProgress_ = now;
+        Packer out;
+        out.number(id_);
+        out.number(moves_);
+        worker_.send(TagProgress, out.bytes());
+    }
+    while (worker_.receive()) {
+    }
+    return worker_.stopped();
+}
+
+} // namespace
+
+int RunWorker(MPI_Comm comm, const Options& options) {
+    Worker worker(comm, options);
+    return worker.run();
+}
+
+} // namespace tessal::cli::mpi

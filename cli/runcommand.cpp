@@ -1,0 +1,420 @@
+// What tessal-cli does with its command line, shared with tessal-mpi: the same options,
+// checks, output, log, checkpoints and pictures; only who searches the scan order differs.
+#include "cli/runcommand.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <filesystem>
+#include <optional>
+#include <signal.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "cli/clilistener.h"
+#include "cli/picturewriter.h"
+#include "model/analysis.h"
+#include "model/boardtext.h"
+#include "model/puzzels.h"
+#include "solver/checkpoint.h"
+#include "solver/fewestrun.h"
+#include "solver/estimate.h"
+#include "solver/longrun.h"
+#include "solver/solutionlog.h"
+#include "solver/transcript.h"
+
+using namespace tessal;
+
+namespace {
+
+constexpr int ExitBadInput = 2;
+constexpr int ExitLogFailure = 1;
+
+// The name the messages begin with.
+const char* Program = "tessal-cli";
+
+int BadInput(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", Program, message.c_str());
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", Program);
+    return ExitBadInput;
+}
+
+// The largest board is 32 lines of 29 characters; anything far beyond that is not a board,
+// and a device such as /dev/zero must not be read for ever.
+constexpr std::size_t MaxBoardFileSize = 1 << 20;
+
+// Reads the whole file into `text`; the reason when that fails. Opening succeeds on a
+// directory, so the reads are checked too.
+std::optional<std::string> ReadBoardFile(const std::string& path, std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return std::string(std::strerror(errno));
+    char buffer[4096];
+    std::size_t n;
+    errno = 0;
+    while (text.size() <= MaxBoardFileSize && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, n);
+    const int error = std::ferror(file) ? (errno ? errno : EIO) : 0;
+    std::fclose(file);
+    if (error) return std::string(std::strerror(error));
+    if (text.size() > MaxBoardFileSize)
+        return "larger than " + std::to_string(MaxBoardFileSize) + " bytes, too large for a board";
+    return std::nullopt;
+}
+
+// Loads the board named on the command line; an error message when that fails.
+std::optional<std::string> LoadBoard(const cli::Options& options, const Catalogue& catalogue, Veld& veld) {
+    if (options.boardFile.empty()) {
+        LoadPuzzel(veld, catalogue.puzzels.PuzzelDefs[static_cast<std::size_t>(options.puzzle)]);
+        return std::nullopt;
+    }
+    std::string text;
+    if (auto reason = ReadBoardFile(options.boardFile, text))
+        return options.boardFile + ": cannot read the board file: " + *reason;
+    if (auto error = ParseBoardText(text, veld)) {
+        std::string where = options.boardFile;
+        // Appended piece by piece: GCC 12 warns falsely of an overlap in ":" + number.
+        if (error->line > 0) where.append(":").append(std::to_string(error->line));
+        if (error->column > 0) where.append(":").append(std::to_string(error->column));
+        return where + ": " + error->message;
+    }
+    return std::nullopt;
+}
+
+volatile std::sig_atomic_t SignalSeen = 0;
+
+extern "C" void OnStopSignal(int signal) {
+    SignalSeen = signal;
+    cli::Interrupted.store(true, std::memory_order_relaxed);
+}
+
+// The first SIGINT or SIGTERM asks the run to stop cleanly; the handler then resets itself,
+// so a second one ends the program at once.
+void InstallStopSignals(const cli::CommandSetup& command) {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    // Restarted, a write blocked on a slow pipe carries on instead of failing with EINTR
+    // and losing output.
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    if (command.extraStopSignal != 0) sigaction(command.extraStopSignal, &action, nullptr);
+    if (command.termBreaksWrites) action.sa_flags = SA_RESETHAND;
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// The fewest-choices order reports to the same listeners as the scan order's long runs: its
+// coverings and progress go through `events` (the pictures, then the command line's
+// listener), its checkpoints to the command line's listener.
+class FewestCliListener : public FewestRunListener {
+public:
+    FewestCliListener(LongRunListener& events, cli::CliListener& cli) : events_(events), cli_(cli) {}
+    void solution(std::int32_t number, std::int64_t moveCount, std::string_view rows) override {
+        // The command line's listener ends the run itself when it cannot keep a covering.
+        (void)events_.solution(number, moveCount, rows);
+    }
+    void progress(std::int64_t moves, std::int32_t solutions) override { events_.progress(moves, solutions, -1); }
+    bool wantsCheckpoint() override { return events_.wantsCheckpoint(); }
+    void checkpoint(const FewestPosition& position) override { cli_.checkpoint(position); }
+    bool interrupted() override { return events_.interrupted(); }
+
+private:
+    LongRunListener& events_;
+    cli::CliListener& cli_;
+};
+
+std::string Rough(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2g", value);
+    return text;
+}
+
+std::string EstimateLine(const char* what, const Estimate& estimate) {
+    return std::string("estimated ") + what + ": " + Rough(estimate.mean) + " (" + Rough(estimate.low()) + " to " +
+           Rough(estimate.high()) + ")\n";
+}
+
+// The size of the whole search and the time it would take, without running it.
+int PrintEstimate(const cli::Options& options, const Veld& veld, const PieceCatalogue& pieces) {
+    EstimateOptions estimateOptions;
+    estimateOptions.probes = options.probes;
+    estimateOptions.seed = options.seed;
+    const SearchEstimate estimate = EstimateSearch(veld, pieces, estimateOptions);
+    if (estimate.nothingToSearch) {
+        std::printf("nothing to search: the board has no empty square\n");
+        return 0;
+    }
+    std::fputs(EstimateLine("moves", estimate.moves).c_str(), stdout);
+    std::fputs(EstimateLine("solutions", estimate.solutions).c_str(), stdout);
+    const double rate = MeasureSearchRate(veld, pieces, 0.3);
+    if (rate > 0)
+        std::printf("estimated time: %s at %s M moves/s on this machine\n",
+                    RoughDuration(estimate.moves.mean / rate).c_str(), Rough(rate / 1e6).c_str());
+    else
+        std::printf("estimated time: none, the search makes no move\n");
+    return 0;
+}
+
+void ReportLogError(const LogError& error) {
+    std::fprintf(stderr, "%s: cannot write log file %s: %s\n", Program, error.path().c_str(), error.reason().c_str());
+}
+
+// Whether two names lead to one file: the same file when both exist (links included),
+// else the same path once made absolute and tidied.
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    std::error_code ignored;
+    const auto tidy = [&](const std::string& path) {
+        return std::filesystem::weakly_canonical(path, ignored);
+    };
+    return tidy(a) == tidy(b);
+}
+
+// The files a run reads and writes must be distinct: a checkpoint written over its log, or
+// either over the board, destroys what the run depends on. The checkpoint is written
+// through a temporary file beside it, which must not be the log either.
+std::optional<std::string> CheckDistinctFiles(const std::string& boardFile,
+                                              const std::string& logFile,
+                                              const std::string& checkpointFile) {
+    struct Named {
+        const char* role;
+        std::string path;
+    };
+    const Named files[] = {
+        {"board file", boardFile},
+        {"log", logFile},
+        {"checkpoint", checkpointFile},
+        {"checkpoint's temporary file", checkpointFile.empty() ? "" : checkpointFile + ".tmp"}};
+    for (std::size_t i = 0; i < std::size(files); ++i)
+        for (std::size_t j = i + 1; j < std::size(files); ++j)
+            if (!files[i].path.empty() && !files[j].path.empty() &&
+                SameFile(files[i].path, files[j].path))
+                return "the " + std::string(files[i].role) + " and the " + files[j].role +
+                       " are the same file (" + files[j].path + "); give each its own name";
+    return std::nullopt;
+}
+
+}  // namespace
+
+namespace tessal::cli {
+
+LongRunResult RunScanOrder(const Veld& board, const PieceCatalogue& pieces, const LongRunOptions& options,
+                           LongRunListener& listener, const RunPosition* from, bool /*countedOnly*/) {
+    LongRun longRun(board, pieces, options);
+    return longRun.run(listener, from);
+}
+
+int RunCommand(const std::vector<std::string>& args, const CommandSetup& command) {
+    Program = command.program;
+    Catalogue catalogue = MakeCatalogue();
+    const cli::ParseResult parsed = cli::ParseOptions(args, catalogue.puzzels);
+    if (!parsed.options) return BadInput(parsed.error);
+    const cli::Options& options = *parsed.options;
+    if (options.help) {
+        std::fputs(command.usagePreface.c_str(), stdout);
+        std::fputs(cli::UsageText(catalogue.puzzels).c_str(), stdout);
+        return 0;
+    }
+
+    Veld veld;
+    Checkpoint run;  // board, log and limits of this run, and where it resumes
+    const bool resuming = !options.resumeFile.empty();
+    if (resuming) {
+        if (auto error = ReadCheckpointFile(options.resumeFile, run)) return BadInput(*error);
+        veld = run.board;
+    } else {
+        if (auto error = LoadBoard(options, catalogue, veld)) return BadInput(*error);
+        run.logPath = options.logFile;
+        run.maxSolutions = options.maxSolutions;
+        run.maxMoves = options.maxMoves;
+        run.order = options.order == cli::Options::Order::Fewest ? Checkpoint::Order::Fewest : Checkpoint::Order::Scan;
+        run.distinct = options.distinct;
+    }
+    const bool fewest = run.order == Checkpoint::Order::Fewest;
+
+    const BoardAnalysis analysis = AnalyseBoard(veld, catalogue.pieces);
+    run.board = veld;
+    if (resuming)
+        if (auto error = CheckCheckpointPositions(run, catalogue.pieces))
+            return BadInput(options.resumeFile + ": " + *error);
+
+    if (options.estimate) {
+        for (const std::string& line : analysis.diagnosticLines) std::printf("%s\n", line.c_str());
+        std::printf("%s\n", analysis.label.c_str());
+        return PrintEstimate(options, veld, catalogue.pieces);
+    }
+
+    // Checkpoints go where --checkpoint says, or back into the file resumed.
+    const std::string checkpointFile =
+        !options.checkpointFile.empty() ? options.checkpointFile : options.resumeFile;
+    if (!checkpointFile.empty())
+        if (auto error = CheckCheckpointTarget(checkpointFile)) return BadInput(*error);
+    if (auto error = CheckDistinctFiles(options.boardFile, run.logPath, checkpointFile))
+        return BadInput(*error);
+
+    // The solutions the run reported before it was stopped and saved.
+    const std::int64_t reportedBefore =
+        !resuming ? 0 : fewest ? run.fewest.solutionCount : run.position.solutionCount;
+
+    // Before the log is created: a refusal must leave an old log as it was.
+    cli::PictureFiles pictures({options.pngDir, options.svgDir, options.forcePictures}, veld);
+    if (auto problem = pictures.prepare(static_cast<std::int32_t>(reportedBefore))) {
+        if (problem->badInput) return BadInput(problem->message);
+        std::fprintf(stderr, "%s: %s\n", Program, problem->message.c_str());
+        return ExitLogFailure;
+    }
+
+    SolutionLog log;
+    if (resuming && !run.logPath.empty()) {
+        if (auto error = log.resume(run.logPath, run.logLength, run.logHash, run.board,
+                                    reportedBefore + 1))
+            return BadInput(run.logPath + ": the log does not match checkpoint " + options.resumeFile + ": " + *error);
+    } else if (!run.logPath.empty() && !log.open(run.logPath)) {
+        std::fprintf(stderr, "%s: cannot create log file %s: %s\n", Program, run.logPath.c_str(), log.errorText().c_str());
+        return ExitLogFailure;
+    }
+
+    // From the first line out, a signal asks for a clean stop: a script that waits for
+    // output before it interrupts must not kill the run outright.
+    InstallStopSignals(command);
+    for (const std::string& line : analysis.diagnosticLines) std::printf("%s\n", line.c_str());
+    std::printf("%s\n", analysis.label.c_str());
+    std::fflush(stdout);
+
+    cli::CliListener::Setup setup;
+    setup.out = stdout;
+    setup.status = isatty(STDERR_FILENO) ? stderr : nullptr;
+    setup.log = log.isOpen() ? &log : nullptr;
+    setup.quiet = options.quiet;
+    setup.elapsedBefore = resuming ? run.elapsedSeconds : 0.0;
+    setup.checkpointFile = checkpointFile;
+    setup.checkpointSeconds = options.checkpointSeconds;
+    setup.checkpointTemplate = run;
+    setup.checkpointTemplate.position = RunPosition{};
+    setup.checkpointTemplate.fewest = FewestPosition{};
+    setup.program = Program;
+    cli::CliListener listener(setup);
+
+    // The log's solutions as this run goes on from where the checkpoint left it.
+    auto logged = [&] { return std::max(listener.loggedSolutions(), reportedBefore); };
+    bool stopped = false, interrupted = false;
+    std::int64_t moveCount = 0;
+    std::int64_t solutionCount = 0;
+    std::string failure;  // what ended a search that failed, if one did
+    Veld finalGrid = veld;
+    std::function<void()> saveInterrupted;
+    try {
+        cli::PictureListener withPictures(listener, pictures);
+        if (fewest) {
+            // One thread whatever --jobs says: the output is the same for any number of jobs.
+            FewestRunOptions fewestOptions;
+            fewestOptions.distinct = run.distinct;
+            fewestOptions.maxSolutions = run.maxSolutions;
+            fewestOptions.maxMoves = run.maxMoves;
+            fewestOptions.refreshInterval = options.refreshInterval;
+            FewestCliListener fewestListener(withPictures, listener);
+            FewestRunResult result = RunFewest(veld, catalogue.pieces, fewestOptions, fewestListener,
+                                               resuming ? &run.fewest : nullptr);
+            stopped = result.stopped;
+            interrupted = result.interrupted;
+            moveCount = result.moveCount;
+            solutionCount = result.solutionCount;
+            finalGrid = result.grid;
+            saveInterrupted = [&listener, position = result.position]() { listener.checkpoint(position); };
+        } else {
+            LongRunOptions runOptions;
+            runOptions.jobs = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+            runOptions.splitDepth = options.splitDepth;
+            runOptions.maxSolutions = run.maxSolutions;
+            runOptions.maxMoves = run.maxMoves;
+            runOptions.refreshInterval = options.refreshInterval;
+            const ScanRunner& runScan = command.runScan ? command.runScan : RunScanOrder;
+            const bool countedOnly =
+                options.quiet && run.logPath.empty() && options.pngDir.empty() && options.svgDir.empty();
+            LongRunResult result = runScan(veld, catalogue.pieces, runOptions, withPictures,
+                                           resuming ? &run.position : nullptr, countedOnly);
+            stopped = result.stopped;
+            interrupted = result.interrupted;
+            moveCount = result.moveCount;
+            solutionCount = result.solutionCount;
+            finalGrid = result.grid;
+            failure = result.failure;
+            saveInterrupted = [&listener, position = std::move(result.position)]() { listener.checkpoint(position); };
+        }
+    } catch (const LogError&) {
+        if (!listener.logError()) throw;
+        // The run ended at the covering it could not log: it counts what the log holds and
+        // stands where that covering was found.
+        moveCount = listener.failedMoveCount();
+        finalGrid = veld;
+    }
+    if (listener.logError()) {
+        // Whatever stopped it, the run ends where the log does.
+        stopped = true;
+        interrupted = false;
+        solutionCount = logged();
+    }
+    listener.finishStatus(moveCount, solutionCount);
+
+    int status = 0;
+    if (listener.logError()) {
+        ReportLogError(*listener.logError());
+        std::fprintf(stderr,
+                     "%s: the log holds the first %" PRId64
+                     " solutions; the run stopped there\n",
+                     Program, logged());
+        if (!checkpointFile.empty())
+            std::fprintf(stderr,
+                         "%s: no checkpoint was written after the failure; once there is "
+                         "room, --resume %s goes on from the last one\n",
+                         Program, checkpointFile.c_str());
+        status = ExitLogFailure;
+    }
+    if (!failure.empty()) {
+        std::fprintf(stderr, "%s: the search failed: %s\n", Program, failure.c_str());
+        status = ExitLogFailure;
+    }
+    if (pictures.error()) {
+        std::fprintf(stderr, "%s: cannot write picture %s\n", Program, pictures.error()->c_str());
+        if (status == 0) status = ExitLogFailure;
+    }
+    // A run stopped by a signal can go on later from where it stood.
+    if (interrupted) saveInterrupted();
+    if (listener.checkpointError() && status == 0) status = ExitLogFailure;
+    try {
+        log.close();
+    } catch (const LogError& error) {
+        if (status == 0) ReportLogError(error);
+        status = ExitLogFailure;
+    }
+
+    std::printf("%s\n", stopped ? "Stopped" : "Ready");
+    std::printf("moves: %" PRId64 "\n", moveCount);
+    std::printf("solutions: %" PRId64 "\n", solutionCount);
+    if (listener.logError() && !listener.failedRows().empty()) {
+        for (char ch : listener.failedRows())
+            if (ch != '\r') std::fputc(ch, stdout);
+    } else {
+        std::fputs(BoardRows(finalGrid, "\n").c_str(), stdout);
+    }
+    // Output that never arrived (a full disk, a closed pipe) must not pass for success.
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "%s: cannot write standard output: %s\n", Program, std::strerror(errno ? errno : EIO));
+        if (status == 0) status = ExitLogFailure;
+    }
+    // A signal that came as the run ended anyway changed nothing: the run's own status stands.
+    if (status == 0 && interrupted && SignalSeen != 0) status = 128 + SignalSeen;
+    return status;
+}
+
+}  // namespace tessal::cli

@@ -1,0 +1,453 @@
+// tessal-mpi through mpirun, checked against tessal-cli on one thread: the same output, log
+// and final board for any number of ranks, and checkpoints that cross between the two.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tessal {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Args = std::vector<std::string>;
+
+// A program run as a child process with stdin from /dev/null and both outputs captured.
+class Process {
+public:
+    explicit Process(Args argv) {
+        int outPipe[2], errPipe[2];
+        if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+            ADD_FAILURE() << "pipe: " << std::strerror(errno);
+            return;
+        }
+        std::vector<char*> raw;
+        for (std::string& a : argv)
+            raw.push_back(a.data());
+        raw.push_back(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(outPipe[1], STDOUT_FILENO);
+            dup2(errPipe[1], STDERR_FILENO);
+            for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+                close(fd);
+            const int devNull = open("/dev/null", O_RDONLY);
+            if (devNull >= 0) dup2(devNull, STDIN_FILENO);
+            // Open MPI refuses to start as root unless told twice; only these runs are told.
+            setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
+            setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
+            execv(raw[0], raw.data());
+            _exit(127);
+        }
+        close(outPipe[1]);
+        close(errPipe[1]);
+        fds_[0] = outPipe[0];
+        fds_[1] = errPipe[0];
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    ~Process() {
+        if (pid_ > 0 && !reaped_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        for (int fd : fds_)
+            if (fd >= 0) close(fd);
+    }
+
+    pid_t pid() const { return pid_; }
+    const std::string& out() const { return out_; }
+    const std::string& err() const { return err_; }
+    void signal(int sig) const {
+        if (pid_ > 0 && !reaped_) kill(pid_, sig);
+    }
+
+    // Reads output until `done` holds or the time is up; whether it held.
+    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+        const auto deadline = Clock::now() + timeout;
+        while (!done()) {
+            if (Clock::now() > deadline) return false;
+            pump(20);
+        }
+        return true;
+    }
+
+    // Reads everything and returns the exit status (128 + the signal that ended it).
+    int finish(std::chrono::seconds timeout = std::chrono::seconds(60)) {
+        const auto deadline = Clock::now() + timeout;
+        while (fds_[0] >= 0 || fds_[1] >= 0) {
+            if (Clock::now() > deadline) {
+                ADD_FAILURE() << "the run did not end in time";
+                kill(pid_, SIGKILL);
+                break;
+            }
+            pump(50);
+        }
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        reaped_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    void pump(int timeoutMs) {
+        pollfd p[2] = {{fds_[0], POLLIN, 0}, {fds_[1], POLLIN, 0}};
+        if (poll(p, 2, timeoutMs) < 0) return;
+        std::string* sinks[2] = {&out_, &err_};
+        for (int i = 0; i < 2; ++i) {
+            if (fds_[i] < 0 || p[i].revents == 0) continue;
+            char buffer[65536];
+            const ssize_t n = read(fds_[i], buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(fds_[i]);
+                fds_[i] = -1;
+            }
+        }
+    }
+
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    int fds_[2] = {-1, -1};
+    std::string out_, err_;
+};
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+Outcome Finish(Process& process) {
+    Outcome outcome;
+    outcome.exitCode = process.finish();
+    outcome.out = process.out();
+    outcome.err = process.err();
+    return outcome;
+}
+
+Args CliArgs(const Args& args) {
+    Args argv{TESSAL_CLI};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+Args MpiArgs(int ranks, const Args& args) {
+    Args argv{TESSAL_MPIEXEC, "--oversubscribe", "-np", std::to_string(ranks), TESSAL_MPI};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+Outcome RunCli(const Args& args) {
+    Process process(CliArgs(args));
+    return Finish(process);
+}
+
+Outcome RunMpi(int ranks, const Args& args) {
+    Process process(MpiArgs(ranks, args));
+    return Finish(process);
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uintmax_t SizeOf(const fs::path& path) {
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    return error ? 0 : size;
+}
+
+// The seconds in the timing lines are the only thing that may differ between two runs.
+std::string WithoutSeconds(const std::string& text) {
+    static const std::regex seconds("[0-9]+\\.[0-9]+ sec,");
+    return std::regex_replace(text, seconds, "sec,");
+}
+
+std::string Repeat(const std::string& line, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += line + "\n";
+    return text;
+}
+
+// The number after `key` in a summary ("moves: 12").
+std::int64_t SummaryCount(const std::string& out, const std::string& key) {
+    const std::size_t at = out.rfind("\n" + key + ": ");
+    if (at == std::string::npos) return -1;
+    return std::stoll(out.substr(at + key.size() + 3));
+}
+
+class MpiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (access(TESSAL_MPIEXEC, X_OK) != 0) GTEST_SKIP() << "mpirun is not installed";
+        std::string pattern = (fs::temp_directory_path() / "tessal-mpi-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!dir.empty()) fs::remove_all(dir, ignored);
+    }
+    std::string file(const std::string& name) const { return (dir / name).string(); }
+    std::string boardFile(const std::string& text, const std::string& name = "board.txt") const {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return file(name);
+    }
+
+    // Runs tessal-cli on one thread and tessal-mpi on `ranks` ranks, each with its own log,
+    // and expects the same exit status, output and log bytes, seconds apart. Without a log
+    // (and with --quiet) the workers send only the number of their coverings.
+    void expectSame(const Args& args, int ranks, bool withLog = true) {
+        SCOPED_TRACE(::testing::PrintToString(args) + " on " + std::to_string(ranks) + " ranks");
+        fs::remove(file("cli.log"));
+        fs::remove(file("mpi.log"));
+        Args cliArgs = args, mpiArgs = args;
+        cliArgs.insert(cliArgs.end(), {"--jobs", "1"});
+        if (withLog) {
+            cliArgs.insert(cliArgs.end(), {"--log", file("cli.log")});
+            mpiArgs.insert(mpiArgs.end(), {"--log", file("mpi.log")});
+        }
+        const Outcome cli = RunCli(cliArgs);
+        const Outcome mpi = RunMpi(ranks, mpiArgs);
+        ASSERT_EQ(cli.exitCode, 0) << cli.err;
+        EXPECT_EQ(mpi.exitCode, 0) << mpi.err;
+        EXPECT_EQ(mpi.err, "");
+        EXPECT_EQ(WithoutSeconds(mpi.out), WithoutSeconds(cli.out));
+        if (!withLog) return;
+        const std::string cliLog = ReadFile(file("cli.log"));
+        EXPECT_FALSE(cliLog.empty());
+        EXPECT_TRUE(WithoutSeconds(ReadFile(file("mpi.log"))) == WithoutSeconds(cliLog))
+            << "the logs differ";
+    }
+
+    fs::path dir;
+};
+
+// ---- Identity --------------------------------------------------------------------------
+
+TEST_F(MpiTest, SameAsOneThreadOnSmallBoards) {
+    const std::string sixByFour = boardFile(Repeat("......", 4), "six-by-four.txt");
+    const std::string sixByFive = boardFile(Repeat("......", 5), "six-by-five.txt");
+    const std::string nineByFour = boardFile(Repeat(".........", 4), "nine-by-four.txt");
+    const std::string ragged = boardFile(".....\n.....\n..\n", "ragged.txt");
+    struct Case {
+        Args args;
+        std::vector<int> ranks;
+        bool withLog = true;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{"--board", sixByFour}, {2, 3, 4}},
+        {{"--board", ragged}, {3}},
+        {{"--board", sixByFive, "--max-solutions", "3000"}, {2}},
+        {{"--board", sixByFive, "--max-moves", "100000", "--quiet"}, {4}},
+        {{"--board", sixByFive, "--quiet"}, {3}, false},
+        {{"--board", sixByFive, "--max-solutions", "12000", "--quiet"}, {2}, false},
+        {{"--board", sixByFour, "--max-solutions", "40", "--max-moves", "700"}, {3}},
+        {{"--board", sixByFour, "--max-solutions", "40", "--max-moves", "500"}, {2}},
+        // Workers of several threads search their units with LongRun.
+        {{"--board", nineByFour, "--max-solutions", "20000", "--quiet", "--jobs", "2"}, {3}},
+        {{"--board", nineByFour, "--max-moves", "3000000", "--quiet", "--jobs", "2"}, {2}, false},
+        // A built-in puzzle: a deep tree with rare coverings, divided at a fixed depth too.
+        {{"--puzzle", "1", "--max-solutions", "2", "--quiet"}, {3}},
+        {{"--puzzle", "1", "--max-moves", "3000000", "--quiet", "--split-depth", "4"}, {2}},
+        // The fewest order runs on rank 0 alone.
+        {{"--board", sixByFive, "--order", "fewest", "--max-solutions", "300"}, {2}},
+        // One rank is tessal-cli.
+        {{"--board", sixByFour, "--max-solutions", "500"}, {1}},
+    };
+    // clang-format on
+    for (const Case& c : cases)
+        for (int ranks : c.ranks)
+            expectSame(c.args, ranks, c.withLog);
+}
+
+// Limits on the last covering and the last move of the whole search, and one short of them.
+TEST_F(MpiTest, SameAsOneThreadAtTheEdgesOfTheLimits) {
+    const std::string board = boardFile(Repeat("......", 4));
+    const Outcome full = RunCli({"--board", board, "--quiet"});
+    ASSERT_EQ(full.exitCode, 0);
+    const std::int64_t moves = SummaryCount(full.out, "moves");
+    const std::int64_t solutions = SummaryCount(full.out, "solutions");
+    ASSERT_GT(moves, 1);
+    ASSERT_GT(solutions, 1);
+    const std::pair<const char*, std::int64_t> limits[] = {{"--max-solutions", solutions},
+                                                           {"--max-solutions", solutions - 1},
+                                                           {"--max-moves", moves},
+                                                           {"--max-moves", moves - 1}};
+    int ranks = 2;
+    for (const auto& [option, value] : limits) {
+        expectSame({"--board", board, "--quiet", option, std::to_string(value)}, ranks);
+        ranks = ranks == 4 ? 2 : ranks + 1;
+    }
+}
+
+// ---- Bad input -------------------------------------------------------------------------
+
+// Every rank reads the command line; rank 0 alone says what is wrong, once, as tessal-cli
+// would, and nothing runs.
+TEST_F(MpiTest, BadOptionsAreRefusedByEveryRank) {
+    const Args cases[] = {
+        {"--jobs", "many"},
+        {"--distinct"},
+        // Only rank 0 reads files: the others are told to leave.
+        {"--resume", file("missing.checkpoint")},
+    };
+    for (const Args& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const Outcome cli = RunCli(args);
+        const Outcome mpi = RunMpi(3, args);
+        ASSERT_EQ(cli.exitCode, 2);
+        EXPECT_EQ(mpi.exitCode, 2);
+        EXPECT_EQ(mpi.out, "");
+        const std::string firstLine = cli.err.substr(0, cli.err.find('\n'));
+        const std::string expected =
+            "tessal-mpi" + firstLine.substr(std::string("tessal-cli").size());
+        const std::size_t at = mpi.err.find(expected);
+        EXPECT_NE(at, std::string::npos) << mpi.err;
+        EXPECT_EQ(mpi.err.find(expected, at + 1), std::string::npos)
+            << "said more than once: " << mpi.err;
+    }
+}
+
+// ---- Stops, faults and checkpoints -----------------------------------------------------
+
+class MpiCheckpointTest : public MpiTest {
+protected:
+    void SetUp() override {
+        MpiTest::SetUp();
+        if (IsSkipped()) return;
+        board = boardFile(Repeat(".......", 6));
+        run = {"--board", board, "--max-solutions", "150000", "--quiet"};
+        // The uninterrupted run on one thread, which every resumed run must equal.
+        Args args = run;
+        args.insert(args.end(), {"--log", file("reference.log")});
+        reference = RunCli(args);
+        ASSERT_EQ(reference.exitCode, 0);
+        referenceLog = WithoutSeconds(ReadFile(file("reference.log")));
+    }
+
+    // Starts a run with a log and a checkpoint, waits until its log holds `logBytes` bytes
+    // (and, with `needCheckpoint`, a checkpoint has been written), and hands it to `stop`.
+    int interrupted(Args argv, std::uintmax_t logBytes, bool needCheckpoint,
+                    const std::function<void(Process&)>& stop) {
+        fs::remove(log());
+        fs::remove(checkpoint());
+        argv.insert(argv.end(), run.begin(), run.end());
+        // A look at the signals after every placement: slow enough to be caught part way.
+        argv.insert(argv.end(), {"--log", log(), "--checkpoint", checkpoint(),
+                                 "--checkpoint-interval", "1", "--refresh-interval", "1"});
+        Process process(argv);
+        const bool ready = process.waitFor(
+            [&] {
+                return SizeOf(log()) >= logBytes && (!needCheckpoint || fs::exists(checkpoint()));
+            },
+            std::chrono::seconds(30));
+        EXPECT_TRUE(ready) << "the run did not get far enough: " << process.err();
+        stop(process);
+        const int status = process.finish();
+        EXPECT_TRUE(fs::exists(checkpoint())) << process.err();
+        return status;
+    }
+
+    // Resumes the checkpoint with `argv` and expects exactly the uninterrupted run.
+    void expectResumesToTheEnd(Args argv) {
+        argv.insert(argv.end(), {"--resume", checkpoint(), "--quiet"});
+        Process process(argv);
+        const Outcome resumed = Finish(process);
+        EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+        EXPECT_EQ(resumed.out, reference.out);
+        EXPECT_TRUE(WithoutSeconds(ReadFile(log())) == referenceLog)
+            << "the log differs from the uninterrupted run's";
+    }
+
+    std::string log() const { return file("run.log"); }
+    std::string checkpoint() const { return file("run.checkpoint"); }
+
+    std::string board;
+    Args run;
+    Outcome reference;
+    std::string referenceLog;
+};
+
+// mpirun passes Ctrl-C on as SIGTERM and ends the ranks soon after: the checkpoint is written
+// in time, and either program resumes it.
+TEST_F(MpiCheckpointTest, InterruptedAndResumedAcrossBothPrograms) {
+    const auto interrupt = [](Process& process) { process.signal(SIGINT); };
+    {
+        SCOPED_TRACE("tessal-mpi interrupted, tessal-cli resumes");
+        interrupted(MpiArgs(3, {}), 50'000, false, interrupt);
+        expectResumesToTheEnd(CliArgs({"--jobs", "2"}));
+    }
+    {
+        SCOPED_TRACE("tessal-mpi interrupted, tessal-mpi resumes on another number of ranks");
+        interrupted(MpiArgs(2, {}), 50'000, false, interrupt);
+        expectResumesToTheEnd(MpiArgs(4, {}));
+    }
+    {
+        SCOPED_TRACE("tessal-cli interrupted, tessal-mpi resumes");
+        EXPECT_EQ(interrupted(CliArgs({"--jobs", "2"}), 50'000, false, interrupt), 130);
+        expectResumesToTheEnd(MpiArgs(3, {}));
+    }
+}
+
+// SIGUSR1, which mpirun passes on and does not end the job for, stops the run as Ctrl-C
+// stops tessal-cli: summary with "Stopped", checkpoint written.
+TEST_F(MpiCheckpointTest, StoppedCleanlyBySigusr1) {
+    const int status = interrupted(MpiArgs(3, {}), 50'000, false,
+                                   [&](Process& process) { process.signal(SIGUSR1); });
+    EXPECT_EQ(status, 128 + SIGUSR1);
+    expectResumesToTheEnd(MpiArgs(2, {}));
+}
+
+// A worker killed outright: mpirun ends the job, rank 0 saves where the merged run stands, and
+// the run resumes from the last checkpoint to exactly the uninterrupted result.
+TEST_F(MpiCheckpointTest, KilledWorkerThenResumed) {
+    interrupted(MpiArgs(3, {}), 50'000, true, [&](Process& process) {
+        // The ranks are mpirun's children; a worker is one whose rank is not 0.
+        std::optional<pid_t> worker;
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            const std::string stat = ReadFile(entry.path() / "stat");
+            const std::size_t close = stat.rfind(')');
+            if (close == std::string::npos) continue;
+            int parent = 0;
+            if (std::sscanf(stat.c_str() + close + 2, "%*c %d", &parent) != 1 ||
+                parent != process.pid())
+                continue;
+            const std::string environment = ReadFile(entry.path() / "environ");
+            if (environment.find(std::string("OMPI_COMM_WORLD_RANK=1") + '\0') != std::string::npos)
+                worker = std::stoi(name);
+        }
+        ASSERT_TRUE(worker.has_value()) << "no worker found";
+        kill(*worker, SIGKILL);
+    });
+    expectResumesToTheEnd(CliArgs({}));
+}
+
+} // namespace
+} // namespace tessal
