@@ -4,15 +4,22 @@
 // reports, which are merged in the single-threaded order) and their ratio, the speed-up of
 // --jobs 2; the two runs of a case that ends by itself must report the same counts.
 //
+// On a machine shared with other work the wall-clock ratio says little, so the counters also
+// give the cores each run kept busy (processor time of the whole process over wall time)
+// and the moves per processor-second: with --jobs 2 these should stay near those of one
+// thread (the work divided, not repeated or spent waiting) while the cores go towards two.
+//
 //   tessal-bench-jobs [--seconds=S] [Google Benchmark flags]
 //
 // The cases:
 // - the five built-in puzzles, each run stopped after S seconds (default 10) as a user stops
 //   it with Ctrl-C: only the moves merged in order by then count;
 // - the 8 by 6 rectangle searched exhaustively;
-// - the 8 by 6 rectangle, rich in coverings, stopped by a limit of 300,000 coverings.
+// - the 8 by 6 rectangle, rich in coverings, stopped by a limit of 3,000,000 coverings.
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -47,7 +54,17 @@ private:
 struct Timed {
     tessal::LongRunResult result;
     double seconds = 0;
+    double processorSeconds = 0; // of every thread of the process
 };
+
+double ProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 Timed RunOnce(const tessal::Veld& board, const tessal::PieceCatalogue& pieces, int jobs,
               double stopAfter, std::int64_t maxSolutions) {
@@ -57,9 +74,11 @@ Timed RunOnce(const tessal::Veld& board, const tessal::PieceCatalogue& pieces, i
     Counting listener(stopAfter);
     tessal::LongRun run(board, pieces, options);
     const auto start = Clock::now();
+    const double processorStart = ProcessorSeconds();
     Timed timed;
     timed.result = run.run(listener);
     timed.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    timed.processorSeconds = ProcessorSeconds() - processorStart;
     return timed;
 }
 
@@ -72,6 +91,7 @@ void Measure(benchmark::State& state, Case& c, double stopAfter, std::int64_t ma
     tessal::AnalyseBoard(c.board, c.catalogue.pieces);
     double singleSeconds = 0, bothSeconds = 0;
     double singleMoves = 0, bothMoves = 0;
+    double singleProcessor = 0, bothProcessor = 0;
     for (auto _ : state) {
         const Timed one = RunOnce(c.board, c.catalogue.pieces, 1, stopAfter, maxSolutions);
         const Timed two = RunOnce(c.board, c.catalogue.pieces, 2, stopAfter, maxSolutions);
@@ -84,6 +104,8 @@ void Measure(benchmark::State& state, Case& c, double stopAfter, std::int64_t ma
         bothSeconds += two.seconds;
         singleMoves += static_cast<double>(one.result.moveCount);
         bothMoves += static_cast<double>(two.result.moveCount);
+        singleProcessor += one.processorSeconds;
+        bothProcessor += two.processorSeconds;
         state.SetIterationTime(two.seconds);
     }
     const auto n = static_cast<double>(state.iterations());
@@ -92,6 +114,10 @@ void Measure(benchmark::State& state, Case& c, double stopAfter, std::int64_t ma
     state.counters["1 thread s"] = singleSeconds / n;
     state.counters["2 threads s"] = bothSeconds / n;
     state.counters["speed-up"] = (bothMoves / bothSeconds) / (singleMoves / singleSeconds);
+    state.counters["1 thread cores"] = singleProcessor / singleSeconds;
+    state.counters["2 threads cores"] = bothProcessor / bothSeconds;
+    state.counters["1 thread M/cpu-s"] = singleMoves / singleProcessor / 1e6;
+    state.counters["2 threads M/cpu-s"] = bothMoves / bothProcessor / 1e6;
 }
 
 void BM_Puzzle(benchmark::State& state) {
@@ -121,7 +147,7 @@ BENCHMARK(BM_Puzzle)
 BENCHMARK(BM_Rectangle8x6)
     ->ArgName("max_solutions")
     ->Arg(0)
-    ->Arg(300'000)
+    ->Arg(3'000'000)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
