@@ -217,6 +217,7 @@ private:
     // The pieces searched to their end since the depth last changed: how many, their moves.
     int learnedPieces_ = 0;
     std::int64_t learnedMoves_ = 0;
+    int learnedShallowest_ = PieceCount; // the shallowest depth they were given away at
     const bool splitDepthFixed_ = options_.splitDepth > 0;
     // Between refreshes of a search on several threads, where it can divide itself: a
     // thread without work waits for one, about half a millisecond. A refresh costs a
@@ -416,25 +417,32 @@ void LongRun::Impl::checkIn(UnitHost& host, Solver& solver, bool atRefresh) {
 
 // A piece one depth shallower holds several times as many moves, but pieces given away at
 // one depth differ in size by orders of magnitude, most of them small and a few holding
-// nearly everything. The depth follows the mean size of several pieces, one level at a time;
-// a single piece that turns out far too large moves it at once, as a thread that waits for
-// the first unit costs less than one that runs far ahead of it.
+// nearly everything (those stop at the reach, and count with the moves they made). The
+// depth follows the mean size of several pieces, one level at a time; going deeper needs
+// fewer of them, as a thread that waits for the first unit costs less than one that runs
+// far ahead of it.
 void LongRun::Impl::learnSplitDepth(int depth, std::int64_t moves) {
     if (splitDepthFixed_) return;
     const std::int64_t wanted = reach_ / 4;
     ++learnedPieces_;
     learnedMoves_ += moves;
+    learnedShallowest_ = std::min(learnedShallowest_, depth);
+    const std::int64_t mean = learnedMoves_ / learnedPieces_;
     int step = 0;
-    if (moves >= 4 * wanted || learnedMoves_ >= 4 * wanted * learnedPieces_)
+    if (learnedPieces_ >= 4 && mean >= 4 * wanted)
         step = 1;
-    else if (learnedPieces_ >= 8 && learnedMoves_ < wanted / 4 * learnedPieces_)
+    else if (learnedPieces_ >= 8 && mean < wanted / 4)
         step = -1;
     else if (learnedPieces_ < 8)
         return;
     if (step > 0) splitDepth_ = std::min(PieceCount, std::max(splitDepth_, depth) + 1);
-    if (step < 0) splitDepth_ = std::max(0, splitDepth_ - 1);
+    // Pieces come from searches whose floor lies deeper than the split depth too: a depth
+    // above theirs holds larger ones, but going on up makes only the next division of a
+    // search with a shallow floor give away a giant piece.
+    if (step < 0) splitDepth_ = std::max(0, std::min(splitDepth_, learnedShallowest_ - 1));
     learnedPieces_ = 0;
     learnedMoves_ = 0;
+    learnedShallowest_ = PieceCount;
 }
 
 // Searches the unit from where it stands until it ends, reaches a bound or is paused.
