@@ -230,11 +230,14 @@ private:
     // later), and its thread takes work nearer the front, divided from the first unit if
     // need be.
     std::int64_t reach_ = NoBound;
-    // Coverings found and not reported yet. The first unit's search waits while it has this
-    // many in hand, so that the output keeps pace with the search and a stop comes promptly;
-    // any other unit's search stops there until its unit comes first, which bounds the
-    // memory. As many as the moves between two refreshes: a search looks in no more often
-    // than that for coverings, and a board rich in them finds one every few dozen moves.
+    // Coverings found and not reported yet. Any unit's search but the first one's stops with
+    // this many in hand until its unit comes first, which bounds the memory: as many as the
+    // moves between two refreshes, as a search looks in no more often than that for
+    // coverings, and a board rich in them finds one every few dozen moves. The first unit's
+    // search waits while it has a quarter of that in hand, so that the output keeps pace
+    // with the search and a stop comes promptly. Searches hand them over in batches of a
+    // sixteenth: a board rich in coverings can yield one every microsecond, and taking the
+    // lock for each would cost more than finding it.
     std::size_t backlog_ = 0;
     int idle_ = 0;    // workers waiting for a unit
     int running_ = 0; // workers searching one
@@ -340,9 +343,7 @@ public:
             atCoveringBound_ = true;
             solver.requestStop();
         }
-        // Handed over in batches: a small board can yield a covering every few microseconds,
-        // and taking the lock for each would cost more than finding it.
-        if (batch_.size() >= run_.backlog_ / 8) run_.checkIn(*this, solver, false);
+        if (batch_.size() >= run_.backlog_ / 16) run_.checkIn(*this, solver, false);
     }
     void refresh(Solver& solver) override { run_.checkIn(*this, solver, true); }
 
@@ -370,7 +371,7 @@ void LongRun::Impl::checkIn(UnitHost& host, Solver& solver, bool atRefresh) {
     if (&unit == &units_.front()) {
         mergeReady_.notify_one();
         drained_.wait(lock, [&] {
-            return unit.work.found.size() < backlog_ ||
+            return unit.work.found.size() < backlog_ / 4 ||
                    pauseRequested_.load(std::memory_order_relaxed);
         });
     }
