@@ -220,7 +220,7 @@ private:
     int learnedShallowest_ = PieceCount; // the shallowest depth they were given away at
     const bool splitDepthFixed_ = options_.splitDepth > 0;
     // Between refreshes of a search on several threads, where it can divide itself: a
-    // thread without work waits for one, about half a millisecond. A refresh costs a
+    // thread without work waits for one, a quarter of a millisecond or so. A refresh costs a
     // microsecond or two.
     std::int64_t refreshInterval_ = 0;
     // How far the searches may run ahead of the first unit, in moves searched after it. What
@@ -798,9 +798,9 @@ LongRunResult LongRun::Impl::run(const RunPosition* from) {
     const RunPosition start = from ? *from : RunPosition::Beginning();
     Lock lock(mutex_);
     refreshInterval_ = std::max<std::int64_t>(
-        1, options_.jobs > 1 ? std::min<std::int64_t>(options_.refreshInterval, 1 << 15)
+        1, options_.jobs > 1 ? std::min<std::int64_t>(options_.refreshInterval, 1 << 14)
                              : options_.refreshInterval);
-    reach_ = refreshInterval_ < NoBound / 128 ? 128 * refreshInterval_ : NoBound;
+    reach_ = refreshInterval_ < NoBound / 256 ? 256 * refreshInterval_ : NoBound;
     backlog_ = static_cast<std::size_t>(std::clamp<std::int64_t>(refreshInterval_, 64, 1 << 15));
     splitDepth_ = splitDepthFixed_
                       ? options_.splitDepth
