@@ -4,19 +4,32 @@
 // reports, which are merged in the single-threaded order) and their ratio, the speed-up of
 // --jobs 2; the two runs of a case that ends by itself must report the same counts.
 //
+// On a machine shared with other work the wall-clock ratio says little, so the counters also
+// give, for each run, the cores it kept busy (processor time of the whole process over wall
+// time), the cores its search threads wanted (the time they ran or were ready to run and
+// waited for a processor, over wall time: near two when both threads always have work,
+// however busy the machine) and its moves per processor-second, which with --jobs 2 should stay
+// near those of one thread (the work divided, not repeated or lost).
+//
 //   tessal-bench-jobs [--seconds=S] [Google Benchmark flags]
 //
 // The cases:
 // - the five built-in puzzles, each run stopped after S seconds (default 10) as a user stops
 //   it with Ctrl-C: only the moves merged in order by then count;
 // - the 8 by 6 rectangle searched exhaustively;
-// - the 8 by 6 rectangle, rich in coverings, stopped by a limit of 300,000 coverings.
+// - the 8 by 6 rectangle, rich in coverings, stopped by a limit of 3,000,000 coverings.
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 
 #include "model/analysis.h"
@@ -30,36 +43,95 @@ using Clock = std::chrono::steady_clock;
 
 double StopAfterSeconds = 10;
 
+// The time each thread of the process but the calling one has run or waited for a processor
+// (/proc/self/task/*/schedstat), in nanoseconds: the search threads of a run. They end with
+// the run, so they are sampled while it goes on; the last sample of each counts. The calling
+// thread, which merges, wakes every few milliseconds and would count its waits for a
+// processor after each.
+class ThreadTimes {
+public:
+    void sample() {
+        std::error_code error;
+        const std::string caller = std::to_string(gettid());
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+            if (task.path().filename() == caller) continue;
+            std::ifstream in(task.path() / "schedstat");
+            long long running = 0, waiting = 0;
+            if (in >> running >> waiting)
+                last_[task.path().filename().string()] = running + waiting;
+        }
+    }
+    // Seconds wanted since `before` was sampled.
+    double secondsSince(const ThreadTimes& before) const {
+        long long total = 0;
+        for (const auto& [thread, nanoseconds] : last_) {
+            const auto earlier = before.last_.find(thread);
+            total += nanoseconds - (earlier == before.last_.end() ? 0 : earlier->second);
+        }
+        return static_cast<double>(total) / 1e9;
+    }
+
+private:
+    std::map<std::string, long long> last_;
+};
+
 // Counts and drops the coverings; reports an interrupt once the time is up.
 class Counting : public tessal::LongRunListener {
 public:
-    explicit Counting(double seconds)
+    Counting(double seconds, ThreadTimes& times)
         : deadline_(seconds > 0 ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                      std::chrono::duration<double>(seconds))
-                                : Clock::time_point::max()) {}
+                                : Clock::time_point::max()),
+          times_(times) {}
     bool solution(std::int64_t, std::int64_t, std::string_view) override { return true; }
-    bool interrupted() override { return Clock::now() >= deadline_; }
+    bool interrupted() override {
+        const auto now = Clock::now();
+        if (now - lastSample_ >= std::chrono::milliseconds(20)) {
+            lastSample_ = now;
+            times_.sample();
+        }
+        return now >= deadline_;
+    }
 
 private:
     Clock::time_point deadline_;
+    ThreadTimes& times_;
+    Clock::time_point lastSample_{};
 };
 
 struct Timed {
     tessal::LongRunResult result;
     double seconds = 0;
+    double processorSeconds = 0; // of every thread of the process
+    double wantedSeconds = 0;    // run or ready to run, every thread
 };
+
+double ProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 Timed RunOnce(const tessal::Veld& board, const tessal::PieceCatalogue& pieces, int jobs,
               double stopAfter, std::int64_t maxSolutions) {
     tessal::LongRunOptions options;
     options.jobs = jobs;
     options.maxSolutions = maxSolutions;
-    Counting listener(stopAfter);
+    ThreadTimes before, times;
+    before.sample();
+    Counting listener(stopAfter, times);
     tessal::LongRun run(board, pieces, options);
     const auto start = Clock::now();
+    const double processorStart = ProcessorSeconds();
     Timed timed;
     timed.result = run.run(listener);
     timed.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    timed.processorSeconds = ProcessorSeconds() - processorStart;
+    times.sample();
+    timed.wantedSeconds = times.secondsSince(before);
     return timed;
 }
 
@@ -72,6 +144,8 @@ void Measure(benchmark::State& state, Case& c, double stopAfter, std::int64_t ma
     tessal::AnalyseBoard(c.board, c.catalogue.pieces);
     double singleSeconds = 0, bothSeconds = 0;
     double singleMoves = 0, bothMoves = 0;
+    double singleProcessor = 0, bothProcessor = 0;
+    double singleWanted = 0, bothWanted = 0;
     for (auto _ : state) {
         const Timed one = RunOnce(c.board, c.catalogue.pieces, 1, stopAfter, maxSolutions);
         const Timed two = RunOnce(c.board, c.catalogue.pieces, 2, stopAfter, maxSolutions);
@@ -84,6 +158,10 @@ void Measure(benchmark::State& state, Case& c, double stopAfter, std::int64_t ma
         bothSeconds += two.seconds;
         singleMoves += static_cast<double>(one.result.moveCount);
         bothMoves += static_cast<double>(two.result.moveCount);
+        singleProcessor += one.processorSeconds;
+        bothProcessor += two.processorSeconds;
+        singleWanted += one.wantedSeconds;
+        bothWanted += two.wantedSeconds;
         state.SetIterationTime(two.seconds);
     }
     const auto n = static_cast<double>(state.iterations());
@@ -92,6 +170,12 @@ void Measure(benchmark::State& state, Case& c, double stopAfter, std::int64_t ma
     state.counters["1 thread s"] = singleSeconds / n;
     state.counters["2 threads s"] = bothSeconds / n;
     state.counters["speed-up"] = (bothMoves / bothSeconds) / (singleMoves / singleSeconds);
+    state.counters["1 thread cores"] = singleProcessor / singleSeconds;
+    state.counters["2 threads cores"] = bothProcessor / bothSeconds;
+    state.counters["1 thread search cores wanted"] = singleWanted / singleSeconds;
+    state.counters["2 threads search cores wanted"] = bothWanted / bothSeconds;
+    state.counters["1 thread M/cpu-s"] = singleMoves / singleProcessor / 1e6;
+    state.counters["2 threads M/cpu-s"] = bothMoves / bothProcessor / 1e6;
 }
 
 void BM_Puzzle(benchmark::State& state) {
@@ -121,7 +205,7 @@ BENCHMARK(BM_Puzzle)
 BENCHMARK(BM_Rectangle8x6)
     ->ArgName("max_solutions")
     ->Arg(0)
-    ->Arg(300'000)
+    ->Arg(3'000'000)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);

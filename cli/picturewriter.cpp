@@ -124,6 +124,8 @@ std::optional<PictureFiles::Problem> PictureFiles::prepare(std::int64_t reported
 
 bool PictureFiles::write(std::int64_t number, std::string_view rows) {
     if (error_) return false;
+    // Without pictures there is nothing to draw: a board rich in coverings finds millions.
+    if (!options_.any()) return true;
     const Veld covering = CoveringFromRows(board_, rows);
     const Kind kinds[] = {{&options_.pngDir, "png", render::PictureFormat::Png},
                           {&options_.svgDir, "svg", render::PictureFormat::Svg}};

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "solver/estimate.h"
 #include "solver/transcript.h"
@@ -86,11 +87,6 @@ constexpr std::int64_t NoBound = INT64_MAX;
 // How often the caller's thread looks at the listener's interrupt between merges: a stop
 // must come quickly even in a run of a fraction of a second, and a look costs microseconds.
 constexpr std::chrono::milliseconds PollInterval{2};
-// Coverings found and not reported yet. The first unit's search waits while it has this many
-// in hand, so that the output keeps pace with the search and a stop comes promptly; any
-// other unit's search stops there until its unit comes first, which bounds the memory.
-constexpr std::size_t HeadBacklog = 1024;
-constexpr std::size_t UnitBacklog = 1024;
 
 // Why a unit's search stopped short of its end, when that may be where the run ends.
 enum class Halt {
@@ -168,8 +164,14 @@ private:
     std::int64_t mergedCoverings() const {
         return solutionCount_ - (units_.empty() ? 0 : units_.front().work.reported);
     }
-    static bool runnable(const Unit& unit, const Bounds& bounds);
+    bool runnable(const Unit& unit, const Bounds& bounds) const;
     UnitIt nextRunnable();
+    // The moves searched in the units between the first one and `unit` (all after the first
+    // one: nullptr): done, but not merged while the first unit is not.
+    std::int64_t aheadOf(const Unit* unit) const;
+    bool withinReach(const Unit& unit, std::int64_t ahead) const {
+        return &unit == &units_.front() || ahead + unit.movesSoFar() < reach_;
+    }
 
     // The search threads.
     void workerLoop();
@@ -207,14 +209,36 @@ private:
     std::int64_t mergedMoves_ = 0;
     std::int64_t solutionCount_ = 0;
     // The depth at which a search divides itself. Work handed to a thread should take it
-    // seconds: much less and the threads spend their time waiting for work, much more and
-    // it lies so far ahead of the output that a stop or a limit comes before it counts.
-    // Set from the sizes of the pieces given away so far, beginning deep in the tree.
+    // some tens of milliseconds: much less and the threads spend their time waiting for
+    // work, much more and it lies so far ahead of the output that a stop or a limit comes
+    // before it counts. Set from the sizes of the pieces given away so far, beginning deep
+    // in the tree.
     int splitDepth_ = 0;
+    // The pieces searched to their end since the depth last changed: how many, their moves.
+    int learnedPieces_ = 0;
+    std::int64_t learnedMoves_ = 0;
+    int learnedShallowest_ = PieceCount; // the shallowest depth they were given away at
     const bool splitDepthFixed_ = options_.splitDepth > 0;
     // Between refreshes of a search on several threads, where it can divide itself: a
-    // thread without work waits for one.
+    // thread without work waits for one, a quarter of a millisecond or so. A refresh costs a
+    // microsecond or two.
     std::int64_t refreshInterval_ = 0;
+    // How far the searches may run ahead of the first unit, in moves searched after it. What
+    // lies beyond the first unit counts only once that unit is merged: a run stopped by the
+    // user or a limit reports the moves merged in order, and a unit searched far ahead of a
+    // limit was searched in vain. A search that gets this far stops (its unit is continued
+    // later), and its thread takes work nearer the front, divided from the first unit if
+    // need be.
+    std::int64_t reach_ = NoBound;
+    // Coverings found and not reported yet. Any unit's search but the first one's stops with
+    // this many in hand until its unit comes first, which bounds the memory: as many as the
+    // moves between two refreshes, as a search looks in no more often than that for
+    // coverings, and a board rich in them finds one every few dozen moves. The first unit's
+    // search waits while it has a quarter of that in hand, so that the output keeps pace
+    // with the search and a stop comes promptly. Searches hand them over in batches of a
+    // sixteenth: a board rich in coverings can yield one every microsecond, and taking the
+    // lock for each would cost more than finding it.
+    std::size_t backlog_ = 0;
     int idle_ = 0;    // workers waiting for a unit
     int running_ = 0; // workers searching one
     bool paused_ = false;
@@ -245,14 +269,14 @@ Bounds LongRun::Impl::boundsOf(const Unit& unit) const {
     return boundsAfter(moves, coverings);
 }
 
-bool LongRun::Impl::runnable(const Unit& unit, const Bounds& bounds) {
+bool LongRun::Impl::runnable(const Unit& unit, const Bounds& bounds) const {
     if (unit.running) return false;
     switch (unit.work.stage) {
     case WorkUnit::Stage::Fresh:
         return bounds.moves > 0 && bounds.coverings > 0;
     case WorkUnit::Stage::Started:
         return unit.halt == Halt::None && !unit.pastLimit && unit.work.moves < bounds.moves &&
-               unit.work.coverings() < bounds.coverings && unit.work.found.size() < UnitBacklog;
+               unit.work.coverings() < bounds.coverings && unit.work.found.size() < backlog_;
     case WorkUnit::Stage::Searched:
         return false;
     }
@@ -261,13 +285,22 @@ bool LongRun::Impl::runnable(const Unit& unit, const Bounds& bounds) {
 
 // The first unit in order that a thread could search now.
 LongRun::Impl::UnitIt LongRun::Impl::nextRunnable() {
-    std::int64_t moves = mergedMoves_, coverings = mergedCoverings();
+    std::int64_t moves = mergedMoves_, coverings = mergedCoverings(), ahead = 0;
     for (auto it = units_.begin(); it != units_.end(); ++it) {
+        if (!withinReach(*it, ahead)) break;
         if (runnable(*it, boundsAfter(moves, coverings))) return it;
         moves += it->movesSoFar();
         coverings += it->work.coverings();
+        if (it != units_.begin()) ahead += it->movesSoFar();
     }
     return units_.end();
+}
+
+std::int64_t LongRun::Impl::aheadOf(const Unit* unit) const {
+    std::int64_t ahead = 0;
+    for (auto it = std::next(units_.begin()); it != units_.end() && &*it != unit; ++it)
+        ahead += it->movesSoFar();
+    return ahead;
 }
 
 // ---- The search threads ---------------------------------------------------------------------
@@ -310,9 +343,7 @@ public:
             atCoveringBound_ = true;
             solver.requestStop();
         }
-        // Handed over in batches: a small board can yield a covering every few microseconds,
-        // and taking the lock for each would cost more than finding it.
-        if (batch_.size() >= 256) run_.checkIn(*this, solver, false);
+        if (batch_.size() >= run_.backlog_ / 16) run_.checkIn(*this, solver, false);
     }
     void refresh(Solver& solver) override { run_.checkIn(*this, solver, true); }
 
@@ -340,7 +371,7 @@ void LongRun::Impl::checkIn(UnitHost& host, Solver& solver, bool atRefresh) {
     if (&unit == &units_.front()) {
         mergeReady_.notify_one();
         drained_.wait(lock, [&] {
-            return unit.work.found.size() < HeadBacklog ||
+            return unit.work.found.size() < backlog_ / 4 ||
                    pauseRequested_.load(std::memory_order_relaxed);
         });
     }
@@ -349,12 +380,24 @@ void LongRun::Impl::checkIn(UnitHost& host, Solver& solver, bool atRefresh) {
         return;
     }
     if (!atRefresh) return;
-    if (pauseRequested_.load(std::memory_order_relaxed) || unit.work.found.size() >= UnitBacklog) {
+    if (pauseRequested_.load(std::memory_order_relaxed) || unit.work.found.size() >= backlog_) {
+        solver.requestStop();
+        return;
+    }
+    if (!withinReach(unit, aheadOf(&unit))) {
+        // Given away as a piece of the size wanted, it is larger than that.
+        if (unit.givenAt >= 0) learnSplitDepth(std::exchange(unit.givenAt, -1), unit.liveMoves);
         solver.requestStop();
         return;
     }
     if (idle_ > 0 && !unit.work.toLimit && nextRunnable() == units_.end()) {
-        if (std::optional<Solver::GivenWork> given = solver.giveAwayRest(splitDepth_)) {
+        // With much searched ahead of it, the first unit keeps a small part of what it has
+        // left: everything after it waits for it to be merged.
+        int depth = splitDepth_;
+        if (!splitDepthFixed_ && &unit == &units_.front() && aheadOf(nullptr) >= reach_ / 2)
+            depth = std::max(depth, unit.work.floor) + 2;
+        std::optional<Solver::GivenWork> given = solver.giveAwayRest(depth);
+        if (given) {
             unit.work.floor = solver.floorDepth();
             const UnitIt after = std::next(host.unit());
             Unit rest;
@@ -373,18 +416,34 @@ void LongRun::Impl::checkIn(UnitHost& host, Solver& solver, bool atRefresh) {
     }
 }
 
-// A piece one depth shallower holds several times as many moves: the depth moves by one
-// for every eightfold difference from the size wanted.
+// A piece one depth shallower holds several times as many moves, but pieces given away at
+// one depth differ in size by orders of magnitude, most of them small and a few holding
+// nearly everything (those stop at the reach, and count with the moves they made). The
+// depth follows the mean size of several pieces, one level at a time; going deeper needs
+// fewer of them, as a thread that waits for the first unit costs less than one that runs
+// far ahead of it.
 void LongRun::Impl::learnSplitDepth(int depth, std::int64_t moves) {
     if (splitDepthFixed_) return;
-    const std::int64_t wanted = 256 * refreshInterval_;
-    int steps = 0;
-    for (std::int64_t m = std::max<std::int64_t>(moves, 1); m < wanted / 2 && steps < 8; m *= 8)
-        --steps;
-    for (std::int64_t m = moves; m > wanted * 2 && steps < 8; m /= 8)
-        ++steps;
-    if (steps < 0) splitDepth_ = std::max(0, std::min(splitDepth_, depth) + steps);
-    if (steps > 0) splitDepth_ = std::min(PieceCount, std::max(splitDepth_, depth) + steps);
+    const std::int64_t wanted = reach_ / 4;
+    ++learnedPieces_;
+    learnedMoves_ += moves;
+    learnedShallowest_ = std::min(learnedShallowest_, depth);
+    const std::int64_t mean = learnedMoves_ / learnedPieces_;
+    int step = 0;
+    if (learnedPieces_ >= 4 && mean >= 4 * wanted)
+        step = 1;
+    else if (learnedPieces_ >= 8 && mean < wanted / 4)
+        step = -1;
+    else if (learnedPieces_ < 8)
+        return;
+    if (step > 0) splitDepth_ = std::min(PieceCount, std::max(splitDepth_, depth) + 1);
+    // Pieces come from searches whose floor lies deeper than the split depth too: a depth
+    // above theirs holds larger ones, but going on up makes only the next division of a
+    // search with a shallow floor give away a giant piece.
+    if (step < 0) splitDepth_ = std::max(0, std::min(splitDepth_, learnedShallowest_ - 1));
+    learnedPieces_ = 0;
+    learnedMoves_ = 0;
+    learnedShallowest_ = PieceCount;
 }
 
 // Searches the unit from where it stands until it ends, reaches a bound or is paused.
@@ -739,8 +798,10 @@ LongRunResult LongRun::Impl::run(const RunPosition* from) {
     const RunPosition start = from ? *from : RunPosition::Beginning();
     Lock lock(mutex_);
     refreshInterval_ = std::max<std::int64_t>(
-        1, options_.jobs > 1 ? std::min<std::int64_t>(options_.refreshInterval, 1 << 18)
+        1, options_.jobs > 1 ? std::min<std::int64_t>(options_.refreshInterval, 1 << 14)
                              : options_.refreshInterval);
+    reach_ = refreshInterval_ < NoBound / 256 ? 256 * refreshInterval_ : NoBound;
+    backlog_ = static_cast<std::size_t>(std::clamp<std::int64_t>(refreshInterval_, 64, 1 << 15));
     splitDepth_ = splitDepthFixed_
                       ? options_.splitDepth
                       : std::clamp(board_.emptyCount() / PieceCells - 6, 0, PieceCount);

@@ -12,7 +12,10 @@
 // become new units right after it in the single-threaded order, and the giving search now
 // ends where it would go back to that depth. Units count their moves and coverings from
 // their start; they are merged strictly in order, so a unit's move counts are shifted by
-// the moves of all units before it.
+// the moves of all units before it. What is searched beyond the first unit counts only
+// once that unit is merged, so the searches keep within a short reach of it: one that gets
+// further stops, its unit to be continued later, and its thread takes work nearer the
+// front, divided from the first unit when nothing else is left there.
 //
 // Limits: the first unit not merged yet knows where its counts start, so its search stops
 // exactly where the single-threaded run stops. The others search with a bound that a limit

@@ -306,6 +306,46 @@ TEST_F(SameOnAnyThreads, BuiltInPuzzlesWithLimitsAnywhere) {
         expectSame(puzzle4, limits, false);
 }
 
+// With a refresh every 64 moves a search may get only some thousand moves or 64 coverings
+// ahead of the first unit: searches stop there and are continued later, again and again,
+// the first unit is divided whenever the others wait for it, and units stop with their
+// coverings in hand. Built-in puzzles stopped deep in the tree and on a covering, and
+// boards rich in coverings, on two and three threads against one.
+TEST_F(SameOnAnyThreads, SearchesKeptCloseToTheFirstUnit) {
+    struct Case {
+        Args boardArgs;
+        Limits limits;
+    };
+    const std::int64_t deep = FastBuild ? 600'011 : 60'011;
+    const Case cases[] = {
+        {{"--puzzle", "1", "--quiet"}, {"puzzle 1, deep in the tree", 0, deep}},
+        {{"--puzzle", "2", "--quiet"}, {"puzzle 2, deep in the tree", 0, deep + 1'000}},
+        {{"--puzzle", "5", "--quiet"}, {"puzzle 5, deep in the tree", 0, deep + 2'000}},
+        {{"--puzzle", "4", "--quiet"}, {"puzzle 4, on its first covering", 1, 0}},
+        {{"--board", board(Rectangle(6, 6), "six.txt"), "--quiet"},
+         {"6 by 6, many coverings", FastBuild ? 20'000 : 3'000, 0}},
+        {{"--board", board(Rectangle(6, 5), "five.txt"), "--quiet"}, {"6 by 5, to the end", 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limits.what);
+        Args one = WithLimits(c.boardArgs, c.limits);
+        one.insert(one.end(), {"--jobs", "1", "--log", path("one.log")});
+        const Finished base = RunToEnd(one);
+        ASSERT_EQ(base.exitCode, 0) << base.err;
+        const std::string baseLog = MaskSeconds(ReadFile(path("one.log")));
+        for (const char* jobs : {"2", "3"}) {
+            SCOPED_TRACE(::testing::Message() << "--jobs " << jobs);
+            Args many = WithLimits(c.boardArgs, c.limits);
+            many.insert(many.end(),
+                        {"--jobs", jobs, "--refresh-interval", "64", "--log", path("many.log")});
+            const Finished run = RunToEnd(many);
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(MaskSeconds(run.out), MaskSeconds(base.out));
+            EXPECT_TRUE(MaskSeconds(ReadFile(path("many.log"))) == baseLog) << "the logs differ";
+        }
+    }
+}
+
 // Random boards under random limits, as a hostile user would try them: the same output on
 // one thread as on two or three, with the work divided wherever the refreshes fall.
 TEST_F(SameOnAnyThreads, RandomBoardsUnderRandomLimits) {
