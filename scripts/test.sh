@@ -45,7 +45,7 @@ thread_sanitizer() {
   # The threads live in the long runs; the rest of the engine runs on one. Under the
   # sanitizer the long-run tests take minutes each, so a few that reach every kind of
   # hand-over between threads (subtrees, merges, stops, resumes) stand for them.
-  local selected='^(SameOnAnyThreads[.]BuiltInPuzzlesOnABudget|InterruptAndResume[.](AsSoonAsItStarts|AgainAndAgain|Terminated)'
+  local selected='^(SameOnAnyThreads[.](BuiltInPuzzlesOnABudget|SearchesKeptCloseToTheFirstUnit)|InterruptAndResume[.](AsSoonAsItStarts|AgainAndAgain|Terminated)'
   selected+='|RefusedResume[.]|Continuation[.]StoppedAndResumed|MoveLimit[.]|Refresh[.]|Boards/SmallBoardExactness[.]'
   selected+='|Search/BothVariants[.](StopAfterEvery|SolverServes|RefreshShows))'
   local status=0
