@@ -24,9 +24,9 @@ std::string UsageText(const PuzzelCatalogue& puzzles) {
             "  --checkpoint FILE  save the run's state to FILE every minute and when interrupted\n"
             "  --resume FILE      continue the run saved in FILE, appending to its log\n"
             "  --checkpoint-interval SECONDS   how often to save (default 60)\n"
-            "  --split-depth N    hand no work to another thread above this depth (default: any;\n"
-            "                     a thread with nothing to do takes the untried branches nearest\n"
-            "                     the root of a running search)\n";
+            "  --split-depth N    divide the search for other threads at this depth only (default:\n"
+            "                     a depth learnt from the sizes of the pieces given away, so\n"
+            "                     that each keeps a thread busy for some tens of milliseconds)\n";
     text += "  --refresh-interval N   placements between looks at interrupts (default " +
             std::to_string(DefaultRefreshInterval) + ")\n";
     text += "  --order ORDER      scan: the first empty square, pieces in ascending number, with\n"
