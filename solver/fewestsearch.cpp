@@ -4,6 +4,10 @@
 #include <bit>
 #include <climits>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "solver/boardsymmetry.h"
 
 namespace tessal {
@@ -94,6 +98,59 @@ TESSAL_WIDE_LOOPS int CollectFits(const std::uint64_t* masks, const std::uint32_
     return n;
 }
 
+// Where the processor has AVX-512, eight placements at a time, the fits of eight a bit mask
+// counted at once: the same results as the loops above.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TESSAL_AVX512 1
+#define TESSAL_AVX512_LOOP __attribute__((target("avx512f,avx512vl,popcnt")))
+
+bool HaveAvx512() {
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("popcnt");
+}
+
+TESSAL_AVX512_LOOP int CountFits512(const std::uint64_t* masks, const std::uint32_t* starts,
+                                    std::uint64_t freePieces, std::uint64_t taken, int cap) {
+    const __m512i window = _mm512_set1_epi64(static_cast<long long>(taken));
+    int n = 0;
+    for (std::uint64_t free = freePieces; free != 0; free &= free - 1) {
+        const int p = std::countr_zero(free);
+        const std::uint32_t stop = starts[p + 1];
+        std::uint32_t i = starts[p];
+        for (; i + 8 <= stop; i += 8)
+            n += __builtin_popcount(_mm512_testn_epi64_mask(_mm512_loadu_si512(masks + i), window));
+        if (i < stop) {
+            const auto rest = static_cast<__mmask8>((1u << (stop - i)) - 1);
+            n += __builtin_popcount(_mm512_mask_testn_epi64_mask(
+                rest, _mm512_maskz_loadu_epi64(rest, masks + i), window));
+        }
+        if (n >= cap) return n;
+    }
+    return n;
+}
+
+TESSAL_AVX512_LOOP int CollectFits512(const std::uint64_t* masks, const std::uint32_t* starts,
+                                      std::uint64_t freePieces, std::uint64_t taken,
+                                      std::uint32_t* out) {
+    const __m512i window = _mm512_set1_epi64(static_cast<long long>(taken));
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    int n = 0;
+    for (std::uint64_t free = freePieces; free != 0; free &= free - 1) {
+        const int p = std::countr_zero(free);
+        const std::uint32_t stop = starts[p + 1];
+        for (std::uint32_t i = starts[p]; i < stop; i += 8) {
+            const auto rest = static_cast<__mmask8>(stop - i >= 8 ? 0xffu : (1u << (stop - i)) - 1);
+            const __mmask8 fit = _mm512_mask_testn_epi64_mask(
+                rest, _mm512_maskz_loadu_epi64(rest, masks + i), window);
+            const __m256i index = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(i)), steps);
+            _mm256_mask_compressstoreu_epi32(out + n, fit, index);
+            n += __builtin_popcount(fit);
+        }
+    }
+    return n;
+}
+#endif
+
 struct Placement {
     std::array<std::uint16_t, PieceCells> cells; // ascending; cells[0] is the anchor
     std::uint8_t piece;
@@ -183,16 +240,31 @@ public:
 
     // Fitting placements at a square, counted until they reach `cap` (the result may then
     // exceed it).
-    int count(int square, int cap) const {
-        return CountFits(masks.data(), pieceStart.data() + static_cast<std::size_t>(square) * 37,
-                         freePieces, window(square), cap);
+    int count(int square, int cap) const { return countOf(square, freePieces, cap); }
+
+    // Whether a placement of one of `pieces` that covers the empty square fits.
+    bool fitsAny(int square, std::uint64_t pieces) const {
+        return countOf(square, freePieces & pieces, 1) > 0;
     }
 
     // The indexes of the placements that fit at a square, in the order they are tried.
     int collect(int square, std::uint32_t* out) const {
-        return CollectFits(masks.data(), pieceStart.data() + static_cast<std::size_t>(square) * 37,
-                           freePieces, window(square), out);
+        const std::uint32_t* starts = pieceStart.data() + static_cast<std::size_t>(square) * 37;
+#ifdef TESSAL_AVX512
+        if (wide) return CollectFits512(masks.data(), starts, freePieces, window(square), out);
+#endif
+        return CollectFits(masks.data(), starts, freePieces, window(square), out);
     }
+    int countOf(int square, std::uint64_t pieces, int cap) const {
+        const std::uint32_t* starts = pieceStart.data() + static_cast<std::size_t>(square) * 37;
+#ifdef TESSAL_AVX512
+        if (wide) return CountFits512(masks.data(), starts, pieces, window(square), cap);
+#endif
+        return CountFits(masks.data(), starts, pieces, window(square), cap);
+    }
+#ifdef TESSAL_AVX512
+    bool wide = HaveAvx512();
+#endif
     // The most placements any square has.
     std::uint32_t mostEntries() const {
         std::uint32_t most = 0;
@@ -587,6 +659,14 @@ void FewestSearch::run(FewestHost& host) {
     std::array<int, PieceCount + 1> cursor{};
     std::array<bool, PieceCount + 1> ready{};
 
+    struct Query : BoardSymmetry::FitQuery {
+        explicit Query(const Tables& tables) : t(tables) {}
+        bool fits(std::int32_t cell, std::uint64_t pieces) const override {
+            return t.fitsAny(t.squareOf[static_cast<std::size_t>(cell)], pieces);
+        }
+        const Tables& t;
+    } query(t);
+
     auto placementAt = [&](const FewestFrame& f) -> const Placement& {
         return t.placements[t.entries[t.begin(f.cell) + static_cast<std::uint32_t>(f.next - 1)]
                                 .placement];
@@ -648,12 +728,16 @@ void FewestSearch::run(FewestHost& host) {
             const Placement& p = t.placements[t.entries[i].placement];
             t.layCells(p, veld_);
             ++moves_;
-            // With --distinct, a position whose every completion has a smaller image is dead too.
-            if (t.viable(&p) && (!distinct_ || symmetry_->mayLead(veld_))) {
-                t.layWindows(p);
-                descend(&p);
-            } else {
+            if (!t.viable(&p)) {
                 t.liftCells(p, veld_);
+            } else {
+                t.layWindows(p);
+                // With --distinct, a position whose every completion has a smaller image is
+                // dead too.
+                if (!distinct_ || symmetry_->mayLead(veld_, t.freePieces, &query))
+                    descend(&p);
+                else
+                    t.lift(p, veld_);
             }
 
             // The end of a step.
