@@ -503,22 +503,22 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
     }
     // Each shape's windows: the window of grid index anchor + d holds cell anchor + c at the
     // bit of offset c - d.
+    // The offsets reach from the window's far side before the anchor to its far side after
+    // the shape's last cell: one slot each, filled in order of offset.
+    const int lowest = -WindowOffset(Window.size() - 1);
+    std::vector<std::uint64_t> flips(static_cast<std::size_t>(GridSpan + 2 * WindowMargin), 0);
     for (const auto& cells : shapes) {
         shapeStart.push_back(static_cast<std::uint32_t>(shapeOffsets.size()));
-        std::vector<std::pair<int, std::uint64_t>> flips;
         for (int c : cells)
-            for (std::size_t k = 0; k < Window.size(); ++k) {
-                const int d = c - WindowOffset(k);
-                auto at = std::find_if(flips.begin(), flips.end(),
-                                       [d](const auto& f) { return f.first == d; });
-                if (at == flips.end()) at = flips.insert(flips.end(), {d, 0});
-                at->second |= std::uint64_t{1} << k;
+            for (std::size_t k = 0; k < Window.size(); ++k)
+                flips[static_cast<std::size_t>(c - WindowOffset(k) - lowest)] |= std::uint64_t{1}
+                                                                                 << k;
+        for (std::size_t at = 0; at < flips.size(); ++at)
+            if (flips[at] != 0) {
+                shapeOffsets.push_back(static_cast<std::int16_t>(static_cast<int>(at) + lowest));
+                shapeBits.push_back(flips[at]);
+                flips[at] = 0;
             }
-        std::sort(flips.begin(), flips.end());
-        for (const auto& [d, bits] : flips) {
-            shapeOffsets.push_back(static_cast<std::int16_t>(d));
-            shapeBits.push_back(bits);
-        }
     }
     shapeStart.push_back(static_cast<std::uint32_t>(shapeOffsets.size()));
 
