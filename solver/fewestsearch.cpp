@@ -171,7 +171,7 @@ int WindowOffset(std::size_t k) {
 
 // The board's squares and every placement on them, built once per search, and the state of
 // the board during the search.
-class FewestSearch::Tables {
+class FewestSearch::Tables : public BoardSymmetry::FitQuery {
 public:
     Tables(const Veld& board, const PieceCatalogue& pieces);
 
@@ -242,9 +242,10 @@ public:
     // exceed it).
     int count(int square, int cap) const { return countOf(square, freePieces, cap); }
 
-    // Whether a placement of one of `pieces` that covers the empty square fits.
-    bool fitsAny(int square, std::uint64_t pieces) const {
-        return countOf(square, freePieces & pieces, 1) > 0;
+    // Whether a placement of one of `pieces` that covers the empty square at grid index
+    // `cell` fits.
+    bool fits(std::int32_t cell, std::uint64_t pieces) const override {
+        return countOf(squareOf[static_cast<std::size_t>(cell)], freePieces & pieces, 1) > 0;
     }
 
     // The indexes of the placements that fit at a square, in the order they are tried.
@@ -641,6 +642,106 @@ std::optional<std::string> FewestSearch::LayState(Tables& t, Veld& veld, const F
     return std::nullopt;
 }
 
+FewestSearch::Descent FewestSearch::descend(std::mt19937_64& random, int countedPieces) {
+    Descent result;
+    Tables& t = *tables_;
+    // A run may have left pieces on the board; the walks before lift theirs.
+    if (t.emptyCount != static_cast<int>(t.squares.size()) && layState(FewestState{}))
+        return result; // cannot happen: the empty stack always lays
+    if (!t.viable(nullptr)) return result;
+    const std::uint32_t most = t.mostEntries();
+    // Per level: the fitting placements at its square (CollectFits writes one slot past the
+    // last), then those the search goes below.
+    std::vector<std::uint32_t> fits((PieceCount + 1) * (static_cast<std::size_t>(most) + 1));
+    std::vector<std::uint32_t> children;
+    std::vector<const Placement*> laid;
+
+    // The search's own steps at a node: the square it branches on (or the end of the
+    // branch, a covering counted), the fitting placements, and which of them it goes below.
+    struct Node {
+        FewestSearch& search;
+        Tables& t;
+        std::vector<std::uint32_t>& fits;
+        std::uint32_t most;
+        // The number of fitting placements at the node, written from `fit`; -1 at a leaf.
+        int open(const Placement* last, std::uint32_t* fit, double weight, Descent& counts) {
+            int square = -1;
+            switch (t.choose(square, last)) {
+            case Tables::Choice::Covered:
+                if (!search.distinct_ || search.symmetry_->isRepresentative(search.veld_))
+                    counts.solutions += weight;
+                return -1;
+            case Tables::Choice::Dead:
+                return -1;
+            case Tables::Choice::Branch:
+                break;
+            }
+            const int n = t.collect(square, fit);
+            counts.moves += weight * n;
+            return n;
+        }
+        // Lays the placement of entry `i` if the search would go below it; false otherwise.
+        bool enter(std::uint32_t i) {
+            const Placement& p = t.placements[t.entries[i].placement];
+            t.layCells(p, search.veld_);
+            if (!t.viable(&p)) {
+                t.liftCells(p, search.veld_);
+                return false;
+            }
+            t.layWindows(p);
+            if (search.distinct_ && !search.symmetry_->mayLead(search.veld_, t.freePieces, &t)) {
+                t.lift(p, search.veld_);
+                return false;
+            }
+            return true;
+        }
+        void countBelow(const Placement* last, std::size_t depth, Descent& counts) {
+            std::uint32_t* fit = fits.data() + depth * (most + 1);
+            const int n = open(last, fit, 1, counts);
+            for (int k = 0; k < n; ++k) {
+                if (!enter(fit[k])) continue;
+                const Placement& p = t.placements[t.entries[fit[k]].placement];
+                countBelow(&p, depth + 1, counts);
+                t.lift(p, search.veld_);
+            }
+        }
+    } node{*this, t, fits, most};
+
+    double weight = 1;
+    const Placement* last = nullptr;
+    for (;;) {
+        if (t.emptyCount <= countedPieces * PieceCells) {
+            Descent tail;
+            node.countBelow(last, laid.size(), tail);
+            result.moves += weight * tail.moves;
+            result.solutions += weight * tail.solutions;
+            break;
+        }
+        std::uint32_t* fit = fits.data();
+        const int n = node.open(last, fit, weight, result);
+        children.clear();
+        for (int k = 0; k < n; ++k)
+            if (node.enter(fit[k])) {
+                children.push_back(fit[k]);
+                t.lift(t.placements[t.entries[fit[k]].placement], veld_);
+            }
+        if (children.empty()) break;
+        // mt19937_64 and a plain remainder: the standard fixes both exactly, so a seed gives
+        // the same walks everywhere.
+        const std::uint32_t i = children[random() % children.size()];
+        weight *= static_cast<double>(children.size());
+        const Placement& p = t.placements[t.entries[i].placement];
+        t.lay(p, veld_);
+        laid.push_back(&p);
+        last = &p;
+    }
+    while (!laid.empty()) {
+        t.lift(*laid.back(), veld_);
+        laid.pop_back();
+    }
+    return result;
+}
+
 void FewestSearch::run(FewestHost& host) {
     Tables& t = *tables_;
     std::vector<FewestFrame>& frames = state_.frames;
@@ -658,14 +759,6 @@ void FewestSearch::run(FewestHost& host) {
     std::array<int, PieceCount + 1> fitCount{};
     std::array<int, PieceCount + 1> cursor{};
     std::array<bool, PieceCount + 1> ready{};
-
-    struct Query : BoardSymmetry::FitQuery {
-        explicit Query(const Tables& tables) : t(tables) {}
-        bool fits(std::int32_t cell, std::uint64_t pieces) const override {
-            return t.fitsAny(t.squareOf[static_cast<std::size_t>(cell)], pieces);
-        }
-        const Tables& t;
-    } query(t);
 
     auto placementAt = [&](const FewestFrame& f) -> const Placement& {
         return t.placements[t.entries[t.begin(f.cell) + static_cast<std::uint32_t>(f.next - 1)]
@@ -734,7 +827,7 @@ void FewestSearch::run(FewestHost& host) {
                 t.layWindows(p);
                 // With --distinct, a position whose every completion has a smaller image is
                 // dead too.
-                if (!distinct_ || symmetry_->mayLead(veld_, t.freePieces, &query))
+                if (!distinct_ || symmetry_->mayLead(veld_, t.freePieces, &t))
                     descend(&p);
                 else
                     t.lift(p, veld_);
