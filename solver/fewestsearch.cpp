@@ -503,9 +503,8 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
         }
     }
     // Each shape's windows: the window of grid index anchor + d holds cell anchor + c at the
-    // bit of offset c - d.
-    // The offsets reach from the window's far side before the anchor to its far side after
-    // the shape's last cell: one slot each, filled in order of offset.
+    // bit of offset c - d. The offsets reach from the window's far side before the anchor to
+    // its far side after the shape's last cell: one slot each, filled in order of offset.
     const int lowest = -WindowOffset(Window.size() - 1);
     std::vector<std::uint64_t> flips(static_cast<std::size_t>(GridSpan + 2 * WindowMargin), 0);
     for (const auto& cells : shapes) {
@@ -514,7 +513,8 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
             for (std::size_t k = 0; k < Window.size(); ++k)
                 flips[static_cast<std::size_t>(c - WindowOffset(k) - lowest)] |= std::uint64_t{1}
                                                                                  << k;
-        for (std::size_t at = 0; at < flips.size(); ++at)
+        const auto stop = static_cast<std::size_t>(cells[PieceCells - 1] - 2 * lowest + 1);
+        for (std::size_t at = 0; at < stop; ++at)
             if (flips[at] != 0) {
                 shapeOffsets.push_back(static_cast<std::int16_t>(static_cast<int>(at) + lowest));
                 shapeBits.push_back(flips[at]);
