@@ -104,9 +104,11 @@ TESSAL_WIDE_LOOPS int CollectFits(const std::uint64_t* masks, const std::uint32_
 #define TESSAL_AVX512 1
 #define TESSAL_AVX512_LOOP __attribute__((target("avx512f,avx512vl,popcnt")))
 
+std::atomic<bool> WideLoopsAllowed{true};
+
 bool HaveAvx512() {
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-           __builtin_cpu_supports("popcnt");
+    return WideLoopsAllowed.load(std::memory_order_relaxed) && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("popcnt");
 }
 
 TESSAL_AVX512_LOOP int CountFits512(const std::uint64_t* masks, const std::uint32_t* starts,
@@ -560,6 +562,14 @@ FewestSearch::~FewestSearch() = default;
 void FewestSearch::setDistinct(bool distinct) {
     distinct_ = distinct;
     if (distinct && !symmetry_) symmetry_ = std::make_unique<BoardSymmetry>(veld_);
+}
+
+void FewestSearch::AllowWideLoops(bool allow) {
+#ifdef TESSAL_AVX512
+    WideLoopsAllowed.store(allow, std::memory_order_relaxed);
+#else
+    (void)allow;
+#endif
 }
 
 std::size_t FewestSearch::placementCount() const {

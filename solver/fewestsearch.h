@@ -113,6 +113,11 @@ public:
     // and benchmarks.
     std::size_t placementCount() const;
 
+    // Whether searches made from now on may count with AVX-512 where the processor has it
+    // (they do by default); off, they take the loops every x86-64 processor runs, so that
+    // tests can hold both to the same results.
+    static void AllowWideLoops(bool allow);
+
     // One random walk down the tree this search would go through (with distinct() as set),
     // for Knuth's estimator: from the empty board, at each node, one of the placements the
     // search would go below, each as likely; its moves and coverings there count as many

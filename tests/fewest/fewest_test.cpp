@@ -202,6 +202,30 @@ INSTANTIATE_TEST_SUITE_P(Small, FewestBoards, ::testing::ValuesIn(Boards()), [](
     return name;
 });
 
+// Where the processor counts eight placements at a time, the loops every processor runs give
+// the same run: the same coverings in the same order after the same moves.
+TEST(FewestBoards, ThePlainLoopsRunAsTheWideOnes) {
+    for (const char* name : {"4 by 6", "all eight, ring", "quarter turns", "bracket"}) {
+        const auto c = std::find_if(Boards().begin(), Boards().end(), [&](const BoardCase& b) {
+            return std::string(b.name) == name;
+        });
+        ASSERT_NE(c, Boards().end()) << name;
+        const Veld board = reference::FromRows(c->rows);
+        for (bool distinct : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (distinct ? ", distinct" : ""));
+            const std::vector<Found> wide = RunAll(board, distinct);
+            FewestSearch::AllowWideLoops(false);
+            const std::vector<Found> plain = RunAll(board, distinct);
+            FewestSearch::AllowWideLoops(true);
+            ASSERT_EQ(plain.size(), wide.size());
+            for (std::size_t i = 0; i < wide.size(); ++i) {
+                EXPECT_EQ(plain[i].covering, wide[i].covering);
+                EXPECT_EQ(plain[i].moves, wide[i].moves);
+            }
+        }
+    }
+}
+
 TEST(FewestBoards, SomeBoardsHaveCoveringsThatAreTheirOwnImages) {
     // Without them a class count would be the covering count divided by the group's order.
     int selfSymmetric = 0;
