@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "solver/estimate.h"
+
 namespace tessal::cli {
 
 std::string UsageText(const PuzzelCatalogue& puzzles) {
@@ -11,6 +13,7 @@ std::string UsageText(const PuzzelCatalogue& puzzles) {
         "                  [--order scan|fewest] [--distinct] [--png DIR] [--svg DIR] [--force]\n"
         "       tessal-cli --resume FILE [--jobs N] [--checkpoint FILE] [--quiet]\n"
         "       tessal-cli [--puzzle N | --board FILE] --estimate [--probes N] [--seed S]\n"
+        "                  [--order scan|fewest] [--distinct]\n"
         "\n";
     text += "  --puzzle N         built-in puzzle 0.." + std::to_string(puzzles.PuzzelCount) +
             " (default 1)\n";
@@ -36,9 +39,11 @@ std::string UsageText(const PuzzelCatalogue& puzzles) {
             "  --distinct         with --order fewest: one covering of each set of coverings that\n"
             "                     are turns or mirror images of one another under the board's\n"
             "                     symmetries (the one with the smallest transcript)\n";
-    text += "  --estimate         estimate the size and time of the whole search without running it\n"
-            "  --probes N         random descents the estimate averages (default 100000)\n"
-            "  --seed S           seed of the descents, for a repeatable estimate (default 1)\n";
+    text +=
+        "  --estimate         estimate the size and time of the whole search without running it\n"
+        "  --probes N         random descents the estimate averages (default 100000,\n"
+        "                     5000 with --order fewest)\n"
+        "  --seed S           seed of the descents, for a repeatable estimate (default 1)\n";
     text += "  --png DIR          save every covering as DIR/solution-000001.png, ... (the\n"
             "                     numbers of the solutions; DIR is made when missing)\n"
             "  --svg DIR          the same as SVG pictures, DIR/solution-000001.svg, ...\n"
@@ -68,6 +73,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatal
     Options options;
     bool puzzleGiven = false;
     bool probesGiven = false;  // --probes or --seed
+    bool probeCountGiven = false; // --probes
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&](std::string& out) -> std::optional<std::string> {
@@ -141,6 +147,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatal
         } else if (arg == "--probes") {
             error = number(options.probes, 1, 1'000'000'000'000);
             probesGiven = true;
+            probeCountGiven = true;
         } else if (arg == "--seed") {
             std::int64_t n = 0;
             error = number(n, 0, INT64_MAX);
@@ -186,8 +193,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatal
         (!options.resumeFile.empty() || !options.logFile.empty() || !options.checkpointFile.empty() || options.limitsGiven))
         return {std::nullopt,
                 "option --estimate runs no search: it cannot be used with --resume, --log, --checkpoint, --max-solutions or --max-moves"};
-    if (options.estimate && options.order == Options::Order::Fewest)
-        return {std::nullopt, "option --estimate estimates the scan order's search: it cannot be used with --order fewest"};
+    // A descent of the fewest order's tree costs far more than one of the scan order's.
+    if (options.estimate && options.order == Options::Order::Fewest && !probeCountGiven)
+        options.probes = FewestProbes;
     return {options, {}};
 }
 

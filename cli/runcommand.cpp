@@ -145,14 +145,18 @@ int PrintEstimate(const cli::Options& options, const Veld& veld, const PieceCata
     EstimateOptions estimateOptions;
     estimateOptions.probes = options.probes;
     estimateOptions.seed = options.seed;
-    const SearchEstimate estimate = EstimateSearch(veld, pieces, estimateOptions);
+    const bool fewest = options.order == cli::Options::Order::Fewest;
+    const SearchEstimate estimate =
+        fewest ? EstimateFewestSearch(veld, pieces, estimateOptions, options.distinct)
+               : EstimateSearch(veld, pieces, estimateOptions);
     if (estimate.nothingToSearch) {
         std::printf("nothing to search: the board has no empty square\n");
         return 0;
     }
     std::fputs(EstimateLine("moves", estimate.moves).c_str(), stdout);
     std::fputs(EstimateLine("solutions", estimate.solutions).c_str(), stdout);
-    const double rate = MeasureSearchRate(veld, pieces, 0.3);
+    const double rate = fewest ? MeasureFewestRate(veld, pieces, 0.3, options.distinct)
+                               : MeasureSearchRate(veld, pieces, 0.3);
     if (rate > 0)
         std::printf("estimated time: %s at %s M moves/s on this machine\n",
                     RoughDuration(estimate.moves.mean / rate).c_str(), Rough(rate / 1e6).c_str());

@@ -92,13 +92,29 @@ bool BoardSymmetry::isRepresentative(const Veld& veld) const {
     return true;
 }
 
-bool BoardSymmetry::mayLead(const Veld& veld) const {
+bool BoardSymmetry::mayLead(const Veld& veld, std::uint64_t freePieces,
+                            const FitQuery* fits) const {
+    // An empty square will hold one of the free pieces, none of which lies on the board yet,
+    // so it reads differently from a covered square: the image is certainly smaller when no
+    // free piece that can still lie there would make it larger.
+    auto below = [](std::int32_t piece) { return (std::uint64_t{1} << piece) - 1; };
     for (const std::vector<std::int32_t>& source : sources_) {
         for (std::size_t n = 0; n < squares_.size(); ++n) {
             const std::int32_t mine = veld.cell(squares_[n]);
             const std::int32_t theirs = veld.cell(source[n]);
-            // The first difference decides; an empty square before it leaves it open.
-            if (mine == Empty || theirs == Empty) break;
+            if (mine == Empty && theirs == Empty) break; // possibly the same piece: open
+            if (mine == Empty) {
+                // Mine must come out smaller than theirs.
+                const std::uint64_t smaller = freePieces & below(theirs);
+                if (smaller == 0 || (fits && !fits->fits(squares_[n], smaller))) return false;
+                break;
+            }
+            if (theirs == Empty) {
+                // Theirs must come out larger than mine.
+                const std::uint64_t larger = freePieces & ~below(mine + 1);
+                if (larger == 0 || (fits && !fits->fits(source[n], larger))) return false;
+                break;
+            }
             if (theirs < mine) return false;
             if (theirs > mine) break;
         }

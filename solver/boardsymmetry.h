@@ -30,10 +30,21 @@ public:
     // image under some symmetry is a representative when no other image is smaller.
     bool isRepresentative(const Veld& veld) const;
 
-    // For a partial covering (0 for an empty square): false when some image of it is already
-    // certainly smaller, whatever fills the empty squares, so that no completion of it can be
-    // a representative.
-    bool mayLead(const Veld& veld) const;
+    // What the search can tell about an empty square of a partial covering.
+    class FitQuery {
+    public:
+        virtual ~FitQuery() = default;
+        // Whether some placement of one of `pieces` (bit p for piece p) that covers the
+        // square at grid index `cell` fits the partial covering.
+        virtual bool fits(std::int32_t cell, std::uint64_t pieces) const = 0;
+    };
+
+    // For a partial covering (0 for an empty square) whose empty squares are to be covered by
+    // pieces of `freePieces` (bit p for piece p), none of which lies on the board: false when
+    // some image of it is already certainly smaller, whatever fills the empty squares, so
+    // that no completion of it can be a representative. With `fits`, an empty square counts
+    // as able to hold only the free pieces that fit there now.
+    bool mayLead(const Veld& veld, std::uint64_t freePieces, const FitQuery* fits = nullptr) const;
 
     // The covering's image under symmetry `k` (0 .. order() - 2), on a copy of `veld`.
     Veld image(const Veld& veld, int k) const;

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "solver/fewestsearch.h"
 #include "solver/holecheck.h"
 
 namespace tessal {
@@ -205,6 +206,59 @@ double MeasureSearchRate(const Veld& board, const PieceCatalogue& pieces, double
     const double elapsed = solver.elapsedSeconds();
     if (solver.moveCount() == 0 || elapsed <= 0) return 0;
     return static_cast<double>(solver.moveCount()) / elapsed;
+}
+
+SearchEstimate EstimateFewestSearch(const Veld& board, const PieceCatalogue& pieces,
+                                    const EstimateOptions& options, bool distinct) {
+    SearchEstimate result;
+    result.probes = options.probes > 0 ? options.probes : 1;
+    if (board.emptyCount() == 0) {
+        result.nothingToSearch = true;
+        result.solutions.mean = 1;
+        return result;
+    }
+    Veld grid = board;
+    FewestSearch search(grid, pieces);
+    search.setDistinct(distinct);
+    std::mt19937_64 random(options.seed);
+    Sampler moves, solutions;
+    for (std::int64_t probe = 0; probe < result.probes; ++probe) {
+        const FewestSearch::Descent d = search.descend(random, options.countedPieces);
+        moves.add(d.moves);
+        solutions.add(d.solutions);
+    }
+    result.moves = moves.estimate();
+    result.solutions = solutions.estimate();
+    return result;
+}
+
+namespace {
+
+class TimedFewestHost : public FewestHost {
+public:
+    explicit TimedFewestHost(double seconds) : seconds_(seconds) {}
+    void reportSolution(FewestSearch&) override {}
+    void refresh(FewestSearch& search) override {
+        if (search.elapsedSeconds() >= seconds_) search.requestStop();
+    }
+
+private:
+    double seconds_;
+};
+
+} // namespace
+
+double MeasureFewestRate(const Veld& board, const PieceCatalogue& pieces, double seconds,
+                         bool distinct) {
+    Veld grid = board;
+    FewestSearch search(grid, pieces);
+    search.setDistinct(distinct);
+    search.setRefreshInterval(1 << 12);
+    TimedFewestHost host(seconds);
+    search.Solve(host);
+    const double elapsed = search.elapsedSeconds();
+    if (search.moveCount() == 0 || elapsed <= 0) return 0;
+    return static_cast<double>(search.moveCount()) / elapsed;
 }
 
 double SearchShare(const Veld& board, const PieceCatalogue& pieces, const SearchState& state) {

@@ -5,7 +5,8 @@
 // Both look at the search tree of the scan order node by node: a node is a position at
 // which the search looks for the first empty square; its placements are the fitting
 // orientations of the free pieces there, each one a move; its children are those that pass
-// the hole check. Nothing here runs the engine's loop, so neither can slow it down.
+// the hole check. Nothing here runs the engine's loop, so neither can slow it down. The
+// fewest-choices order's tree is estimated too, its walks made by that search itself.
 
 #include <cstdint>
 #include <string>
@@ -48,6 +49,17 @@ struct EstimateOptions {
 // bias. `pieces` has piece 23 analysed for the board, as for a run. The same seed gives the
 // same answer on every machine.
 SearchEstimate EstimateSearch(const Veld& board, const PieceCatalogue& pieces, const EstimateOptions& options = {});
+
+// The same estimate for the fewest-choices order (solver/fewestsearch.h): its moves and the
+// coverings it reports, with `distinct` those of a run that reports one covering of each
+// class of images. Its tree's nodes cost far more than the scan order's, so that
+// FewestProbes is the number of probes that takes a few seconds.
+constexpr std::int64_t FewestProbes = 5'000;
+SearchEstimate EstimateFewestSearch(const Veld& board, const PieceCatalogue& pieces,
+                                    const EstimateOptions& options, bool distinct);
+// Moves per second the fewest-choices order makes on this board, as MeasureSearchRate.
+double MeasureFewestRate(const Veld& board, const PieceCatalogue& pieces, double seconds,
+                         bool distinct);
 
 // Moves per second the engine makes on this board, measured by running it for about
 // `seconds` (less when the search ends sooner).

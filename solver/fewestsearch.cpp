@@ -4,6 +4,10 @@
 #include <bit>
 #include <climits>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "solver/boardsymmetry.h"
 
 namespace tessal {
@@ -94,6 +98,61 @@ TESSAL_WIDE_LOOPS int CollectFits(const std::uint64_t* masks, const std::uint32_
     return n;
 }
 
+// Where the processor has AVX-512, eight placements at a time, the fits of eight a bit mask
+// counted at once: the same results as the loops above.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TESSAL_AVX512 1
+#define TESSAL_AVX512_LOOP __attribute__((target("avx512f,avx512vl,popcnt")))
+
+std::atomic<bool> WideLoopsAllowed{true};
+
+bool HaveAvx512() {
+    return WideLoopsAllowed.load(std::memory_order_relaxed) && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("popcnt");
+}
+
+TESSAL_AVX512_LOOP int CountFits512(const std::uint64_t* masks, const std::uint32_t* starts,
+                                    std::uint64_t freePieces, std::uint64_t taken, int cap) {
+    const __m512i window = _mm512_set1_epi64(static_cast<long long>(taken));
+    int n = 0;
+    for (std::uint64_t free = freePieces; free != 0; free &= free - 1) {
+        const int p = std::countr_zero(free);
+        const std::uint32_t stop = starts[p + 1];
+        std::uint32_t i = starts[p];
+        for (; i + 8 <= stop; i += 8)
+            n += __builtin_popcount(_mm512_testn_epi64_mask(_mm512_loadu_si512(masks + i), window));
+        if (i < stop) {
+            const auto rest = static_cast<__mmask8>((1u << (stop - i)) - 1);
+            n += __builtin_popcount(_mm512_mask_testn_epi64_mask(
+                rest, _mm512_maskz_loadu_epi64(rest, masks + i), window));
+        }
+        if (n >= cap) return n;
+    }
+    return n;
+}
+
+TESSAL_AVX512_LOOP int CollectFits512(const std::uint64_t* masks, const std::uint32_t* starts,
+                                      std::uint64_t freePieces, std::uint64_t taken,
+                                      std::uint32_t* out) {
+    const __m512i window = _mm512_set1_epi64(static_cast<long long>(taken));
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    int n = 0;
+    for (std::uint64_t free = freePieces; free != 0; free &= free - 1) {
+        const int p = std::countr_zero(free);
+        const std::uint32_t stop = starts[p + 1];
+        for (std::uint32_t i = starts[p]; i < stop; i += 8) {
+            const auto rest = static_cast<__mmask8>(stop - i >= 8 ? 0xffu : (1u << (stop - i)) - 1);
+            const __mmask8 fit = _mm512_mask_testn_epi64_mask(
+                rest, _mm512_maskz_loadu_epi64(rest, masks + i), window);
+            const __m256i index = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(i)), steps);
+            _mm256_mask_compressstoreu_epi32(out + n, fit, index);
+            n += __builtin_popcount(fit);
+        }
+    }
+    return n;
+}
+#endif
+
 struct Placement {
     std::array<std::uint16_t, PieceCells> cells; // ascending; cells[0] is the anchor
     std::uint8_t piece;
@@ -114,7 +173,7 @@ int WindowOffset(std::size_t k) {
 
 // The board's squares and every placement on them, built once per search, and the state of
 // the board during the search.
-class FewestSearch::Tables {
+class FewestSearch::Tables : public BoardSymmetry::FitQuery {
 public:
     Tables(const Veld& board, const PieceCatalogue& pieces);
 
@@ -183,16 +242,32 @@ public:
 
     // Fitting placements at a square, counted until they reach `cap` (the result may then
     // exceed it).
-    int count(int square, int cap) const {
-        return CountFits(masks.data(), pieceStart.data() + static_cast<std::size_t>(square) * 37,
-                         freePieces, window(square), cap);
+    int count(int square, int cap) const { return countOf(square, freePieces, cap); }
+
+    // Whether a placement of one of `pieces` that covers the empty square at grid index
+    // `cell` fits.
+    bool fits(std::int32_t cell, std::uint64_t pieces) const override {
+        return countOf(squareOf[static_cast<std::size_t>(cell)], freePieces & pieces, 1) > 0;
     }
 
     // The indexes of the placements that fit at a square, in the order they are tried.
     int collect(int square, std::uint32_t* out) const {
-        return CollectFits(masks.data(), pieceStart.data() + static_cast<std::size_t>(square) * 37,
-                           freePieces, window(square), out);
+        const std::uint32_t* starts = pieceStart.data() + static_cast<std::size_t>(square) * 37;
+#ifdef TESSAL_AVX512
+        if (wide) return CollectFits512(masks.data(), starts, freePieces, window(square), out);
+#endif
+        return CollectFits(masks.data(), starts, freePieces, window(square), out);
     }
+    int countOf(int square, std::uint64_t pieces, int cap) const {
+        const std::uint32_t* starts = pieceStart.data() + static_cast<std::size_t>(square) * 37;
+#ifdef TESSAL_AVX512
+        if (wide) return CountFits512(masks.data(), starts, pieces, window(square), cap);
+#endif
+        return CountFits(masks.data(), starts, pieces, window(square), cap);
+    }
+#ifdef TESSAL_AVX512
+    bool wide = HaveAvx512();
+#endif
     // The most placements any square has.
     std::uint32_t mostEntries() const {
         std::uint32_t most = 0;
@@ -430,23 +505,23 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
         }
     }
     // Each shape's windows: the window of grid index anchor + d holds cell anchor + c at the
-    // bit of offset c - d.
+    // bit of offset c - d. The offsets reach from the window's far side before the anchor to
+    // its far side after the shape's last cell: one slot each, filled in order of offset.
+    const int lowest = -WindowOffset(Window.size() - 1);
+    std::vector<std::uint64_t> flips(static_cast<std::size_t>(GridSpan + 2 * WindowMargin), 0);
     for (const auto& cells : shapes) {
         shapeStart.push_back(static_cast<std::uint32_t>(shapeOffsets.size()));
-        std::vector<std::pair<int, std::uint64_t>> flips;
         for (int c : cells)
-            for (std::size_t k = 0; k < Window.size(); ++k) {
-                const int d = c - WindowOffset(k);
-                auto at = std::find_if(flips.begin(), flips.end(),
-                                       [d](const auto& f) { return f.first == d; });
-                if (at == flips.end()) at = flips.insert(flips.end(), {d, 0});
-                at->second |= std::uint64_t{1} << k;
+            for (std::size_t k = 0; k < Window.size(); ++k)
+                flips[static_cast<std::size_t>(c - WindowOffset(k) - lowest)] |= std::uint64_t{1}
+                                                                                 << k;
+        const auto stop = static_cast<std::size_t>(cells[PieceCells - 1] - 2 * lowest + 1);
+        for (std::size_t at = 0; at < stop; ++at)
+            if (flips[at] != 0) {
+                shapeOffsets.push_back(static_cast<std::int16_t>(static_cast<int>(at) + lowest));
+                shapeBits.push_back(flips[at]);
+                flips[at] = 0;
             }
-        std::sort(flips.begin(), flips.end());
-        for (const auto& [d, bits] : flips) {
-            shapeOffsets.push_back(static_cast<std::int16_t>(d));
-            shapeBits.push_back(bits);
-        }
     }
     shapeStart.push_back(static_cast<std::uint32_t>(shapeOffsets.size()));
 
@@ -487,6 +562,14 @@ FewestSearch::~FewestSearch() = default;
 void FewestSearch::setDistinct(bool distinct) {
     distinct_ = distinct;
     if (distinct && !symmetry_) symmetry_ = std::make_unique<BoardSymmetry>(veld_);
+}
+
+void FewestSearch::AllowWideLoops(bool allow) {
+#ifdef TESSAL_AVX512
+    WideLoopsAllowed.store(allow, std::memory_order_relaxed);
+#else
+    (void)allow;
+#endif
 }
 
 std::size_t FewestSearch::placementCount() const {
@@ -569,6 +652,106 @@ std::optional<std::string> FewestSearch::LayState(Tables& t, Veld& veld, const F
     return std::nullopt;
 }
 
+FewestSearch::Descent FewestSearch::descend(std::mt19937_64& random, int countedPieces) {
+    Descent result;
+    Tables& t = *tables_;
+    // A run may have left pieces on the board; the walks before lift theirs.
+    if (t.emptyCount != static_cast<int>(t.squares.size()) && layState(FewestState{}))
+        return result; // cannot happen: the empty stack always lays
+    if (!t.viable(nullptr)) return result;
+    const std::uint32_t most = t.mostEntries();
+    // Per level: the fitting placements at its square (CollectFits writes one slot past the
+    // last), then those the search goes below.
+    std::vector<std::uint32_t> fits((PieceCount + 1) * (static_cast<std::size_t>(most) + 1));
+    std::vector<std::uint32_t> children;
+    std::vector<const Placement*> laid;
+
+    // The search's own steps at a node: the square it branches on (or the end of the
+    // branch, a covering counted), the fitting placements, and which of them it goes below.
+    struct Node {
+        FewestSearch& search;
+        Tables& t;
+        std::vector<std::uint32_t>& fits;
+        std::uint32_t most;
+        // The number of fitting placements at the node, written from `fit`; -1 at a leaf.
+        int open(const Placement* last, std::uint32_t* fit, double weight, Descent& counts) {
+            int square = -1;
+            switch (t.choose(square, last)) {
+            case Tables::Choice::Covered:
+                if (!search.distinct_ || search.symmetry_->isRepresentative(search.veld_))
+                    counts.solutions += weight;
+                return -1;
+            case Tables::Choice::Dead:
+                return -1;
+            case Tables::Choice::Branch:
+                break;
+            }
+            const int n = t.collect(square, fit);
+            counts.moves += weight * n;
+            return n;
+        }
+        // Lays the placement of entry `i` if the search would go below it; false otherwise.
+        bool enter(std::uint32_t i) {
+            const Placement& p = t.placements[t.entries[i].placement];
+            t.layCells(p, search.veld_);
+            if (!t.viable(&p)) {
+                t.liftCells(p, search.veld_);
+                return false;
+            }
+            t.layWindows(p);
+            if (search.distinct_ && !search.symmetry_->mayLead(search.veld_, t.freePieces, &t)) {
+                t.lift(p, search.veld_);
+                return false;
+            }
+            return true;
+        }
+        void countBelow(const Placement* last, std::size_t depth, Descent& counts) {
+            std::uint32_t* fit = fits.data() + depth * (most + 1);
+            const int n = open(last, fit, 1, counts);
+            for (int k = 0; k < n; ++k) {
+                if (!enter(fit[k])) continue;
+                const Placement& p = t.placements[t.entries[fit[k]].placement];
+                countBelow(&p, depth + 1, counts);
+                t.lift(p, search.veld_);
+            }
+        }
+    } node{*this, t, fits, most};
+
+    double weight = 1;
+    const Placement* last = nullptr;
+    for (;;) {
+        if (t.emptyCount <= countedPieces * PieceCells) {
+            Descent tail;
+            node.countBelow(last, laid.size(), tail);
+            result.moves += weight * tail.moves;
+            result.solutions += weight * tail.solutions;
+            break;
+        }
+        std::uint32_t* fit = fits.data();
+        const int n = node.open(last, fit, weight, result);
+        children.clear();
+        for (int k = 0; k < n; ++k)
+            if (node.enter(fit[k])) {
+                children.push_back(fit[k]);
+                t.lift(t.placements[t.entries[fit[k]].placement], veld_);
+            }
+        if (children.empty()) break;
+        // mt19937_64 and a plain remainder: the standard fixes both exactly, so a seed gives
+        // the same walks everywhere.
+        const std::uint32_t i = children[random() % children.size()];
+        weight *= static_cast<double>(children.size());
+        const Placement& p = t.placements[t.entries[i].placement];
+        t.lay(p, veld_);
+        laid.push_back(&p);
+        last = &p;
+    }
+    while (!laid.empty()) {
+        t.lift(*laid.back(), veld_);
+        laid.pop_back();
+    }
+    return result;
+}
+
 void FewestSearch::run(FewestHost& host) {
     Tables& t = *tables_;
     std::vector<FewestFrame>& frames = state_.frames;
@@ -648,12 +831,16 @@ void FewestSearch::run(FewestHost& host) {
             const Placement& p = t.placements[t.entries[i].placement];
             t.layCells(p, veld_);
             ++moves_;
-            // With --distinct, a position whose every completion has a smaller image is dead too.
-            if (t.viable(&p) && (!distinct_ || symmetry_->mayLead(veld_))) {
-                t.layWindows(p);
-                descend(&p);
-            } else {
+            if (!t.viable(&p)) {
                 t.liftCells(p, veld_);
+            } else {
+                t.layWindows(p);
+                // With --distinct, a position whose every completion has a smaller image is
+                // dead too.
+                if (!distinct_ || symmetry_->mayLead(veld_, t.freePieces, &t))
+                    descend(&p);
+                else
+                    t.lift(p, veld_);
             }
 
             // The end of a step.

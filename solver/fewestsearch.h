@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,23 @@ public:
     // Placements that can lie on the empty board, and those covering one square: for tests
     // and benchmarks.
     std::size_t placementCount() const;
+
+    // Whether searches made from now on may count with AVX-512 where the processor has it
+    // (they do by default); off, they take the loops every x86-64 processor runs, so that
+    // tests can hold both to the same results.
+    static void AllowWideLoops(bool allow);
+
+    // One random walk down the tree this search would go through (with distinct() as set),
+    // for Knuth's estimator: from the empty board, at each node, one of the placements the
+    // search would go below, each as likely; its moves and coverings there count as many
+    // times as the product of the numbers of such placements above it. With
+    // `countedPieces` pieces or fewer left to lay, the rest is counted by searching it. The
+    // board is left empty again; nothing is reported and the counts do not change.
+    struct Descent {
+        double moves = 0;
+        double solutions = 0;
+    };
+    Descent descend(std::mt19937_64& random, int countedPieces);
 
 private:
     class Tables;

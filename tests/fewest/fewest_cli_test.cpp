@@ -97,7 +97,9 @@ TEST_F(FewestCli, RefusedCombinations) {
         {{"--order"}, "--order"},
         {{"--resume", "x.checkpoint", "--order", "fewest"}, "--order"},
         {{"--resume", "x.checkpoint", "--distinct"}, "--distinct"},
-        {{"--order", "fewest", "--estimate"}, "--estimate"},
+        {{"--order", "fewest", "--estimate", "--max-moves", "5"}, "--estimate"},
+        {{"--order", "fewest", "--estimate", "--probes", "0"}, "--probes"},
+        {{"--order", "fewest", "--estimate", "--seed", "x"}, "--seed"},
     };
     for (const Case& c : cases) {
         const auto run = RunToEnd(c.args);
@@ -166,6 +168,55 @@ TEST_F(FewestCli, InterruptedAndResumedEndsAsUninterrupted) {
     ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
     EXPECT_EQ(resumed.out, whole.out);
     EXPECT_EQ(MaskSeconds(ReadFile(path("part.log"))), MaskSeconds(ReadFile(path("whole.log"))));
+}
+
+// The estimate of a run of this order, with and without --distinct, against the library's
+// own run of it; printed to two figures, and with its default number of probes close.
+TEST_F(FewestCli, EstimateOfTheSearch) {
+    Veld board = reference::Rectangle(6, 5);
+    Catalogue catalogue = MakeCatalogue();
+    AnalyseBoard(board, catalogue.pieces);
+    for (bool distinct : {false, true}) {
+        SCOPED_TRACE(distinct ? "distinct" : "all");
+        struct Quiet : FewestRunListener {
+            void solution(std::int32_t, std::int64_t, std::string_view) override {}
+        } quiet;
+        FewestRunOptions options;
+        options.distinct = distinct;
+        const FewestRunResult exact = RunFewest(board, catalogue.pieces, options, quiet);
+        std::vector<std::string> args = {"--order",    "fewest", "--board", path("board.txt"),
+                                         "--estimate", "--seed", "3"};
+        if (distinct) args.push_back("--distinct");
+        const auto run = RunToEnd(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos;
+             at = end + 1)
+            lines.push_back(run.out.substr(at, end - at));
+        ASSERT_GE(lines.size(), 3u) << run.out;
+        const std::regex rangeLine(R"(estimated (moves|solutions): (\S+) \((\S+) to (\S+)\))");
+        const double truth[] = {static_cast<double>(exact.moveCount),
+                                static_cast<double>(exact.solutionCount)};
+        for (std::size_t i = 0; i < 2; ++i) {
+            std::smatch m;
+            const std::string& line = lines[lines.size() - 3 + i];
+            ASSERT_TRUE(std::regex_match(line, m, rangeLine)) << line;
+            const double value = std::stod(m[2]), low = std::stod(m[3]), high = std::stod(m[4]);
+            EXPECT_LE(low, value);
+            EXPECT_LE(value, high);
+            EXPECT_NEAR(value, truth[i], 0.2 * truth[i]) << line;
+        }
+        EXPECT_TRUE(std::regex_match(
+            lines.back(),
+            std::regex(
+                R"(estimated time: \S+ (s|min|hours|days|years) at \S+ M moves/s on this machine)")))
+            << lines.back();
+        // The same seed, the same estimate.
+        const auto again = RunToEnd(args);
+        EXPECT_EQ(again.out.substr(0, again.out.rfind("estimated time")),
+                  run.out.substr(0, run.out.rfind("estimated time")));
+    }
 }
 
 TEST_F(FewestCli, ADamagedPositionIsRefused) {

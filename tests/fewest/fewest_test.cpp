@@ -150,6 +150,9 @@ const std::vector<BoardCase>& Boards() {
         {"quarter turns", {" ..   ", " .....", " .....", "..... ", "..... ", "   .. "}, 4},
         {"all eight, ring", {".....", ".....", ".. ..", ".....", "....."}, 8},
         {"bracket", {"......", ".", ".", ".", ".", ".", ".", "......"}, 2},
+        // Pieces that lie across the middle, on squares and their mirror images at once.
+        {"12 by 2", {"............", "............"}, 4},
+        {"rows of 12, 6 and 6", {"............", "   ......", "   ......"}, 2},
     };
     return cases;
 }
@@ -199,6 +202,30 @@ INSTANTIATE_TEST_SUITE_P(Small, FewestBoards, ::testing::ValuesIn(Boards()), [](
     return name;
 });
 
+// Where the processor counts eight placements at a time, the loops every processor runs give
+// the same run: the same coverings in the same order after the same moves.
+TEST(FewestBoards, ThePlainLoopsRunAsTheWideOnes) {
+    for (const char* name : {"4 by 6", "all eight, ring", "quarter turns", "bracket"}) {
+        const auto c = std::find_if(Boards().begin(), Boards().end(), [&](const BoardCase& b) {
+            return std::string(b.name) == name;
+        });
+        ASSERT_NE(c, Boards().end()) << name;
+        const Veld board = reference::FromRows(c->rows);
+        for (bool distinct : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (distinct ? ", distinct" : ""));
+            const std::vector<Found> wide = RunAll(board, distinct);
+            FewestSearch::AllowWideLoops(false);
+            const std::vector<Found> plain = RunAll(board, distinct);
+            FewestSearch::AllowWideLoops(true);
+            ASSERT_EQ(plain.size(), wide.size());
+            for (std::size_t i = 0; i < wide.size(); ++i) {
+                EXPECT_EQ(plain[i].covering, wide[i].covering);
+                EXPECT_EQ(plain[i].moves, wide[i].moves);
+            }
+        }
+    }
+}
+
 TEST(FewestBoards, SomeBoardsHaveCoveringsThatAreTheirOwnImages) {
     // Without them a class count would be the covering count divided by the group's order.
     int selfSymmetric = 0;
@@ -218,6 +245,73 @@ TEST(FewestBoards, SomeBoardsHaveCoveringsThatAreTheirOwnImages) {
         }
     }
     EXPECT_GT(selfSymmetric, 0);
+}
+
+// The cut-off of --distinct on a row of six, whose one symmetry is the left-right mirror:
+// square 0 is compared with square 5 first. An empty square will take a free piece that fits
+// there, never the piece on the other square.
+TEST(FewestDistinctCut, AnEmptySquareCountsWithThePiecesThatCanStillLieThere) {
+    class Query : public BoardSymmetry::FitQuery {
+    public:
+        explicit Query(bool answer) : answer_(answer) {}
+        bool fits(std::int32_t cell, std::uint64_t pieces) const override {
+            asked.emplace_back(cell, pieces);
+            return answer_;
+        }
+        mutable std::vector<std::pair<std::int32_t, std::uint64_t>> asked;
+
+    private:
+        bool answer_;
+    };
+    auto bits = [](int from, int to) { // pieces from..to
+        std::uint64_t b = 0;
+        for (int p = from; p <= to; ++p)
+            b |= std::uint64_t{1} << p;
+        return b;
+    };
+    const Veld row = reference::FromRows({"......"});
+    const BoardSymmetry symmetry(row);
+    ASSERT_EQ(symmetry.order(), 2);
+    const int first = CellIndex(0, 0), last = CellIndex(0, 5);
+    struct Case {
+        const char* name;
+        int firstPiece, lastPiece; // 0: empty
+        std::uint64_t free;
+        bool fits; // the query's answer
+        bool mayLead;
+        std::int32_t askedCell; // -1: none asked
+        std::uint64_t askedPieces;
+    };
+    const Case cases[] = {
+        {"larger pieces fit at the mirror square", 5, 0, bits(1, 4) | bits(6, 9), true, true, last,
+         bits(6, 9)},
+        {"no larger piece fits there", 5, 0, bits(1, 4) | bits(6, 9), false, false, last,
+         bits(6, 9)},
+        {"no larger piece is free", 5, 0, bits(1, 4), true, false, -1, 0},
+        {"smaller pieces fit at the first square", 0, 5, bits(1, 4) | bits(6, 9), true, true, first,
+         bits(1, 4)},
+        {"no smaller piece fits there", 0, 5, bits(1, 4) | bits(6, 9), false, false, first,
+         bits(1, 4)},
+        {"no smaller piece is free", 0, 5, bits(6, 9), true, false, -1, 0},
+        {"both empty: the same piece may cover both", 0, 0, bits(1, 9), false, true, -1, 0},
+        {"decided by the pieces", 3, 4, bits(5, 9), false, true, -1, 0},
+        {"decided against", 4, 3, bits(5, 9), true, false, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Veld v = row;
+        v.setCell(first, c.firstPiece);
+        v.setCell(last, c.lastPiece);
+        const Query query(c.fits);
+        EXPECT_EQ(symmetry.mayLead(v, c.free, &query), c.mayLead);
+        if (c.askedCell < 0) {
+            EXPECT_TRUE(query.asked.empty());
+        } else {
+            ASSERT_EQ(query.asked.size(), 1u);
+            EXPECT_EQ(query.asked[0].first, c.askedCell);
+            EXPECT_EQ(query.asked[0].second, c.askedPieces);
+        }
+    }
 }
 
 TEST(FewestEdges, BoardsWithoutWork) {
