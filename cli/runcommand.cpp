@@ -115,11 +115,10 @@ void InstallStopSignals(const cli::CommandSetup& command) {
 class FewestCliListener : public FewestRunListener {
 public:
     FewestCliListener(LongRunListener& events, cli::CliListener& cli) : events_(events), cli_(cli) {}
-    void solution(std::int32_t number, std::int64_t moveCount, std::string_view rows) override {
-        // The command line's listener ends the run itself when it cannot keep a covering.
-        (void)events_.solution(number, moveCount, rows);
+    bool solution(std::int64_t number, std::int64_t moveCount, std::string_view rows) override {
+        return events_.solution(number, moveCount, rows);
     }
-    void progress(std::int64_t moves, std::int32_t solutions) override { events_.progress(moves, solutions, -1); }
+    void progress(std::int64_t moves, std::int64_t solutions) override { events_.progress(moves, solutions, -1); }
     bool wantsCheckpoint() override { return events_.wantsCheckpoint(); }
     void checkpoint(const FewestPosition& position) override { cli_.checkpoint(position); }
     bool interrupted() override { return events_.interrupted(); }

@@ -292,9 +292,7 @@ void ReadFewest(Reader& in, Checkpoint& c) {
     Words counts(in, "fewest position", in.line("fewest position"));
     counts.tag("fewest");
     f.moveCount = counts.count("moves");
-    using SolutionCount = decltype(f.solutionCount);
-    f.solutionCount =
-        counts.number<SolutionCount>("solutions", 0, std::numeric_limits<SolutionCount>::max());
+    f.solutionCount = counts.count("solutions");
     const auto depth = counts.number<std::size_t>("depth", 0, PieceCount);
     counts.end();
     constexpr std::int32_t CellEnd = MaxVeldHeight * RowStride;

@@ -20,7 +20,11 @@ public:
     void reportSolution(FewestSearch& search) override {
         rows_.clear();
         AppendBoardRows(search.veld(), rows_);
-        listener_.solution(search.solutionCount(), search.moveCount(), rows_);
+        if (!listener_.solution(search.solutionCount(), search.moveCount(), rows_)) {
+            search.refuseSolution();
+            interrupted = true;
+            return;
+        }
         if (options_.maxSolutions > 0 && search.solutionCount() >= options_.maxSolutions)
             search.requestStop();
         if (listener_.interrupted()) {

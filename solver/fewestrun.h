@@ -17,7 +17,7 @@ namespace tessal {
 struct FewestPosition {
     FewestState state;
     std::int64_t moveCount = 0;
-    std::int32_t solutionCount = 0;
+    std::int64_t solutionCount = 0;
     bool operator==(const FewestPosition&) const = default;
 };
 
@@ -32,9 +32,11 @@ struct FewestRunOptions {
 class FewestRunListener {
 public:
     virtual ~FewestRunListener() = default;
-    // `rows` are the board rows with CRLF line ends. May throw to end the run.
-    virtual void solution(std::int32_t number, std::int64_t moveCount, std::string_view rows) = 0;
-    virtual void progress(std::int64_t moves, std::int32_t solutions) {
+    // `rows` are the board rows with CRLF line ends. False when it could not be kept (a log or
+    // a picture that cannot be written): the run stops before the step that found it, so
+    // that a run continued from its position finds it again. May throw to end the run.
+    virtual bool solution(std::int64_t number, std::int64_t moveCount, std::string_view rows) = 0;
+    virtual void progress(std::int64_t moves, std::int64_t solutions) {
         (void)moves, (void)solutions;
     }
     virtual bool wantsCheckpoint() { return false; }
@@ -47,7 +49,7 @@ struct FewestRunResult {
     bool stopped = false;
     bool interrupted = false; // stopped because the listener asked, not by a limit
     std::int64_t moveCount = 0;
-    std::int32_t solutionCount = 0;
+    std::int64_t solutionCount = 0;
     Veld grid;               // the board as the run left it
     FewestPosition position; // where to continue, when interrupted
 };

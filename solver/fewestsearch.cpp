@@ -589,7 +589,7 @@ void FewestSearch::Solve(FewestHost& host) {
 
 std::optional<std::string> FewestSearch::Resume(FewestHost& host, const FewestState& state,
                                                 std::int64_t moveCount,
-                                                std::int32_t solutionCount) {
+                                                std::int64_t solutionCount) {
     if (auto error = layState(state)) return error;
     moves_ = moveCount;
     solutions_ = solutionCount;
@@ -759,6 +759,7 @@ void FewestSearch::run(FewestHost& host) {
     stop_.store(false, std::memory_order_relaxed);
     start_ = std::chrono::steady_clock::now();
     exhausted_ = false;
+    refused_ = false;
     bool stopped = false;
     host.runBegins(*this);
 
@@ -778,6 +779,7 @@ void FewestSearch::run(FewestHost& host) {
         if (distinct_ && !symmetry_->isRepresentative(veld_)) return;
         ++solutions_;
         host.reportSolution(*this);
+        if (refused_) --solutions_;
     };
     // After a placement that stands: branch on the next square, or report the covering. The
     // frame on top then holds an empty square again.
@@ -801,8 +803,10 @@ void FewestSearch::run(FewestHost& host) {
         if (frames.empty()) {
             // The start of the run: the board itself may be beyond covering, or covered.
             if (t.viable(nullptr)) descend(nullptr);
+            // A board covered before any step: the next run reports it again from the start.
+            stopped = refused_;
         }
-        while (!frames.empty()) {
+        while (!stopped && !frames.empty()) {
             FewestFrame& f = frames.back();
             const int square = f.cell;
             // The placements that fit at the square, found once when the search first stands
@@ -843,6 +847,13 @@ void FewestSearch::run(FewestHost& host) {
                     t.lift(p, veld_);
             }
 
+            if (refused_) {
+                // Undone as a step: the placement that completed the covering is tried again.
+                --f.next;
+                --moves_;
+                stopped = true;
+                break;
+            }
             // The end of a step.
             if (moves_ % refreshInterval_ == 0) host.refresh(*this);
             if (moves_ >= moveLimit_ || stopRequested()) {

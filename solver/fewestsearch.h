@@ -42,7 +42,7 @@ public:
     virtual ~FewestHost() = default;
     virtual void runBegins(FewestSearch&) {}
     // The board is covered and the covering lies on the grid; solutionCount() includes it.
-    // An exception ends the run after runEnds.
+    // An exception ends the run after runEnds; so does refuseSolution, more gently.
     virtual void reportSolution(FewestSearch&) = 0;
     // Every refreshInterval() placements, at the end of the step.
     virtual void refresh(FewestSearch&) {}
@@ -88,16 +88,21 @@ public:
     // Continues a run from a stopped run's state() with the counts it had then. Returns what
     // is wrong when the state does not belong to this board; nothing is run then.
     std::optional<std::string> Resume(FewestHost& host, const FewestState& state,
-                                      std::int64_t moveCount, std::int32_t solutionCount);
+                                      std::int64_t moveCount, std::int64_t solutionCount);
     // Checks a state against this board without running.
     std::optional<std::string> CheckState(const FewestState& state) const;
+
+    // Called from reportSolution when the covering could not be kept: the run stops as if
+    // the step that found it had not been made, so that state(), moveCount() and
+    // solutionCount() then lead a continued run to it again.
+    void refuseSolution() { refused_ = true; }
 
     // Thread-safe; honoured at the end of the current step.
     void requestStop() { stop_.store(true, std::memory_order_relaxed); }
     bool stopRequested() const { return stop_.load(std::memory_order_relaxed); }
 
     std::int64_t moveCount() const { return moves_; }
-    std::int32_t solutionCount() const { return solutions_; }
+    std::int64_t solutionCount() const { return solutions_; }
     double elapsedSeconds() const;
     // The position at the end of the last step; what Resume takes.
     const FewestState& state() const { return state_; }
@@ -144,7 +149,8 @@ private:
     std::unique_ptr<BoardSymmetry> symmetry_;
     FewestState state_;
     std::int64_t moves_ = 0;
-    std::int32_t solutions_ = 0;
+    std::int64_t solutions_ = 0;
+    bool refused_ = false;
     std::atomic<bool> stop_{false};
     std::chrono::steady_clock::time_point start_{};
     std::int64_t refreshInterval_ = DefaultRefreshInterval;

@@ -45,7 +45,7 @@ std::string LibrarySummary() {
     Catalogue catalogue = MakeCatalogue();
     AnalyseBoard(board, catalogue.pieces);
     struct Quiet : FewestRunListener {
-        void solution(std::int32_t, std::int64_t, std::string_view) override {}
+        bool solution(std::int64_t, std::int64_t, std::string_view) override { return true; }
     } quiet;
     const FewestRunResult result = RunFewest(board, catalogue.pieces, {}, quiet);
     return "\nReady\nmoves: " + std::to_string(result.moveCount) +
@@ -150,6 +150,37 @@ TEST_F(FewestCli, PicturesOfEveryCoveringReported) {
     EXPECT_EQ(again.exitCode, 2) << again.err;
 }
 
+// A covering whose picture cannot be written is neither logged nor passed over: the run stops
+// before it, and the resumed run writes it, picture and log, as the uninterrupted run would.
+TEST_F(FewestCli, APictureThatCannotBeWrittenIsWrittenOnResume) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
+    const std::vector<std::string> run = {"--order", "fewest", "--board", path("board.txt"),
+                                          "--max-solutions", "6", "--quiet"};
+    auto with = [&run](std::vector<std::string> more) {
+        more.insert(more.begin(), run.begin(), run.end());
+        return more;
+    };
+    const auto whole = RunToEnd(with({"--log", path("whole.log")}));
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+
+    fs::create_directories(path("png"));
+    fs::create_symlink("/dev/full", path("png/solution-000004.png"));
+    const auto broken = RunToEnd(with({"--log", path("part.log"), "--png", path("png"), "--force",
+                                       "--checkpoint", path("run.checkpoint")}));
+    EXPECT_EQ(broken.exitCode, 1) << broken.err;
+    EXPECT_NE(broken.err.find("solution-000004.png"), std::string::npos) << broken.err;
+    EXPECT_NE(broken.out.find("\nStopped\n"), std::string::npos) << broken.out;
+    EXPECT_NE(broken.out.find("\nsolutions: 3\n"), std::string::npos) << broken.out;
+
+    fs::remove(path("png/solution-000004.png"));
+    const auto resumed = RunToEnd({"--resume", path("run.checkpoint"), "--quiet", "--png", path("png")});
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+    EXPECT_EQ(resumed.out, whole.out);
+    EXPECT_EQ(MaskSeconds(ReadFile(path("part.log"))), MaskSeconds(ReadFile(path("whole.log"))));
+    for (int k = 1; k <= 6; ++k)
+        EXPECT_TRUE(fs::is_regular_file(path("png/solution-00000" + std::to_string(k) + ".png"))) << k;
+}
+
 TEST_F(FewestCli, InterruptedAndResumedEndsAsUninterrupted) {
     const auto whole = RunToEnd(
         {"--order", "fewest", "--board", path("board.txt"), "--log", path("whole.log"), "--quiet"});
@@ -179,7 +210,7 @@ TEST_F(FewestCli, EstimateOfTheSearch) {
     for (bool distinct : {false, true}) {
         SCOPED_TRACE(distinct ? "distinct" : "all");
         struct Quiet : FewestRunListener {
-            void solution(std::int32_t, std::int64_t, std::string_view) override {}
+            bool solution(std::int64_t, std::int64_t, std::string_view) override { return true; }
         } quiet;
         FewestRunOptions options;
         options.distinct = distinct;

@@ -23,7 +23,7 @@ using brute::Covering;
 struct Found {
     Covering covering;
     std::int64_t moves = 0;
-    std::int32_t number = 0;
+    std::int64_t number = 0;
 };
 
 // Records every covering reported; can stop the run at a given covering.
@@ -47,12 +47,18 @@ public:
                 EXPECT_EQ(search.veld().cell(index), Wall) << "index " << index;
             }
         }
+        if (refuseAt > 0 && static_cast<int>(found.size()) == refuseAt) {
+            found.pop_back();
+            search.refuseSolution();
+            return;
+        }
         if (stopAt > 0 && static_cast<int>(found.size()) == stopAt) search.requestStop();
     }
     void refresh(FewestSearch& search) override { refreshes.push_back(search.moveCount()); }
     std::vector<Found> found;
     std::vector<std::int64_t> refreshes;
     int stopAt = 0;
+    int refuseAt = 0; // the covering of this number is not kept
 
 private:
     brute::Board board_;
@@ -404,7 +410,7 @@ TEST(FewestResume, TheSameSearchContinuesFromAnEarlierPosition) {
     ASSERT_FALSE(search.exhausted());
     const FewestState early = search.state();
     const std::int64_t moves = search.moveCount();
-    const std::int32_t solutions = search.solutionCount();
+    const std::int64_t solutions = search.solutionCount();
     const std::size_t reported = host.found.size();
     // On further, then back to the earlier position on the same search and its grid.
     search.setMoveLimit(120);
@@ -437,6 +443,54 @@ TEST(FewestResume, AStopFromTheHostEndsTheStepAndCanBeContinued) {
               std::nullopt);
     ASSERT_EQ(host.found.size(), whole.size());
     EXPECT_EQ(host.found.back().covering, whole.back().covering);
+}
+
+// A covering the host could not keep (a log or a picture that cannot be written) ends the run
+// before the step that found it: continued, the run finds it again, with the same number and
+// move count, however often it is refused.
+TEST(FewestResume, ARefusedCoveringIsFoundAgainWhenContinued) {
+    const Veld board = reference::Rectangle(4, 6);
+    const brute::Board b(board);
+    for (bool distinct : {false, true}) {
+        const std::vector<Found> whole = RunAll(board, distinct);
+        ASSERT_GT(whole.size(), 3u);
+        const int last = static_cast<int>(whole.size());
+        for (int refused : {1, 2, last / 2, last}) {
+            SCOPED_TRACE("distinct " + std::to_string(distinct) + ", covering " + std::to_string(refused));
+            RecordingHost host(b);
+            host.refuseAt = refused;
+            FewestState state;
+            std::int64_t moves = 0, solutions = 0;
+            // Refused twice, then kept.
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                if (attempt == 2) host.refuseAt = 0;
+                Veld v = board;
+                FewestSearch search(v, Pieces());
+                search.setDistinct(distinct);
+                if (attempt == 0)
+                    search.Solve(host);
+                else
+                    ASSERT_EQ(search.Resume(host, state, moves, solutions), std::nullopt);
+                if (attempt < 2) {
+                    ASSERT_FALSE(search.exhausted());
+                    ASSERT_EQ(host.found.size(), static_cast<std::size_t>(refused - 1));
+                    EXPECT_EQ(search.solutionCount(), refused - 1);
+                    EXPECT_EQ(search.moveCount(), whole[static_cast<std::size_t>(refused - 1)].moves - 1);
+                } else {
+                    EXPECT_TRUE(search.exhausted());
+                }
+                state = search.state();
+                moves = search.moveCount();
+                solutions = search.solutionCount();
+            }
+            ASSERT_EQ(host.found.size(), whole.size());
+            for (std::size_t i = 0; i < whole.size(); ++i) {
+                EXPECT_EQ(host.found[i].covering, whole[i].covering);
+                EXPECT_EQ(host.found[i].moves, whole[i].moves);
+                EXPECT_EQ(host.found[i].number, whole[i].number);
+            }
+        }
+    }
 }
 
 TEST(FewestResume, StatesOfAnotherBoardOrDamagedAreRefused) {

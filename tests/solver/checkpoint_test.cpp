@@ -197,7 +197,10 @@ TEST(Checkpoint, EditedValuesAreRefusedWithAClearMessage) {
 class FewestCheckpointAfter : public FewestRunListener {
 public:
     explicit FewestCheckpointAfter(int after) : after_(after) {}
-    void solution(std::int32_t number, std::int64_t, std::string_view) override { seen_ = number; }
+    bool solution(std::int64_t number, std::int64_t, std::string_view) override {
+        seen_ = number;
+        return true;
+    }
     bool wantsCheckpoint() override { return seen_ >= after_ && !taken; }
     void checkpoint(const FewestPosition& position) override {
         saved = position;
@@ -210,7 +213,7 @@ public:
 
 private:
     int after_;
-    std::int32_t seen_ = 0;
+    std::int64_t seen_ = 0;
 };
 
 // A real checkpoint of the fewest-choices order: the 6 by 5 rectangle after 40 coverings.
@@ -254,6 +257,8 @@ TEST(Checkpoint, EditedFewestValuesAreRefusedWithAClearMessage) {
     const FewestPosition& f = c.fewest;
     const std::string depth = std::to_string(f.state.frames.size());
     const std::string moves = std::to_string(f.moveCount);
+    // Stored counts stay below 2^60, so that no sum of them can overflow.
+    const std::string beyondCap = std::to_string((std::int64_t{1} << 60) + 1);
     struct Case {
         const char* name;
         std::string text;
@@ -267,7 +272,7 @@ TEST(Checkpoint, EditedFewestValuesAreRefusedWithAClearMessage) {
         {"order with more words", EditLine(good, "order ", "order fewest 1 1"), "unexpected '1'"},
         {"moves beyond 64 bits", EditLine(good, "fewest ", "fewest 99999999999999999999 40 " + depth), "fewest position: moves 99999999999999999999 is out of range"},
         {"negative moves", EditLine(good, "fewest ", "fewest -1 40 " + depth), "moves -1 is out of range"},
-        {"solutions beyond 32 bits", EditLine(good, "fewest ", "fewest " + moves + " 4294967296 " + depth), "solutions 4294967296 is out of range"},
+        {"solutions beyond 2^60", EditLine(good, "fewest ", "fewest " + moves + " " + beyondCap + " " + depth), "solutions " + beyondCap + " is out of range"},
         {"solutions past the limit", EditLine(good, "fewest ", "fewest " + moves + " 1001 " + depth), "past the limit of 1000"},
         {"deeper than 35 pieces", EditLine(good, "fewest ", "fewest " + moves + " 40 36"), "depth 36 is out of range"},
         {"depth beyond the frames", EditLine(good, "fewest ", "fewest " + moves + " 40 " + std::to_string(f.state.frames.size() + 1)), "fewest frame: frame expected"},
