@@ -356,10 +356,13 @@ void Coordinator::handOut() {
 // At a stop, every worker that holds units says where the one it searches stands, so that
 // the checkpoint keeps the work done inside units not finished. mpirun kills the ranks about
 // a second after passing Ctrl-C on: a worker that does not answer in time loses its unit's
-// progress, nothing else.
+// progress, nothing else. Workers of several threads search with LongRun, which cannot say
+// where a unit stands from outside and looks at messages only a few times a second: they are
+// not asked, and their units go back to where they were handed out.
 void Coordinator::askWhere() {
-    constexpr auto Patience = std::chrono::milliseconds(400);
+    constexpr auto Patience = std::chrono::milliseconds(250);
     asked_ = 0;
+    if (options_.jobs != 1) return;
     try {
         for (std::size_t rank = 1; rank < held_.size(); ++rank)
             if (held_[rank] > 0) {
