@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <list>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -48,6 +49,9 @@ struct Entry {
     std::size_t next = 0;
     std::int64_t streamed = 0; // of its coverings, reported while it was searched
     std::int64_t counted = 0;  // coverings only counted, after those in `found`
+    // Where its worker paused it at a stop, when it could say: its search stands at
+    // `current` after `moves` moves from its start.
+    std::optional<WorkUnit> at;
 };
 
 class Coordinator {
@@ -79,6 +83,7 @@ private:
     void assign(EntryIt it, int rank);
     void learn(const Entry& entry);
     void stopWorkers();
+    void askWhere();
     RunPosition position() const;
     void progress();
     LongRunResult finishLocally();
@@ -109,6 +114,7 @@ private:
     std::int64_t doneMoves_ = 0; // of the units searched by workers so far
     std::int64_t doneUnits_ = 0;
     std::int64_t buffered_ = 0; // coverings received and not reported
+    int asked_ = 0;             // workers asked where they stand and not answered yet
     Clock::time_point lastProgress_ = Clock::now();
 };
 
@@ -139,6 +145,20 @@ void Coordinator::take(const Received& message) {
         const std::int64_t id = in.number(), moves = in.number();
         if (auto it = byId_.find(id); in.ok() && it != byId_.end() && !it->second->done)
             it->second->liveMoves = moves;
+        return;
+    }
+    if (message.tag == TagAt) {
+        --asked_;
+        Unpacker in(message.bytes);
+        const std::int64_t id = in.number();
+        const std::string text(in.text());
+        const auto it = byId_.find(id);
+        if (!in.atEnd() || it == byId_.end() || it->second->done ||
+            it->second->rank != message.source)
+            return;
+        Checkpoint at;
+        if (ParseCheckpoint(text, at) || at.position.units.size() != 1) return;
+        it->second->at = std::move(at.position.units.front());
         return;
     }
     if (message.tag != TagFound && message.tag != TagDone) return;
@@ -333,6 +353,37 @@ void Coordinator::handOut() {
     }
 }
 
+// At a stop, every worker that holds units says where the one it searches stands, so that
+// the checkpoint keeps the work done inside units not finished. mpirun kills the ranks about
+// a second after passing Ctrl-C on: a worker that does not answer in time loses its unit's
+// progress, nothing else. Workers of several threads search with LongRun, which cannot say
+// where a unit stands from outside and looks at messages only a few times a second: they are
+// not asked, and their units go back to where they were handed out.
+void Coordinator::askWhere() {
+    constexpr auto Patience = std::chrono::milliseconds(250);
+    asked_ = 0;
+    if (options_.jobs != 1) return;
+    try {
+        for (std::size_t rank = 1; rank < held_.size(); ++rank)
+            if (held_[rank] > 0) {
+                Post(comm_, static_cast<int>(rank), TagWhere, std::string());
+                ++asked_;
+            }
+        const auto deadline = Clock::now() + Patience;
+        while (asked_ > 0 && Clock::now() < deadline) {
+            bool busy = false;
+            while (std::optional<Received> message = Poll(comm_)) {
+                take(*message);
+                busy = true;
+            }
+            AdvancePosted();
+            if (!busy) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    } catch (const MpiError&) {
+        // A worker gone: its units go back to where they were handed out.
+    }
+}
+
 void Coordinator::stopWorkers() {
     try {
         for (std::size_t rank = 1; rank < held_.size(); ++rank)
@@ -346,9 +397,12 @@ void Coordinator::stopWorkers() {
         entry.rank = 0;
 }
 
-// Where the run stands, as a checkpoint saves it. What the workers have searched of units
-// not finished yet cannot be saved: those go back to where they were handed out, and the
-// first one, when it has reported coverings, is searched again from its start past them.
+// Where the run stands, as a checkpoint saves it. A unit whose worker said where it paused is
+// saved as started there, with the coverings it found and not yet reported, as LongRun saves
+// one. Of other units not finished (searched by LongRun on a worker of several threads, or
+// whose worker did not answer) the progress cannot be saved: they go back to where they were
+// handed out, and the first one, when it has reported coverings, is searched again from its
+// start past them.
 RunPosition Coordinator::position() const {
     RunPosition position;
     position.mergedMoves = mergedMoves_;
@@ -360,6 +414,14 @@ RunPosition Coordinator::position() const {
         if (entry.done && !entry.atBound && entry.counted == 0) {
             unit.stage = WorkUnit::Stage::Searched;
             unit.moves = entry.moves;
+            unit.reported = entry.work.reported + entry.streamed;
+            unit.found.clear();
+            for (std::size_t n = entry.next; n < entry.found.size(); ++n)
+                unit.found.add(entry.found.moves(n), entry.found.rows(n));
+        } else if (!entry.done && entry.at && entry.counted == 0) {
+            unit.stage = WorkUnit::Stage::Started;
+            unit.current = entry.at->current;
+            unit.moves = entry.at->moves;
             unit.reported = entry.work.reported + entry.streamed;
             unit.found.clear();
             for (std::size_t n = entry.next; n < entry.found.size(); ++n)
@@ -404,6 +466,7 @@ LongRunResult Coordinator::finishLocally() {
 
 // Stopped by a signal or a failure: the run stands at the first unit's position.
 LongRunResult Coordinator::stopHere(std::string failure) {
+    if (failure.empty()) askWhere();
     stopWorkers();
     LongRunResult result;
     result.stopped = true;

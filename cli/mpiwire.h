@@ -30,6 +30,8 @@ enum Tag : int {
     TagDone = 5,     // to rank 0: a unit searched, with its last coverings (FoundMessage)
     TagProgress = 6, // to rank 0: moves a unit has made so far
     TagFailed = 7,   // to rank 0: a worker's search failed (text)
+    TagWhere = 8,    // to a worker: the run stops; say where the unit under way stands
+    TagAt = 9,       // to rank 0: the answer (unit id, then a one-unit checkpoint; id 0: none)
 };
 
 // Fixed-width little pieces in one buffer; the reader checks every length.

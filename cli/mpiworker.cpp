@@ -101,6 +101,14 @@ public:
             queue_.push_back(std::move(*work));
             break;
         }
+        case TagWhere:
+            // Only a unit searched on this thread can say exactly where it stands; it answers
+            // once its search has paused. Anything else answers at once that it has nothing.
+            if (alone_)
+                whereAsked_ = true;
+            else
+                answerWhere(0, std::string());
+            break;
         case TagStop:
             queue_.clear();
             stop_ = true;
@@ -117,7 +125,13 @@ public:
         }
         return true;
     }
-    bool stopped() const { return stop_; }
+    bool stopped() const { return stop_ || whereAsked_; }
+    void answerWhere(std::int64_t id, const std::string& checkpointText) {
+        Packer out;
+        out.number(id);
+        out.text(checkpointText);
+        send(TagAt, out.bytes());
+    }
     void send(int tag, const std::string& bytes) { Send(comm_, 0, tag, bytes); }
 
 private:
@@ -218,7 +232,32 @@ private:
             solver.setFloorDepth(unit.floor);
             if (work.moveBound > 0) solver.setMoveLimit(work.moveBound);
             Host host(*this, listener, grid, unit.reported, coveringBound);
+            alone_ = true;
+            whereAsked_ = false;
             solver.Resume(host, from, fresh ? 0 : unit.moves, fresh ? 0 : unit.coverings());
+            alone_ = false;
+            if (whereAsked_) {
+                whereAsked_ = false;
+                // Paused at a refresh, at the end of a step: the unit is saved as started
+                // there, as LongRun saves one. Its coverings up to here go first, so that
+                // rank 0 holds all of them when the answer comes.
+                if (!listener.countedOnly() && !solver.exhausted()) {
+                    send(TagFound, PackFound(listener.takeBatch(solver.moveCount())));
+                    Checkpoint at;
+                    at.board = *board_;
+                    WorkUnit started;
+                    started.start = unit.start;
+                    started.floor = unit.floor;
+                    started.stage = WorkUnit::Stage::Started;
+                    started.current = solver.state();
+                    started.moves = solver.moveCount();
+                    at.position.units.push_back(std::move(started));
+                    answerWhere(work.id, SerializeCheckpoint(at));
+                } else {
+                    answerWhere(0, std::string());
+                }
+                return;
+            }
             if (host.dropped) return;
             moves = solver.moveCount();
             // A search that ends on a bound may also have come to its end: rank 0 finds out.
@@ -241,6 +280,8 @@ private:
     std::deque<WorkMessage> queue_;
     bool stop_ = false;
     bool quit_ = false;
+    bool alone_ = false;      // a unit is being searched on this thread
+    bool whereAsked_ = false; // rank 0 wants to know where it stands
     std::optional<Veld> board_;
     Catalogue catalogue_;
     Veld grid_;

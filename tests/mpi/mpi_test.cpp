@@ -168,6 +168,11 @@ Outcome RunMpi(int ranks, const Args& args) {
     return Finish(process);
 }
 
+Outcome RunMpiOrCli(const Args& argv) {
+    Process process(argv);
+    return Finish(process);
+}
+
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -447,6 +452,49 @@ TEST_F(MpiCheckpointTest, KilledWorkerThenResumed) {
         kill(*worker, SIGKILL);
     });
     expectResumesToTheEnd(CliArgs({}));
+}
+
+// A built-in puzzle's units are large: a stop lands inside them, and the workers' progress
+// there is kept (the head saved as started), so the resumed run starts further than what was
+// merged, and still ends exactly as the uninterrupted one.
+TEST_F(MpiTest, StopKeepsTheProgressInsideUnits) {
+    const Args run = {"--puzzle", "2", "--quiet", "--max-moves", "250000000"};
+    Args referenceArgs = run;
+    referenceArgs.insert(referenceArgs.end(), {"--jobs", "1", "--log", file("reference.log")});
+    const Outcome reference = RunCli(referenceArgs);
+    ASSERT_EQ(reference.exitCode, 0) << reference.err;
+    const std::string referenceLog = WithoutSeconds(ReadFile(file("reference.log")));
+    const std::string log = file("run.log"), checkpoint = file("run.checkpoint");
+    const std::pair<const char*, Args> resumers[] = {{"tessal-cli", CliArgs({"--jobs", "1"})},
+                                                     {"tessal-mpi", MpiArgs(3, {})}};
+    for (const auto& [name, resumer] : resumers) {
+        SCOPED_TRACE(std::string("resumed by ") + name);
+        fs::remove(log);
+        fs::remove(checkpoint);
+        Args argv = MpiArgs(3, run);
+        argv.insert(argv.end(), {"--log", log, "--checkpoint", checkpoint});
+        Process process(argv);
+        // Long enough for the workers to be well into their first units, not for the run to end.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        process.signal(SIGUSR1);
+        const Outcome stopped = Finish(process);
+        ASSERT_EQ(stopped.exitCode, 128 + SIGUSR1) << stopped.err;
+        // The moves merged at the stop, and the moves at the position saved.
+        const std::string saved = ReadFile(checkpoint);
+        const std::size_t at = saved.find("\nmerged ");
+        ASSERT_NE(at, std::string::npos) << saved.substr(0, 400);
+        const std::int64_t merged = std::stoll(saved.substr(at + 8));
+        EXPECT_NE(saved.find("\nunit started "), std::string::npos);
+        EXPECT_GT(SummaryCount(stopped.out, "moves"), merged) << stopped.out;
+
+        Args resume = resumer;
+        resume.insert(resume.end(), {"--resume", checkpoint, "--quiet"});
+        const Outcome resumed = RunMpiOrCli(resume);
+        EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+        EXPECT_EQ(WithoutSeconds(resumed.out), WithoutSeconds(reference.out));
+        EXPECT_TRUE(WithoutSeconds(ReadFile(log)) == referenceLog)
+            << "the log differs from the uninterrupted run's";
+    }
 }
 
 } // namespace
