@@ -466,7 +466,13 @@ LongRunResult Coordinator::finishLocally() {
 
 // Stopped by a signal or a failure: the run stands at the first unit's position.
 LongRunResult Coordinator::stopHere(std::string failure) {
-    if (failure.empty()) askWhere();
+    if (failure.empty()) {
+        // Saved at once as it stands, units under way from where they were handed out: mpirun
+        // may kill this rank before the workers have said where they are, or before it is
+        // scheduled again on a loaded machine. The caller saves the fuller position after.
+        listener_.checkpoint(position());
+        askWhere();
+    }
     stopWorkers();
     LongRunResult result;
     result.stopped = true;

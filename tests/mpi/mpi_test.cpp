@@ -184,9 +184,11 @@ std::uintmax_t SizeOf(const fs::path& path) {
     return error ? 0 : size;
 }
 
-// The seconds in the timing lines are the only thing that may differ between two runs.
+// The seconds in the timing lines are the only thing that may differ between two runs. They
+// are right-aligned in their field, so the spaces before them go too: a run past ten seconds
+// (on a loaded machine) has one fewer.
 std::string WithoutSeconds(const std::string& text) {
-    static const std::regex seconds("[0-9]+\\.[0-9]+ sec,");
+    static const std::regex seconds(" *[0-9]+\\.[0-9]+ sec,");
     return std::regex_replace(text, seconds, "sec,");
 }
 
