@@ -62,7 +62,7 @@ Board MakeBoard(int entry) {
 }
 
 struct Outcome {
-    double seconds = 0; // to the first covering, or of the whole run
+    double seconds = 0;    // to the first covering, or of the whole run
     double cpuSeconds = 0; // the same in the thread's CPU time
     std::int64_t moves = 0;
     std::int64_t coverings = 0;
@@ -70,10 +70,10 @@ struct Outcome {
 };
 
 // Stops a search at a covering count or at a deadline; either engine, through its host.
-template <class Host, class Search>
-class Timer : public Host {
+template <class Host, class Search> class Timer : public Host {
 public:
-    Timer(std::int64_t maxCoverings, Clock::time_point deadline) : max_(maxCoverings), deadline_(deadline) {}
+    Timer(std::int64_t maxCoverings, Clock::time_point deadline)
+        : max_(maxCoverings), deadline_(deadline) {}
     void reportSolution(Search& s) override {
         if (first < 0) {
             first = s.elapsedSeconds();

@@ -111,6 +111,8 @@ BENCHMARK(BM_EngineAgainstReference)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) { return tessal::bench::RunBenchmarks(argc, argv, "tessal-bench-ratio", MoveBudget); }
+int main(int argc, char** argv) {
+    return tessal::bench::RunBenchmarks(argc, argv, "tessal-bench-ratio", MoveBudget);
+}

@@ -45,4 +45,4 @@ int RunBenchmarks(int argc, char** argv, const char* program, std::int64_t& move
     return 0;
 }
 
-}  // namespace tessal::bench
+} // namespace tessal::bench

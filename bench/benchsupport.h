@@ -31,4 +31,4 @@ Prepared Prepare(int entry);
 // Returns the process's exit status.
 int RunBenchmarks(int argc, char** argv, const char* program, std::int64_t& moveBudget);
 
-}  // namespace tessal::bench
+} // namespace tessal::bench

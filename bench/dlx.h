@@ -27,9 +27,9 @@ public:
 
     struct Result {
         std::int64_t solutions = 0;
-        std::int64_t moves = 0;   // rows chosen
-        bool stopped = false;     // by the solution limit or the deadline
-        double firstSeconds = -1; // time to the first covering
+        std::int64_t moves = 0;      // rows chosen
+        bool stopped = false;        // by the solution limit or the deadline
+        double firstSeconds = -1;    // time to the first covering
         double firstCpuSeconds = -1; // the thread's CPU time to it
     };
     // Counts coverings until `maxSolutions` (0: all) or the deadline.

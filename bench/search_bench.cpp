@@ -76,4 +76,6 @@ BENCHMARK(BM_Reference)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) { return tessal::bench::RunBenchmarks(argc, argv, "tessal-bench", MoveBudget); }
+int main(int argc, char** argv) {
+    return tessal::bench::RunBenchmarks(argc, argv, "tessal-bench", MoveBudget);
+}

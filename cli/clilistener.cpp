@@ -64,7 +64,9 @@ void CliListener::progress(std::int64_t moves, std::int64_t solutions, double sh
     showStatus(moves, solutions, false);
 }
 
-void CliListener::finishStatus(std::int64_t moves, std::int64_t solutions) { showStatus(moves, solutions, true); }
+void CliListener::finishStatus(std::int64_t moves, std::int64_t solutions) {
+    showStatus(moves, solutions, true);
+}
 
 void CliListener::showStatus(std::int64_t moves, std::int64_t solutions, bool final) {
     if (!setup_.status) return;
@@ -74,16 +76,19 @@ void CliListener::showStatus(std::int64_t moves, std::int64_t solutions, bool fi
     const double seconds = elapsedSeconds();
     const double sinceStart = std::chrono::duration<double>(now - start_).count();
     const double rate = sinceStart > 0 ? static_cast<double>(moves) / seconds : 0.0;
-    std::fprintf(setup_.status, "\r\033[Kmoves: %" PRId64 "  (%.1f M/s)  solutions: %" PRId64 "  elapsed: %s", moves,
-                 rate / 1e6, solutions, ClockText(seconds).c_str());
-    if (share_ >= 0 && !final) std::fprintf(setup_.status, "  %s", ShareText(share_, seconds).c_str());
+    std::fprintf(setup_.status,
+                 "\r\033[Kmoves: %" PRId64 "  (%.1f M/s)  solutions: %" PRId64 "  elapsed: %s",
+                 moves, rate / 1e6, solutions, ClockText(seconds).c_str());
+    if (share_ >= 0 && !final)
+        std::fprintf(setup_.status, "  %s", ShareText(share_, seconds).c_str());
     if (final) std::fputs("\n", setup_.status);
     std::fflush(setup_.status);
 }
 
 bool CliListener::wantsCheckpoint() {
     if (setup_.checkpointFile.empty()) return false;
-    return std::chrono::steady_clock::now() - lastCheckpoint_ >= std::chrono::seconds(setup_.checkpointSeconds);
+    return std::chrono::steady_clock::now() - lastCheckpoint_ >=
+           std::chrono::seconds(setup_.checkpointSeconds);
 }
 
 void CliListener::checkpoint(const RunPosition& position) {
@@ -121,11 +126,14 @@ void CliListener::writeCheckpoint(Checkpoint c) {
     } catch (const std::exception& error) {
         if (!checkpointError_) {
             checkpointError_ = error.what();
-            std::fprintf(stderr, "\n%s: cannot write checkpoint %s\n", setup_.program, error.what());
+            std::fprintf(stderr, "\n%s: cannot write checkpoint %s\n", setup_.program,
+                         error.what());
         }
     }
 }
 
-bool CliListener::interrupted() { return Interrupted.load(std::memory_order_relaxed) || logError_.has_value(); }
+bool CliListener::interrupted() {
+    return Interrupted.load(std::memory_order_relaxed) || logError_.has_value();
+}
 
-}  // namespace tessal::cli
+} // namespace tessal::cli

@@ -22,14 +22,14 @@ class CliListener : public LongRunListener {
 public:
     struct Setup {
         std::FILE* out = stdout;
-        std::FILE* status = nullptr;  // null: no live status
-        SolutionLog* log = nullptr;   // null: no log
+        std::FILE* status = nullptr; // null: no live status
+        SolutionLog* log = nullptr;  // null: no log
         bool quiet = false;
-        double elapsedBefore = 0;     // seconds the run took before it was resumed
-        std::string checkpointFile;   // empty: none
+        double elapsedBefore = 0;   // seconds the run took before it was resumed
+        std::string checkpointFile; // empty: none
         std::int64_t checkpointSeconds = 60;
-        Checkpoint checkpointTemplate;  // board, log path and limits of this run
-        const char* program = "tessal-cli";  // the name messages begin with
+        Checkpoint checkpointTemplate;      // board, log path and limits of this run
+        const char* program = "tessal-cli"; // the name messages begin with
     };
     explicit CliListener(Setup setup);
 
@@ -58,13 +58,13 @@ public:
 private:
     void writeCheckpoint(Checkpoint c);
     void showStatus(std::int64_t moves, std::int64_t solutions, bool final);
-    double share_ = -1;  // of the whole search done, as last reported; -1: not known
+    double share_ = -1; // of the whole search done, as last reported; -1: not known
 
     Setup setup_;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point lastStatus_{};
     std::chrono::steady_clock::time_point lastCheckpoint_;
-    std::uint64_t logLength_ = 0;  // the log up to its last complete solution
+    std::uint64_t logLength_ = 0; // the log up to its last complete solution
     std::uint64_t logHash_ = 0;
     std::optional<LogError> logError_;
     std::int64_t loggedSolutions_ = 0;
@@ -73,4 +73,4 @@ private:
     std::optional<std::string> checkpointError_;
 };
 
-}  // namespace tessal::cli
+} // namespace tessal::cli

@@ -17,19 +17,20 @@ std::string UsageText(const PuzzelCatalogue& puzzles) {
         "\n";
     text += "  --puzzle N         built-in puzzle 0.." + std::to_string(puzzles.PuzzelCount) +
             " (default 1)\n";
-    text += "  --board FILE       a board drawn in text: '.' a square, '#' or space a wall\n"
-            "  --log FILE         write every solution to FILE (CRLF line ends)\n"
-            "  --max-solutions N  stop after the N-th solution\n"
-            "  --max-moves N      stop once N placements have been made\n"
-            "  --quiet            do not print the solutions, only the summary\n"
-            "  --jobs N           search on N threads (0: one per core); the output is the same\n"
-            "                     (the fewest order runs on one thread for now)\n"
-            "  --checkpoint FILE  save the run's state to FILE every minute and when interrupted\n"
-            "  --resume FILE      continue the run saved in FILE, appending to its log\n"
-            "  --checkpoint-interval SECONDS   how often to save (default 60)\n"
-            "  --split-depth N    divide the search for other threads at this depth only (default:\n"
-            "                     a depth learnt from the sizes of the pieces given away, so\n"
-            "                     that each keeps a thread busy for some tens of milliseconds)\n";
+    text +=
+        "  --board FILE       a board drawn in text: '.' a square, '#' or space a wall\n"
+        "  --log FILE         write every solution to FILE (CRLF line ends)\n"
+        "  --max-solutions N  stop after the N-th solution\n"
+        "  --max-moves N      stop once N placements have been made\n"
+        "  --quiet            do not print the solutions, only the summary\n"
+        "  --jobs N           search on N threads (0: one per core); the output is the same\n"
+        "                     (the fewest order runs on one thread for now)\n"
+        "  --checkpoint FILE  save the run's state to FILE every minute and when interrupted\n"
+        "  --resume FILE      continue the run saved in FILE, appending to its log\n"
+        "  --checkpoint-interval SECONDS   how often to save (default 60)\n"
+        "  --split-depth N    divide the search for other threads at this depth only (default:\n"
+        "                     a depth learnt from the sizes of the pieces given away, so\n"
+        "                     that each keeps a thread busy for some tens of milliseconds)\n";
     text += "  --refresh-interval N   placements between looks at interrupts (default " +
             std::to_string(DefaultRefreshInterval) + ")\n";
     text += "  --order ORDER      scan: the first empty square, pieces in ascending number, with\n"
@@ -67,12 +68,12 @@ bool ParseCount(const std::string& text, std::int64_t& value) {
     return ec == std::errc() && end == last;
 }
 
-}  // namespace
+} // namespace
 
 ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatalogue& puzzles) {
     Options options;
     bool puzzleGiven = false;
-    bool probesGiven = false;  // --probes or --seed
+    bool probesGiven = false;     // --probes or --seed
     bool probeCountGiven = false; // --probes
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -89,9 +90,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatal
                 return "option " + arg + " needs a whole number, not '" + text + "'";
             if (out < lowest || out > highest)
                 return "option " + arg + " must be " +
-                       (highest == INT64_MAX ? "at least " + std::to_string(lowest)
-                                             : "from " + std::to_string(lowest) + " to " +
-                                                   std::to_string(highest)) +
+                       (highest == INT64_MAX
+                            ? "at least " + std::to_string(lowest)
+                            : "from " + std::to_string(lowest) + " to " + std::to_string(highest)) +
                        ", not " + text;
             return std::nullopt;
         };
@@ -120,7 +121,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatal
             options.jobs = static_cast<int>(n);
         } else if (arg == "--checkpoint") {
             error = value(options.checkpointFile);
-            if (!error && options.checkpointFile.empty()) error = "option --checkpoint needs a file name";
+            if (!error && options.checkpointFile.empty())
+                error = "option --checkpoint needs a file name";
         } else if (arg == "--resume") {
             error = value(options.resumeFile);
             if (!error && options.resumeFile.empty()) error = "option --resume needs a file name";
@@ -135,9 +137,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatal
         } else if (arg == "--order") {
             std::string name;
             error = value(name);
-            if (!error && name == "scan") options.order = Options::Order::Scan;
-            else if (!error && name == "fewest") options.order = Options::Order::Fewest;
-            else if (!error) error = "option --order must be scan or fewest, not '" + name + "'";
+            if (!error && name == "scan")
+                options.order = Options::Order::Scan;
+            else if (!error && name == "fewest")
+                options.order = Options::Order::Fewest;
+            else if (!error)
+                error = "option --order must be scan or fewest, not '" + name + "'";
             options.orderGiven = true;
         } else if (arg == "--distinct") {
             options.distinct = true;
@@ -171,7 +176,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatal
         if (error) return {std::nullopt, *error};
     }
     if (options.distinct && options.order != Options::Order::Fewest)
-        return {std::nullopt, "option --distinct needs --order fewest: the scan order already restricts piece 23 by the board's symmetry, which is not a count of different coverings"};
+        return {std::nullopt,
+                "option --distinct needs --order fewest: the scan order already restricts piece 23 "
+                "by the board's symmetry, which is not a count of different coverings"};
     if (options.forcePictures && options.pngDir.empty() && options.svgDir.empty())
         return {std::nullopt, "option --force only applies to the pictures of --png and --svg"};
     if (puzzleGiven && !options.boardFile.empty())
@@ -179,24 +186,28 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatal
     if (!options.resumeFile.empty()) {
         // A resumed run is the saved one: its board, log and limits come from the checkpoint.
         if (puzzleGiven || !options.boardFile.empty())
-            return {std::nullopt, "option --resume cannot be used with --puzzle or --board: the board comes from the checkpoint"};
+            return {std::nullopt, "option --resume cannot be used with --puzzle or --board: the "
+                                  "board comes from the checkpoint"};
         if (!options.logFile.empty())
-            return {std::nullopt, "option --resume cannot be used with --log: the run goes on with the log of the checkpoint"};
+            return {std::nullopt, "option --resume cannot be used with --log: the run goes on with "
+                                  "the log of the checkpoint"};
         if (options.limitsGiven)
-            return {std::nullopt, "option --resume cannot be used with --max-solutions or --max-moves: the limits come from the checkpoint"};
+            return {std::nullopt, "option --resume cannot be used with --max-solutions or "
+                                  "--max-moves: the limits come from the checkpoint"};
         if (options.orderGiven)
-            return {std::nullopt, "option --resume cannot be used with --order or --distinct: the order comes from the checkpoint"};
+            return {std::nullopt, "option --resume cannot be used with --order or --distinct: the "
+                                  "order comes from the checkpoint"};
     }
     if (probesGiven && !options.estimate)
         return {std::nullopt, "options --probes and --seed go with --estimate"};
-    if (options.estimate &&
-        (!options.resumeFile.empty() || !options.logFile.empty() || !options.checkpointFile.empty() || options.limitsGiven))
-        return {std::nullopt,
-                "option --estimate runs no search: it cannot be used with --resume, --log, --checkpoint, --max-solutions or --max-moves"};
+    if (options.estimate && (!options.resumeFile.empty() || !options.logFile.empty() ||
+                             !options.checkpointFile.empty() || options.limitsGiven))
+        return {std::nullopt, "option --estimate runs no search: it cannot be used with --resume, "
+                              "--log, --checkpoint, --max-solutions or --max-moves"};
     // A descent of the fewest order's tree costs far more than one of the scan order's.
     if (options.estimate && options.order == Options::Order::Fewest && !probeCountGiven)
         options.probes = FewestProbes;
     return {options, {}};
 }
 
-}  // namespace tessal::cli
+} // namespace tessal::cli

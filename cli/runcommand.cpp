@@ -8,8 +8,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <signal.h>
 #include <string>
@@ -24,8 +24,8 @@
 #include "model/boardtext.h"
 #include "model/puzzels.h"
 #include "solver/checkpoint.h"
-#include "solver/fewestrun.h"
 #include "solver/estimate.h"
+#include "solver/fewestrun.h"
 #include "solver/longrun.h"
 #include "solver/solutionlog.h"
 #include "solver/transcript.h"
@@ -69,7 +69,8 @@ std::optional<std::string> ReadBoardFile(const std::string& path, std::string& t
 }
 
 // Loads the board named on the command line; an error message when that fails.
-std::optional<std::string> LoadBoard(const cli::Options& options, const Catalogue& catalogue, Veld& veld) {
+std::optional<std::string> LoadBoard(const cli::Options& options, const Catalogue& catalogue,
+                                     Veld& veld) {
     if (options.boardFile.empty()) {
         LoadPuzzel(veld, catalogue.puzzels.PuzzelDefs[static_cast<std::size_t>(options.puzzle)]);
         return std::nullopt;
@@ -114,11 +115,14 @@ void InstallStopSignals(const cli::CommandSetup& command) {
 // listener), its checkpoints to the command line's listener.
 class FewestCliListener : public FewestRunListener {
 public:
-    FewestCliListener(LongRunListener& events, cli::CliListener& cli) : events_(events), cli_(cli) {}
+    FewestCliListener(LongRunListener& events, cli::CliListener& cli)
+        : events_(events), cli_(cli) {}
     bool solution(std::int64_t number, std::int64_t moveCount, std::string_view rows) override {
         return events_.solution(number, moveCount, rows);
     }
-    void progress(std::int64_t moves, std::int64_t solutions) override { events_.progress(moves, solutions, -1); }
+    void progress(std::int64_t moves, std::int64_t solutions) override {
+        events_.progress(moves, solutions, -1);
+    }
     bool wantsCheckpoint() override { return events_.wantsCheckpoint(); }
     void checkpoint(const FewestPosition& position) override { cli_.checkpoint(position); }
     bool interrupted() override { return events_.interrupted(); }
@@ -135,8 +139,8 @@ std::string Rough(double value) {
 }
 
 std::string EstimateLine(const char* what, const Estimate& estimate) {
-    return std::string("estimated ") + what + ": " + Rough(estimate.mean) + " (" + Rough(estimate.low()) + " to " +
-           Rough(estimate.high()) + ")\n";
+    return std::string("estimated ") + what + ": " + Rough(estimate.mean) + " (" +
+           Rough(estimate.low()) + " to " + Rough(estimate.high()) + ")\n";
 }
 
 // The size of the whole search and the time it would take, without running it.
@@ -165,7 +169,8 @@ int PrintEstimate(const cli::Options& options, const Veld& veld, const PieceCata
 }
 
 void ReportLogError(const LogError& error) {
-    std::fprintf(stderr, "%s: cannot write log file %s: %s\n", Program, error.path().c_str(), error.reason().c_str());
+    std::fprintf(stderr, "%s: cannot write log file %s: %s\n", Program, error.path().c_str(),
+                 error.reason().c_str());
 }
 
 // Whether two names lead to one file: the same file when both exist (links included),
@@ -206,12 +211,13 @@ std::optional<std::string> CheckDistinctFiles(const std::string& boardFile,
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 namespace tessal::cli {
 
-LongRunResult RunScanOrder(const Veld& board, const PieceCatalogue& pieces, const LongRunOptions& options,
-                           LongRunListener& listener, const RunPosition* from, bool /*countedOnly*/) {
+LongRunResult RunScanOrder(const Veld& board, const PieceCatalogue& pieces,
+                           const LongRunOptions& options, LongRunListener& listener,
+                           const RunPosition* from, bool /*countedOnly*/) {
     LongRun longRun(board, pieces, options);
     return longRun.run(listener, from);
 }
@@ -229,7 +235,7 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     }
 
     Veld veld;
-    Checkpoint run;  // board, log and limits of this run, and where it resumes
+    Checkpoint run; // board, log and limits of this run, and where it resumes
     const bool resuming = !options.resumeFile.empty();
     if (resuming) {
         if (auto error = ReadCheckpointFile(options.resumeFile, run)) return BadInput(*error);
@@ -239,7 +245,8 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
         run.logPath = options.logFile;
         run.maxSolutions = options.maxSolutions;
         run.maxMoves = options.maxMoves;
-        run.order = options.order == cli::Options::Order::Fewest ? Checkpoint::Order::Fewest : Checkpoint::Order::Scan;
+        run.order = options.order == cli::Options::Order::Fewest ? Checkpoint::Order::Fewest
+                                                                 : Checkpoint::Order::Scan;
         run.distinct = options.distinct;
     }
     const bool fewest = run.order == Checkpoint::Order::Fewest;
@@ -251,7 +258,8 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
             return BadInput(options.resumeFile + ": " + *error);
 
     if (options.estimate) {
-        for (const std::string& line : analysis.diagnosticLines) std::printf("%s\n", line.c_str());
+        for (const std::string& line : analysis.diagnosticLines)
+            std::printf("%s\n", line.c_str());
         std::printf("%s\n", analysis.label.c_str());
         return PrintEstimate(options, veld, catalogue.pieces);
     }
@@ -265,8 +273,9 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
         return BadInput(*error);
 
     // The solutions the run reported before it was stopped and saved.
-    const std::int64_t reportedBefore =
-        !resuming ? 0 : fewest ? run.fewest.solutionCount : run.position.solutionCount;
+    const std::int64_t reportedBefore = !resuming ? 0
+                                        : fewest  ? run.fewest.solutionCount
+                                                  : run.position.solutionCount;
 
     // Before the log is created: a refusal must leave an old log as it was.
     cli::PictureFiles pictures({options.pngDir, options.svgDir, options.forcePictures}, veld);
@@ -278,18 +287,21 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
 
     SolutionLog log;
     if (resuming && !run.logPath.empty()) {
-        if (auto error = log.resume(run.logPath, run.logLength, run.logHash, run.board,
-                                    reportedBefore + 1))
-            return BadInput(run.logPath + ": the log does not match checkpoint " + options.resumeFile + ": " + *error);
+        if (auto error =
+                log.resume(run.logPath, run.logLength, run.logHash, run.board, reportedBefore + 1))
+            return BadInput(run.logPath + ": the log does not match checkpoint " +
+                            options.resumeFile + ": " + *error);
     } else if (!run.logPath.empty() && !log.open(run.logPath)) {
-        std::fprintf(stderr, "%s: cannot create log file %s: %s\n", Program, run.logPath.c_str(), log.errorText().c_str());
+        std::fprintf(stderr, "%s: cannot create log file %s: %s\n", Program, run.logPath.c_str(),
+                     log.errorText().c_str());
         return ExitLogFailure;
     }
 
     // From the first line out, a signal asks for a clean stop: a script that waits for
     // output before it interrupts must not kill the run outright.
     InstallStopSignals(command);
-    for (const std::string& line : analysis.diagnosticLines) std::printf("%s\n", line.c_str());
+    for (const std::string& line : analysis.diagnosticLines)
+        std::printf("%s\n", line.c_str());
     std::printf("%s\n", analysis.label.c_str());
     std::fflush(stdout);
 
@@ -312,7 +324,7 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     bool stopped = false, interrupted = false;
     std::int64_t moveCount = 0;
     std::int64_t solutionCount = 0;
-    std::string failure;  // what ended a search that failed, if one did
+    std::string failure; // what ended a search that failed, if one did
     Veld finalGrid = veld;
     std::function<void()> saveInterrupted;
     try {
@@ -325,24 +337,29 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
             fewestOptions.maxMoves = run.maxMoves;
             fewestOptions.refreshInterval = options.refreshInterval;
             FewestCliListener fewestListener(withPictures, listener);
-            FewestRunResult result = RunFewest(veld, catalogue.pieces, fewestOptions, fewestListener,
-                                               resuming ? &run.fewest : nullptr);
+            FewestRunResult result = RunFewest(veld, catalogue.pieces, fewestOptions,
+                                               fewestListener, resuming ? &run.fewest : nullptr);
             stopped = result.stopped;
             interrupted = result.interrupted;
             moveCount = result.moveCount;
             solutionCount = result.solutionCount;
             finalGrid = result.grid;
-            saveInterrupted = [&listener, position = result.position]() { listener.checkpoint(position); };
+            saveInterrupted = [&listener, position = result.position]() {
+                listener.checkpoint(position);
+            };
         } else {
             LongRunOptions runOptions;
-            runOptions.jobs = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+            runOptions.jobs =
+                options.jobs > 0
+                    ? options.jobs
+                    : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
             runOptions.splitDepth = options.splitDepth;
             runOptions.maxSolutions = run.maxSolutions;
             runOptions.maxMoves = run.maxMoves;
             runOptions.refreshInterval = options.refreshInterval;
             const ScanRunner& runScan = command.runScan ? command.runScan : RunScanOrder;
-            const bool countedOnly =
-                options.quiet && run.logPath.empty() && options.pngDir.empty() && options.svgDir.empty();
+            const bool countedOnly = options.quiet && run.logPath.empty() &&
+                                     options.pngDir.empty() && options.svgDir.empty();
             LongRunResult result = runScan(veld, catalogue.pieces, runOptions, withPictures,
                                            resuming ? &run.position : nullptr, countedOnly);
             stopped = result.stopped;
@@ -351,7 +368,9 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
             solutionCount = result.solutionCount;
             finalGrid = result.grid;
             failure = result.failure;
-            saveInterrupted = [&listener, position = std::move(result.position)]() { listener.checkpoint(position); };
+            saveInterrupted = [&listener, position = std::move(result.position)]() {
+                listener.checkpoint(position);
+            };
         }
     } catch (const LogError&) {
         if (!listener.logError()) throw;
@@ -372,8 +391,7 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     if (listener.logError()) {
         ReportLogError(*listener.logError());
         std::fprintf(stderr,
-                     "%s: the log holds the first %" PRId64
-                     " solutions; the run stopped there\n",
+                     "%s: the log holds the first %" PRId64 " solutions; the run stopped there\n",
                      Program, logged());
         if (!checkpointFile.empty())
             std::fprintf(stderr,
@@ -412,7 +430,8 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     // Output that never arrived (a full disk, a closed pipe) must not pass for success.
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "%s: cannot write standard output: %s\n", Program, std::strerror(errno ? errno : EIO));
+        std::fprintf(stderr, "%s: cannot write standard output: %s\n", Program,
+                     std::strerror(errno ? errno : EIO));
         if (status == 0) status = ExitLogFailure;
     }
     // A signal that came as the run ended anyway changed nothing: the run's own status stands.
@@ -420,4 +439,4 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     return status;
 }
 
-}  // namespace tessal::cli
+} // namespace tessal::cli

@@ -4,7 +4,9 @@
 
 namespace tessal {
 
-void YesNo(bool flag, std::string& text) { text = flag ? "Ja" : "Nee"; }
+void YesNo(bool flag, std::string& text) {
+    text = flag ? "Ja" : "Nee";
+}
 
 namespace {
 
@@ -32,7 +34,7 @@ SymmetryFlags FindSymmetries(const Veld& veld, int& oddCells) {
 struct Selection {
     int row;
     int count;
-    std::array<int, MaxOrientations> slots;  // which of F1..F8 go into slots 1..count
+    std::array<int, MaxOrientations> slots; // which of F1..F8 go into slots 1..count
     const char* classText;
 };
 
@@ -63,9 +65,12 @@ Selection Classify(const SymmetryFlags& f) {
 
 std::vector<std::string> DiagnosticLines(const SymmetryFlags& f) {
     std::vector<std::string> lines;
-    for (auto [prefix, flag] : {std::pair{"UpDown=", f.UpDown}, {"LeftRight=", f.LeftRight},
-                                {"RotHalf=", f.RotHalf}, {"RotKwart=", f.RotKwart},
-                                {"DiagForward=", f.DiagForward}, {"DiagBackward=", f.DiagBackward}}) {
+    for (auto [prefix, flag] : {std::pair{"UpDown=", f.UpDown},
+                                {"LeftRight=", f.LeftRight},
+                                {"RotHalf=", f.RotHalf},
+                                {"RotKwart=", f.RotKwart},
+                                {"DiagForward=", f.DiagForward},
+                                {"DiagBackward=", f.DiagBackward}}) {
         std::string text;
         YesNo(flag, text);
         lines.push_back(prefix + text);
@@ -73,7 +78,7 @@ std::vector<std::string> DiagnosticLines(const SymmetryFlags& f) {
     return lines;
 }
 
-}  // namespace
+} // namespace
 
 BoardAnalysis AnalyseBoard(Veld& veld, PieceCatalogue& pieces) {
     BoardAnalysis result;
@@ -93,10 +98,11 @@ BoardAnalysis AnalyseBoard(Veld& veld, PieceCatalogue& pieces) {
         int slot = 1;
         for (int k = 0; k < selection.count; ++k)
             pieces.PieceOffsets[FlexiblePiece][static_cast<std::size_t>(slot++)] =
-                FlexibleFullSet[static_cast<std::size_t>(selection.slots[static_cast<std::size_t>(k)])];
+                FlexibleFullSet[static_cast<std::size_t>(
+                    selection.slots[static_cast<std::size_t>(k)])];
     }
     result.label = result.classText + " - seems " + (result.ParityOk ? "possible" : "impossible!");
     return result;
 }
 
-}  // namespace tessal
+} // namespace tessal

@@ -38,11 +38,12 @@ std::optional<BoardTextError> ParseBoardText(const std::string& text, Veld& veld
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();  // tolerate CRLF files
+        if (!line.empty() && line.back() == '\r') line.pop_back(); // tolerate CRLF files
         rows.push_back(line);
         start = end + 1;
     }
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    while (!rows.empty() && rows.back().empty())
+        rows.pop_back();
     if (rows.empty()) return BoardTextError{0, 0, "the board is empty"};
 
     std::size_t width = 0;
@@ -61,13 +62,15 @@ std::optional<BoardTextError> ParseBoardText(const std::string& text, Veld& veld
                     shown = "byte " + std::to_string(code);
                 }
                 return BoardTextError{static_cast<int>(r + 1), static_cast<int>(c + 1),
-                                      "unexpected " + shown + " (use '.' for a square, '#' or a space for a wall)"};
+                                      "unexpected " + shown +
+                                          " (use '.' for a square, '#' or a space for a wall)"};
             }
         }
         if (row.size() > static_cast<std::size_t>(MaxVeldWidth))
             return BoardTextError{static_cast<int>(r + 1), MaxVeldWidth + 1,
-                                  "row is " + std::to_string(row.size()) + " columns wide; at most " +
-                                      std::to_string(MaxVeldWidth) + " are allowed"};
+                                  "row is " + std::to_string(row.size()) +
+                                      " columns wide; at most " + std::to_string(MaxVeldWidth) +
+                                      " are allowed"};
         if (row.size() > width) width = row.size();
     }
     if (rows.size() > static_cast<std::size_t>(MaxVeldHeight))
@@ -90,4 +93,4 @@ std::string BoardToText(const Veld& veld) {
     return text;
 }
 
-}  // namespace tessal
+} // namespace tessal

@@ -32,4 +32,4 @@ std::string BoardRowText(const Veld& veld, int row);
 // grid's row is left as it was on failure.
 int ReadBoardRowText(std::string_view text, int row, Veld& veld);
 
-}  // namespace tessal
+} // namespace tessal

@@ -6,7 +6,7 @@ namespace {
 
 struct PieceRow {
     int count;
-    std::int32_t offsets[MaxOrientations][5];  // the five offsets after the leading 0
+    std::int32_t offsets[MaxOrientations][5]; // the five offsets after the leading 0
 };
 
 // Orientation order per piece: orientation 1, then its clockwise quarter turns while they
@@ -73,7 +73,7 @@ const PieceRow PieceTable[PieceCount + 1] = {
 };
 // clang-format on
 
-}  // namespace
+} // namespace
 
 // F1 four cells in a column with two more right of the bottom one; F2 its clockwise quarter
 // turn; F3 its left-right mirror; F4 and F5 its mirrors in the two diagonals; F6 its
@@ -115,4 +115,4 @@ void PieceCatalogue::WriteFlexibleFullSet() {
     }
 }
 
-}  // namespace tessal
+} // namespace tessal

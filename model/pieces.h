@@ -8,7 +8,7 @@ namespace tessal {
 constexpr int PieceCount = 35;
 constexpr int MaxOrientations = 8;
 constexpr int PieceCells = 6;
-constexpr int FlexiblePiece = 23;  // the piece whose orientations the board analysis chooses
+constexpr int FlexiblePiece = 23; // the piece whose orientations the board analysis chooses
 
 // One orientation: six ascending grid offsets, the first 0 for the anchor, the piece's
 // first cell in reading order.
@@ -32,4 +32,4 @@ struct PieceCatalogue {
 // Piece 23's full set, F1..F8 (index 0 unused), in the order the board analysis relies on.
 extern const std::array<Orientation, 9> FlexibleFullSet;
 
-}  // namespace tessal
+} // namespace tessal

@@ -13,16 +13,16 @@ namespace tessal {
 struct TPuzzelDef {
     std::int32_t Width = 0;
     std::int32_t Height = 0;
-    std::int32_t Kind = 0;  // wall pattern 1..5; anything else means none
+    std::int32_t Kind = 0; // wall pattern 1..5; anything else means none
     std::string Name;
     bool operator==(const TPuzzelDef&) const = default;
 };
 
-constexpr int MaxPuzzels = 51;  // entries 0..50
+constexpr int MaxPuzzels = 51; // entries 0..50
 
 struct PuzzelCatalogue {
     std::array<TPuzzelDef, MaxPuzzels> PuzzelDefs{};
-    std::int32_t PuzzelCount = -1;  // index of the last filled entry
+    std::int32_t PuzzelCount = -1; // index of the last filled entry
 
     // Appends one entry; a full table ignores the call.
     void AddPuzzel(std::int32_t width, std::int32_t height, const std::string& name,
@@ -43,4 +43,4 @@ Catalogue MakeCatalogue();
 // Setting the window caption to the name is the caller's business.
 void LoadPuzzel(Veld& veld, const TPuzzelDef& puzzle);
 
-}  // namespace tessal
+} // namespace tessal

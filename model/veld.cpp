@@ -7,7 +7,9 @@ std::int32_t Veld::cellAt(int row, int column) const {
     return cell(CellIndex(row, column));
 }
 
-void Veld::ResetVeld() { cells.fill(Wall); }
+void Veld::ResetVeld() {
+    cells.fill(Wall);
+}
 
 void Veld::OpenVeld() {
     // The rectangle is clamped to the grid so that a malformed size can never open a
@@ -15,7 +17,8 @@ void Veld::OpenVeld() {
     const int rows = VeldHeight < MaxVeldHeight ? VeldHeight : MaxVeldHeight;
     const int columns = VeldWidth < MaxVeldWidth ? VeldWidth : MaxVeldWidth;
     for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) setCell(CellIndex(r, c), Empty);
+        for (int c = 0; c < columns; ++c)
+            setCell(CellIndex(r, c), Empty);
 }
 
 void Veld::ClearPlacements() {
@@ -25,14 +28,16 @@ void Veld::ClearPlacements() {
 
 int Veld::playableCount() const {
     int n = 0;
-    for (int i = 0; i < VeldCells; ++i) n += cells[static_cast<std::size_t>(i)] != Wall;
+    for (int i = 0; i < VeldCells; ++i)
+        n += cells[static_cast<std::size_t>(i)] != Wall;
     return n;
 }
 
 int Veld::emptyCount() const {
     int n = 0;
-    for (int i = 0; i < VeldCells; ++i) n += cells[static_cast<std::size_t>(i)] == Empty;
+    for (int i = 0; i < VeldCells; ++i)
+        n += cells[static_cast<std::size_t>(i)] == Empty;
     return n;
 }
 
-}  // namespace tessal
+} // namespace tessal

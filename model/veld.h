@@ -6,28 +6,34 @@
 namespace tessal {
 
 // Cell codes of the board grid.
-constexpr std::int32_t Wall = -1;  // not a square: wall, outside the rectangle or row separator
-constexpr std::int32_t Empty = 0;  // a square no piece covers; 1..35 is the covering piece
+constexpr std::int32_t Wall = -1; // not a square: wall, outside the rectangle or row separator
+constexpr std::int32_t Empty = 0; // a square no piece covers; 1..35 is the covering piece
 
-constexpr int RowStride = 30;  // 29 usable columns plus one separator that always reads -1
+constexpr int RowStride = 30; // 29 usable columns plus one separator that always reads -1
 constexpr int MaxVeldWidth = 29;
 constexpr int MaxVeldHeight = 32;
-constexpr int VeldCells = 1000;  // the indexes 0..999 that make up the grid
+constexpr int VeldCells = 1000; // the indexes 0..999 that make up the grid
 // Reads past the last cell must yield -1. The search reads up to 150 cells past an
 // anchor, so the storage carries that many permanent wall cells after the grid and
 // the inner loop can index it directly instead of testing every read.
 constexpr int VeldPadding = 160;
 
-constexpr int CellIndex(int row, int column) { return row * RowStride + column + 1; }
-constexpr int RowOf(int index) { return index / RowStride; }
-constexpr int ColumnOf(int index) { return index % RowStride - 1; }
+constexpr int CellIndex(int row, int column) {
+    return row * RowStride + column + 1;
+}
+constexpr int RowOf(int index) {
+    return index / RowStride;
+}
+constexpr int ColumnOf(int index) {
+    return index % RowStride - 1;
+}
 
 // The board grid: the rectangle of the current board laid out row by row with a
 // stride of 30, so that a neighbour is always a fixed index offset away and a piece
 // sticking out over an edge always lands on a cell that reads -1.
 struct Veld {
-    std::int32_t VeldWidth = 0;   // columns of the board's rectangle, at most 29
-    std::int32_t VeldHeight = 0;  // rows of the board's rectangle, at most 32
+    std::int32_t VeldWidth = 0;  // columns of the board's rectangle, at most 29
+    std::int32_t VeldHeight = 0; // rows of the board's rectangle, at most 32
     std::array<std::int32_t, VeldCells + VeldPadding> cells;
 
     Veld() { cells.fill(Wall); }
@@ -43,13 +49,13 @@ struct Veld {
         if (index >= 0 && index < VeldCells) cells[static_cast<std::size_t>(index)] = code;
     }
 
-    void ResetVeld();        // every cell -1; the dimensions stay
-    void OpenVeld();         // the rectangle's cells become 0
-    void ClearPlacements();  // every piece lifted; walls stay
+    void ResetVeld();       // every cell -1; the dimensions stay
+    void OpenVeld();        // the rectangle's cells become 0
+    void ClearPlacements(); // every piece lifted; walls stay
 
-    int playableCount() const;  // cells that are not -1
-    int emptyCount() const;     // cells that are 0
+    int playableCount() const; // cells that are not -1
+    int emptyCount() const;    // cells that are 0
     bool operator==(const Veld& other) const = default;
 };
 
-}  // namespace tessal
+} // namespace tessal

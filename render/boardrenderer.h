@@ -16,8 +16,12 @@ namespace tessal::render {
 constexpr int SquarePixels = 20;
 
 // A board of width x height squares is drawn as a picture of this many pixels.
-constexpr int PictureWidth(int veldWidth) { return veldWidth * SquarePixels + 2; }
-constexpr int PictureHeight(int veldHeight) { return veldHeight * SquarePixels + 2; }
+constexpr int PictureWidth(int veldWidth) {
+    return veldWidth * SquarePixels + 2;
+}
+constexpr int PictureHeight(int veldHeight) {
+    return veldHeight * SquarePixels + 2;
+}
 
 // The thirteen cell colours in the $BBGGRR notation the piece colours were chosen in
 // (blue in the high byte). Entry 0 is the hatch of non-squares; entry (code mod 12) + 1
@@ -37,6 +41,7 @@ void DrawCell(QPainter& painter, const Veld& veld, int index);
 // Paints the whole board from the surface's top-left corner: frame, squares and the
 // black outlines between squares of different codes. Returns the board's transcript with
 // its timing line, the text a solution contributes to the log.
-std::string DrawBoard(QPainter& painter, const Veld& veld, double elapsedSeconds, std::int64_t moveCount);
+std::string DrawBoard(QPainter& painter, const Veld& veld, double elapsedSeconds,
+                      std::int64_t moveCount);
 
-}  // namespace tessal::render
+} // namespace tessal::render

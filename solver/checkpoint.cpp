@@ -36,10 +36,12 @@ std::string Hex64(std::uint64_t value) {
 }
 
 void WriteState(std::ostream& out, const char* tag, const SearchState& s) {
-    out << tag << ' ' << s.CurCell << ' ' << s.CurPiece << ' ' << s.CurOrient << ' ' << s.Depth << '\n';
+    out << tag << ' ' << s.CurCell << ' ' << s.CurPiece << ' ' << s.CurOrient << ' ' << s.Depth
+        << '\n';
     for (int d = 1; d <= s.Depth; ++d) {
         const auto i = static_cast<std::size_t>(d);
-        out << "placed " << s.PlacedCell[i] << ' ' << s.PlacedPiece[i] << ' ' << s.PlacedOrient[i] << '\n';
+        out << "placed " << s.PlacedCell[i] << ' ' << s.PlacedPiece[i] << ' ' << s.PlacedOrient[i]
+            << '\n';
     }
 }
 
@@ -364,7 +366,8 @@ void ReadMerged(Reader& in, RunPosition& p) {
 }
 
 // Coverings a unit has found and not reported: "found MOVES" and the rows, for each.
-void ReadFound(Reader& in, const Veld& board, std::size_t count, std::int64_t moves, FoundCoverings& found) {
+void ReadFound(Reader& in, const Veld& board, std::size_t count, std::int64_t moves,
+               FoundCoverings& found) {
     std::int64_t previous = 0;
     for (std::size_t j = 0; j < count; ++j) {
         Words covering(in, "unit solution", in.line("unit solution"));
@@ -402,8 +405,10 @@ void ReadUnits(Reader& in, const Veld& board, RunPosition& p) {
         unit.moves = head.count("moves");
         // Only the first unit can have reported some of its coverings, and no more than
         // the run has reported; only it can be searched again up to a limit.
-        unit.reported = head.number<std::int64_t>("coverings reported", 0, k == 0 ? p.solutionCount : 0);
-        const auto found = head.number<std::size_t>("coverings found", 0, static_cast<std::size_t>(MaxStoredCount));
+        unit.reported =
+            head.number<std::int64_t>("coverings reported", 0, k == 0 ? p.solutionCount : 0);
+        const auto found = head.number<std::size_t>("coverings found", 0,
+                                                    static_cast<std::size_t>(MaxStoredCount));
         unit.toLimit = head.number<int>("searched to a limit", 0, k == 0 ? 1 : 0) == 1;
         head.end();
         if (unit.stage == WorkUnit::Stage::Fresh && (unit.moves != 0 || found != 0))
@@ -455,9 +460,10 @@ void ReadSingleThreadedPosition(Reader& in, const Veld& board, RunPosition& p) {
         const bool started = w.flag("started");
         const bool done = w.flag("done");
         const std::int64_t localMoves = w.count("subtree moves");
-        const auto found = w.number<std::size_t>("coverings found", 0, static_cast<std::size_t>(MaxStoredCount));
-        const auto emitted = w.number<std::size_t>("coverings reported", 0,
-                                                   k == 0 ? static_cast<std::size_t>(solutions) : 0);
+        const auto found =
+            w.number<std::size_t>("coverings found", 0, static_cast<std::size_t>(MaxStoredCount));
+        const auto emitted = w.number<std::size_t>(
+            "coverings reported", 0, k == 0 ? static_cast<std::size_t>(solutions) : 0);
         w.end();
         SearchState before, root, current;
         ReadState(in, "before", before);
@@ -532,7 +538,8 @@ std::string SerializeCheckpoint(const Checkpoint& c) {
     for (int r = 0; r < c.board.VeldHeight; ++r)
         out << '|' << BoardRowText(c.board, r) << "|\n";
     // The path is written with its length so that any character in it survives.
-    out << "log " << c.logLength << ' ' << Hex64(c.logHash) << ' ' << c.logPath.size() << ':' << c.logPath << '\n';
+    out << "log " << c.logLength << ' ' << Hex64(c.logHash) << ' ' << c.logPath.size() << ':'
+        << c.logPath << '\n';
     out << "limits " << c.maxSolutions << ' ' << c.maxMoves << '\n';
     out << "elapsed " << FixedDecimals(c.elapsedSeconds, 6) << '\n';
     // Only the fewest-choices order says so, so that checkpoints of the scan order read as
@@ -540,8 +547,10 @@ std::string SerializeCheckpoint(const Checkpoint& c) {
     if (c.order == Checkpoint::Order::Fewest) {
         const FewestPosition& f = c.fewest;
         out << "order fewest " << (c.distinct ? 1 : 0) << '\n';
-        out << "fewest " << f.moveCount << ' ' << f.solutionCount << ' ' << f.state.frames.size() << '\n';
-        for (const FewestFrame& frame : f.state.frames) out << "frame " << frame.cell << ' ' << frame.next << '\n';
+        out << "fewest " << f.moveCount << ' ' << f.solutionCount << ' ' << f.state.frames.size()
+            << '\n';
+        for (const FewestFrame& frame : f.state.frames)
+            out << "frame " << frame.cell << ' ' << frame.next << '\n';
     }
 
     // Where the run stands: the merged counts, then every unit of work left, in order.
@@ -552,8 +561,8 @@ std::string SerializeCheckpoint(const Checkpoint& c) {
         const char* stage = unit.stage == WorkUnit::Stage::Fresh     ? "fresh"
                             : unit.stage == WorkUnit::Stage::Started ? "started"
                                                                      : "searched";
-        out << "unit " << stage << ' ' << unit.floor << ' ' << unit.moves << ' ' << unit.reported << ' '
-            << unit.found.size() << ' ' << (unit.toLimit ? 1 : 0) << '\n';
+        out << "unit " << stage << ' ' << unit.floor << ' ' << unit.moves << ' ' << unit.reported
+            << ' ' << unit.found.size() << ' ' << (unit.toLimit ? 1 : 0) << '\n';
         WriteState(out, "start", unit.start);
         if (unit.stage == WorkUnit::Stage::Started) WriteState(out, "current", unit.current);
         for (std::size_t n = 0; n < unit.found.size(); ++n) {
@@ -700,7 +709,8 @@ std::optional<std::string> ReadCheckpointFile(const std::string& path, Checkpoin
     return std::nullopt;
 }
 
-std::optional<std::string> CheckCheckpointPositions(const Checkpoint& checkpoint, const PieceCatalogue& pieces) {
+std::optional<std::string> CheckCheckpointPositions(const Checkpoint& checkpoint,
+                                                    const PieceCatalogue& pieces) {
     if (checkpoint.order == Checkpoint::Order::Fewest) {
         if (auto wrong = CheckFewestPosition(checkpoint.board, pieces, checkpoint.fewest))
             return "checkpoint does not match its board (" + *wrong + ")";
@@ -710,7 +720,8 @@ std::optional<std::string> CheckCheckpointPositions(const Checkpoint& checkpoint
         Veld grid = checkpoint.board;
         if (!LayPosition(s, pieces, grid)) return false;
         // The piece under trial must be one this board's catalogue can try.
-        return s.CurPiece > PieceCount || s.CurOrient <= pieces.OrientationCount[static_cast<std::size_t>(s.CurPiece)];
+        return s.CurPiece > PieceCount ||
+               s.CurOrient <= pieces.OrientationCount[static_cast<std::size_t>(s.CurPiece)];
     };
     for (const WorkUnit& unit : checkpoint.position.units) {
         if (!fits(unit.start) || (unit.stage == WorkUnit::Stage::Started && !fits(unit.current)))
@@ -719,4 +730,4 @@ std::optional<std::string> CheckCheckpointPositions(const Checkpoint& checkpoint
     return std::nullopt;
 }
 
-}  // namespace tessal
+} // namespace tessal

@@ -19,13 +19,13 @@ struct Checkpoint {
     // as the single-threaded run's position at its first item.
     static constexpr int FormatVersion = 3;
 
-    Veld board;                   // the board as loaded, all squares empty
-    std::string logPath;          // empty: the run has no log
-    std::uint64_t logLength = 0;  // bytes of the complete solutions in the log
-    std::uint64_t logHash = 0;    // Fnv1a64 of those bytes
-    std::int64_t maxSolutions = 0;  // 0: no limit
-    std::int64_t maxMoves = 0;      // 0: no limit
-    double elapsedSeconds = 0;      // time the run had taken when the checkpoint was written
+    Veld board;                    // the board as loaded, all squares empty
+    std::string logPath;           // empty: the run has no log
+    std::uint64_t logLength = 0;   // bytes of the complete solutions in the log
+    std::uint64_t logHash = 0;     // Fnv1a64 of those bytes
+    std::int64_t maxSolutions = 0; // 0: no limit
+    std::int64_t maxMoves = 0;     // 0: no limit
+    double elapsedSeconds = 0;     // time the run had taken when the checkpoint was written
     RunPosition position;
     // The search order the run belongs to. A run of the fewest-choices order keeps its
     // position in `fewest`, and `position` stays empty.
@@ -55,4 +55,4 @@ std::optional<std::string> ReadCheckpointFile(const std::string& path, Checkpoin
 std::optional<std::string> CheckCheckpointPositions(const Checkpoint& checkpoint,
                                                     const PieceCatalogue& pieces);
 
-}  // namespace tessal
+} // namespace tessal

@@ -80,11 +80,13 @@ namespace {
 // The move count at which the next refresh or the move limit is due. An interval of 0
 // would never come round (and cannot be divided by), so it means no refresh; a negative
 // one has the multiples of its magnitude, as the remainder test below finds them.
-std::int64_t NextMoveEvent(std::int64_t moves, std::int64_t refreshInterval, std::int64_t moveLimit) {
+std::int64_t NextMoveEvent(std::int64_t moves, std::int64_t refreshInterval,
+                           std::int64_t moveLimit) {
     std::int64_t next = moveLimit > moves ? moveLimit : NoMoveLimit;
     if (refreshInterval != 0) {
-        const std::uint64_t interval = refreshInterval < 0 ? 0 - static_cast<std::uint64_t>(refreshInterval)
-                                                           : static_cast<std::uint64_t>(refreshInterval);
+        const std::uint64_t interval = refreshInterval < 0
+                                           ? 0 - static_cast<std::uint64_t>(refreshInterval)
+                                           : static_cast<std::uint64_t>(refreshInterval);
         // At most moves + interval, which fits in 64 unsigned bits.
         const std::uint64_t refresh = (static_cast<std::uint64_t>(moves) / interval + 1) * interval;
         if (refresh < static_cast<std::uint64_t>(next)) next = static_cast<std::int64_t>(refresh);
@@ -96,7 +98,7 @@ bool RefreshDue(std::int64_t moves, std::int64_t refreshInterval) {
     return refreshInterval != 0 && moves % refreshInterval == 0;
 }
 
-}  // namespace
+} // namespace
 
 class Solver::FastSearch {
 public:
@@ -109,8 +111,9 @@ public:
         board_.load(solver.veld_);
         for (int i = 1; i <= s.Depth; ++i) {
             const auto at = static_cast<std::size_t>(i);
-            const Orientation& o = solver.pieces_.PieceOffsets[static_cast<std::size_t>(s.PlacedPiece[at])]
-                                                              [static_cast<std::size_t>(s.PlacedOrient[at])];
+            const Orientation& o =
+                solver.pieces_.PieceOffsets[static_cast<std::size_t>(s.PlacedPiece[at])]
+                                           [static_cast<std::size_t>(s.PlacedOrient[at])];
             for (const std::int32_t offset : o) {
                 const int index = s.PlacedCell[at] + offset;
                 if (index >= 0 && index < VeldCells) board_.clear(index);
@@ -121,9 +124,11 @@ public:
         cut_ = solver.splitCut_ > 0 ? solver.splitCut_ : NoCut;
         floor_ = solver.floorDepth_;
         for (std::size_t i = 1; i <= PieceCount; ++i)
-            frames_[i - 1].entry = PackedEntry(s.PlacedCell[i], s.PlacedPiece[i], s.PlacedOrient[i]);
+            frames_[i - 1].entry =
+                PackedEntry(s.PlacedCell[i], s.PlacedPiece[i], s.PlacedOrient[i]);
         drawnDepth_ = s.Depth;
-        for (int i = 1; i <= drawnDepth_; ++i) drawn_[static_cast<std::size_t>(i)] = entry(i);
+        for (int i = 1; i <= drawnDepth_; ++i)
+            drawn_[static_cast<std::size_t>(i)] = entry(i);
         moves_ = solver.MoveCount_;
         nextEvent_ = NextMoveEvent(moves_, solver.refreshInterval_, solver.moveLimit_);
     }
@@ -138,9 +143,9 @@ private:
         int curCell;
         int curPiece;
         int curOrient;
-        bool exhausted = false;  // nothing left to search, rather than stopped
+        bool exhausted = false; // nothing left to search, rather than stopped
     };
-    static constexpr int NoCut = PieceCount + 2;  // deeper than any placement
+    static constexpr int NoCut = PieceCount + 2; // deeper than any placement
     // The loop, in the variants of searchvariant.h, and each with and without splitting
     // the tree, so that a run that does not split pays nothing for it; all from one source.
     Position search() {
@@ -151,37 +156,40 @@ private:
         return splitting ? searchBaseline<true>() : searchBaseline<false>();
     }
 #if TESSAL_WIDE_SEARCH_VARIANT
-    template <bool Splitting>
-    __attribute__((target("arch=x86-64-v3"))) Position searchWide();
+    template <bool Splitting> __attribute__((target("arch=x86-64-v3"))) Position searchWide();
 #endif
-    template <bool Splitting>
-    Position searchBaseline();
-    template <bool Splitting>
-    Position searchLoop();
+    template <bool Splitting> Position searchBaseline();
+    template <bool Splitting> Position searchLoop();
 
     // One depth of the search: the anchor it fills and what is left to try there.
     struct Frame {
-        Neighbourhood around;         // covered cells around the anchor before a piece is placed at it
-        std::uint64_t ahead = 0;      // the same, CellsAhead
-        std::uint32_t holeCells = 0;  // the same, HoleCellsCovered
+        Neighbourhood around;    // covered cells around the anchor before a piece is placed at it
+        std::uint64_t ahead = 0; // the same, CellsAhead
+        std::uint32_t holeCells = 0; // the same, HoleCellsCovered
         std::int32_t anchor = 0;
         // How far on from the anchor the next one lies beyond the look-ahead: 61, where the
         // cells ahead end, or the scan limit if that is nearer.
         std::int32_t room = 0;
-        OrientationSet untried;       // fitting orientations of free pieces not placed here yet
-        OrientationSet free;          // orientations of the pieces not on the stack below this frame
-        std::int32_t placed = 0;      // the orientation lying at the anchor while deeper frames live
+        OrientationSet untried;  // fitting orientations of free pieces not placed here yet
+        OrientationSet free;     // orientations of the pieces not on the stack below this frame
+        std::int32_t placed = 0; // the orientation lying at the anchor while deeper frames live
         // The stack entry one deeper: the last placement made at this anchor, as the plain
         // search leaves it in its stack, even when that placement was undone at once.
         PackedEntry entry;
     };
 
-    int depthOf(const Frame* f) const { return static_cast<int>(f - frames_.data()); }
-    PackedEntry entry(int depth) const { return frames_[static_cast<std::size_t>(depth - 1)].entry; }
+    int depthOf(const Frame* f) const {
+        return static_cast<int>(f - frames_.data());
+    }
+    PackedEntry entry(int depth) const {
+        return frames_[static_cast<std::size_t>(depth - 1)].entry;
+    }
 
     // The ways a run ends, and where each leaves the cursor as the plain search would.
     // Nothing left: no orientation is left at frame f's anchor, and f is the floor.
-    Position exhaustedAt(const Frame* f) const { return {depthOf(f), f->anchor, PieceCount + 1, 0, true}; }
+    Position exhaustedAt(const Frame* f) const {
+        return {depthOf(f), f->anchor, PieceCount + 1, 0, true};
+    }
     // Stopped after `piece` in `orient` was tried at f's anchor and does not lie there
     // (lifted again, or turned down by the hole check): next comes the orientation after it.
     Position stoppedAfterTry(const Frame* f, int piece, int orient) const {
@@ -252,14 +260,18 @@ private:
     int floor_ = 0;
 
 public:
-    int cut() const { return cut_ == NoCut ? 0 : cut_; }
+    int cut() const {
+        return cut_ == NoCut ? 0 : cut_;
+    }
 };
 
 int Solver::FastSearch::lowestFreePiece(int depth) const {
     std::uint64_t used = 0;
-    for (int i = 1; i <= depth; ++i) used |= std::uint64_t{1} << entry(i).piece();
+    for (int i = 1; i <= depth; ++i)
+        used |= std::uint64_t{1} << entry(i).piece();
     int piece = 1;
-    while (piece <= PieceCount && (used >> piece & 1)) ++piece;
+    while (piece <= PieceCount && (used >> piece & 1))
+        ++piece;
     return piece;
 }
 
@@ -281,14 +293,18 @@ void Solver::FastSearch::publish(int depth, int curCell, int curPiece, int curOr
 
     // The grid: keep the entries that still lie as drawn, lift the rest, lay the new ones.
     auto paint = [this](PackedEntry placement, std::int32_t code) {
-        const Orientation& o = solver_.pieces_.PieceOffsets[static_cast<std::size_t>(placement.piece())]
-                                                           [static_cast<std::size_t>(placement.orient())];
-        for (const std::int32_t offset : o) solver_.veld_.setCell(placement.anchor() + offset, code);
+        const Orientation& o =
+            solver_.pieces_.PieceOffsets[static_cast<std::size_t>(placement.piece())]
+                                        [static_cast<std::size_t>(placement.orient())];
+        for (const std::int32_t offset : o)
+            solver_.veld_.setCell(placement.anchor() + offset, code);
     };
     int kept = 0;
-    while (kept < drawnDepth_ && kept < depth && drawn_[static_cast<std::size_t>(kept + 1)] == entry(kept + 1))
+    while (kept < drawnDepth_ && kept < depth &&
+           drawn_[static_cast<std::size_t>(kept + 1)] == entry(kept + 1))
         ++kept;
-    for (int i = drawnDepth_; i > kept; --i) paint(drawn_[static_cast<std::size_t>(i)], Empty);
+    for (int i = drawnDepth_; i > kept; --i)
+        paint(drawn_[static_cast<std::size_t>(i)], Empty);
     for (int i = kept + 1; i <= depth; ++i) {
         paint(entry(i), entry(i).piece());
         drawn_[static_cast<std::size_t>(i)] = entry(i);
@@ -379,13 +395,13 @@ void Solver::FastSearch::run() {
 
 #if TESSAL_WIDE_SEARCH_VARIANT
 template <bool Splitting>
-__attribute__((target("arch=x86-64-v3"))) Solver::FastSearch::Position Solver::FastSearch::searchWide() {
+__attribute__((target("arch=x86-64-v3"))) Solver::FastSearch::Position
+Solver::FastSearch::searchWide() {
     return searchLoop<Splitting>();
 }
 #endif
 
-template <bool Splitting>
-Solver::FastSearch::Position Solver::FastSearch::searchBaseline() {
+template <bool Splitting> Solver::FastSearch::Position Solver::FastSearch::searchBaseline() {
     return searchLoop<Splitting>();
 }
 
@@ -429,7 +445,8 @@ template <bool Splitting>
             f->anchor = s.PlacedCell[at];
             enter(*f);
             const int next = tables_.nextNumber(s.PlacedPiece[at], s.PlacedOrient[at]);
-            for (int g = 0; g < next; ++g) f->untried.erase(g);
+            for (int g = 0; g < next; ++g)
+                f->untried.erase(g);
             f->placed = next - 1;
             f->entry = PackedEntry(s.PlacedCell[at], s.PlacedPiece[at], s.PlacedOrient[at]);
             occupancy_.toggle(tables_.orientation(f->placed).cells, f->anchor);
@@ -451,7 +468,8 @@ template <bool Splitting>
         } else {
             enter(*f);
             const int start = tables_.nextNumber(s.CurPiece, s.CurOrient);
-            for (int g = 0; g < start; ++g) f->untried.erase(g);
+            for (int g = 0; g < start; ++g)
+                f->untried.erase(g);
         }
     }
 
@@ -503,7 +521,8 @@ template <bool Splitting>
         Frame* const next = f + 1;
         const Neighbourhood placed = f->around | o.cells;
         // The first empty cell after the anchor, 61 when there is none within 60.
-        const int delta = std::countr_zero(~(f->ahead | tables.aheadOf(g)) | std::uint64_t{1} << (2 * RowStride + 1));
+        const int delta = std::countr_zero(~(f->ahead | tables.aheadOf(g)) |
+                                           std::uint64_t{1} << (2 * RowStride + 1));
         next->anchor = f->anchor + delta;
         next->around.parts[0] = ShiftedPart(placed, delta, 0);
         next->around.parts[1] = ShiftedPart(placed, delta, 1);
@@ -543,7 +562,8 @@ template <bool Splitting>
             if (!next->untried.empty()) {
                 f = next;
                 f->room = RoomAhead(f->anchor, scanLimit);
-                f->around.parts[3] = board_.bitsFrom(f->anchor + Neighbourhood::Left + 6 * RowStride);
+                f->around.parts[3] =
+                    board_.bitsFrom(f->anchor + Neighbourhood::Left + 6 * RowStride);
                 describe(*f);
                 continue;
             }
@@ -590,7 +610,8 @@ void Solver::runFrom(SearchHost& host) {
             tablesUsable_ = tables_->build(pieces_);
         }
         // Every catalogue the program builds fits; anything else is a caller's mistake.
-        if (!tablesUsable_) throw std::invalid_argument("the search cannot hold this piece catalogue");
+        if (!tablesUsable_)
+            throw std::invalid_argument("the search cannot hold this piece catalogue");
         FastSearch(*this, host).run();
     } catch (...) {
         host.runEnds(*this, stopRequested());
@@ -599,4 +620,4 @@ void Solver::runFrom(SearchHost& host) {
     host.runEnds(*this, stopRequested());
 }
 
-}  // namespace tessal
+} // namespace tessal

@@ -41,8 +41,8 @@ constexpr std::int64_t NoMoveLimit = INT64_MAX;
 // The search's position: enough to continue it exactly where it was.
 struct SearchState {
     std::int32_t CurCell = 1;
-    std::int32_t CurPiece = 1;   // 1..35, 36 when no free piece is left
-    std::int32_t CurOrient = 0;  // last orientation tried, 0 for none
+    std::int32_t CurPiece = 1;  // 1..35, 36 when no free piece is left
+    std::int32_t CurOrient = 0; // last orientation tried, 0 for none
     std::int32_t Depth = 0;
     std::array<std::int32_t, PieceCount + 1> PlacedCell{};
     std::array<std::int32_t, PieceCount + 1> PlacedPiece{};
@@ -143,10 +143,10 @@ private:
     int splitCut_ = 0;
     int floorDepth_ = 0;
     bool exhausted_ = false;
-    FastSearch* running_ = nullptr;  // the search under way, while its host is called
+    FastSearch* running_ = nullptr; // the search under way, while its host is called
     std::unique_ptr<SearchTables> tables_;
-    std::unique_ptr<PieceCatalogue> tablesFor_;  // the catalogue tables_ was built from
-    bool tablesUsable_ = false;  // whether tables_ could hold that catalogue
+    std::unique_ptr<PieceCatalogue> tablesFor_; // the catalogue tables_ was built from
+    bool tablesUsable_ = false;                 // whether tables_ could hold that catalogue
 };
 
-}  // namespace tessal
+} // namespace tessal

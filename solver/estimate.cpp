@@ -18,7 +18,7 @@ namespace {
 struct Choice {
     std::int32_t piece = 0;
     std::int32_t orient = 0;
-    bool child = false;  // passes the hole check: the search goes below it
+    bool child = false; // passes the hole check: the search goes below it
 };
 
 // The scan order's tree, walked one node at a time on a grid of its own.
@@ -26,7 +26,8 @@ class ScanTree {
 public:
     ScanTree(const Veld& board, const PieceCatalogue& pieces)
         : grid_(board), pieces_(pieces), holes_(TheHoleTable()),
-          scanLimit_((board.VeldHeight < MaxVeldHeight ? board.VeldHeight : MaxVeldHeight) * RowStride) {
+          scanLimit_((board.VeldHeight < MaxVeldHeight ? board.VeldHeight : MaxVeldHeight) *
+                     RowStride) {
         if (scanLimit_ < 0) scanLimit_ = 0;
     }
 
@@ -42,10 +43,12 @@ public:
         out.clear();
         for (int piece = 1; piece <= PieceCount; ++piece) {
             if (used_[static_cast<std::size_t>(piece)]) continue;
-            for (int orient = 1; orient <= pieces_.OrientationCount[static_cast<std::size_t>(piece)]; ++orient) {
+            for (int orient = 1;
+                 orient <= pieces_.OrientationCount[static_cast<std::size_t>(piece)]; ++orient) {
                 if (!fits(anchor, piece, orient)) continue;
                 lay(anchor, piece, orient, piece);
-                const bool child = holes_.accepts(HolePattern(&grid_.cells[static_cast<std::size_t>(anchor)]));
+                const bool child =
+                    holes_.accepts(HolePattern(&grid_.cells[static_cast<std::size_t>(anchor)]));
                 lay(anchor, piece, orient, Empty);
                 out.push_back({piece, orient, child});
             }
@@ -81,7 +84,8 @@ public:
 
 private:
     const Orientation& shape(int piece, int orient) const {
-        return pieces_.PieceOffsets[static_cast<std::size_t>(piece)][static_cast<std::size_t>(orient)];
+        return pieces_
+            .PieceOffsets[static_cast<std::size_t>(piece)][static_cast<std::size_t>(orient)];
     }
     bool fits(int anchor, int piece, int orient) const {
         // Offsets are never negative and an anchor lies within the rows, so every cell read
@@ -91,7 +95,8 @@ private:
         return true;
     }
     void lay(int anchor, int piece, int orient, std::int32_t code) {
-        for (const std::int32_t offset : shape(piece, orient)) grid_.setCell(anchor + offset, code);
+        for (const std::int32_t offset : shape(piece, orient))
+            grid_.setCell(anchor + offset, code);
     }
 
     Veld grid_;
@@ -114,7 +119,9 @@ public:
     Estimate estimate() const {
         Estimate e;
         e.mean = static_cast<double>(mean_);
-        if (n_ > 1) e.standardError = static_cast<double>(std::sqrt(m2_ / static_cast<long double>(n_ - 1) / static_cast<long double>(n_)));
+        if (n_ > 1)
+            e.standardError = static_cast<double>(
+                std::sqrt(m2_ / static_cast<long double>(n_ - 1) / static_cast<long double>(n_)));
         return e;
     }
 
@@ -124,9 +131,10 @@ private:
     long double m2_ = 0;
 };
 
-}  // namespace
+} // namespace
 
-SearchEstimate EstimateSearch(const Veld& board, const PieceCatalogue& pieces, const EstimateOptions& options) {
+SearchEstimate EstimateSearch(const Veld& board, const PieceCatalogue& pieces,
+                              const EstimateOptions& options) {
     SearchEstimate result;
     result.probes = options.probes > 0 ? options.probes : 1;
     if (ScanTree(board, pieces).anchor(1) == 0) {
@@ -195,7 +203,7 @@ private:
     double seconds_;
 };
 
-}  // namespace
+} // namespace
 
 double MeasureSearchRate(const Veld& board, const PieceCatalogue& pieces, double seconds) {
     Veld grid = board;
@@ -269,7 +277,7 @@ double SearchShare(const Veld& board, const PieceCatalogue& pieces, const Search
     // Down the stack: at each level the children before the one in place are behind us.
     for (int depth = 1; depth <= state.Depth + 1; ++depth) {
         const int anchor = tree.anchor(cell);
-        if (anchor == 0) return share + weight;  // a covering: its leaf is done
+        if (anchor == 0) return share + weight; // a covering: its leaf is done
         tree.choices(anchor, choices);
         std::int64_t children = 0, before = 0;
         const bool current = depth == state.Depth + 1;
@@ -278,7 +286,7 @@ double SearchShare(const Veld& board, const PieceCatalogue& pieces, const Search
         // done too; further up, the piece in place is still being searched.
         const std::int32_t piece = current ? state.CurPiece : state.PlacedPiece[at];
         const std::int32_t orient = current ? state.CurOrient : state.PlacedOrient[at];
-        bool inPlace = false;  // the piece in place is one of the children
+        bool inPlace = false; // the piece in place is one of the children
         for (const Choice& c : choices) {
             if (!c.child) continue;
             ++children;
@@ -287,7 +295,7 @@ double SearchShare(const Veld& board, const PieceCatalogue& pieces, const Search
             inPlace = inPlace || same;
             if (earlier || (current && same)) ++before;
         }
-        if (children == 0) return share + weight;  // a dead end: all of it is behind us
+        if (children == 0) return share + weight; // a dead end: all of it is behind us
         share += weight * static_cast<double>(before) / static_cast<double>(children);
         // A placement the hole check has just rejected is seen before its lifting: nothing
         // lies below it, so the share is the one after the lifting.
@@ -328,8 +336,9 @@ std::string ShareText(double share, double elapsedSeconds) {
     const double percent = std::floor(share * 1000) / 10;
     std::snprintf(text, sizeof text, "%.1f%% done", percent);
     std::string result = text;
-    if (share < 1) result += ", about " + RoughDuration(elapsedSeconds * (1 - share) / share) + " left";
+    if (share < 1)
+        result += ", about " + RoughDuration(elapsedSeconds * (1 - share) / share) + " left";
     return result;
 }
 
-}  // namespace tessal
+} // namespace tessal

@@ -28,14 +28,14 @@ struct Estimate {
 
 struct SearchEstimate {
     std::int64_t probes = 0;
-    Estimate moves;      // placements of the whole search
-    Estimate solutions;  // coverings it reports
+    Estimate moves;     // placements of the whole search
+    Estimate solutions; // coverings it reports
     // The board has no empty square in reach: the search reports its one "covering" at once.
     bool nothingToSearch = false;
 };
 
 struct EstimateOptions {
-    std::int64_t probes = 100'000;  // a few seconds on a 210-square board
+    std::int64_t probes = 100'000; // a few seconds on a 210-square board
     std::uint64_t seed = 1;
     // With this many pieces or fewer left to place, a probe counts the rest of the tree by
     // searching it instead of choosing at random: near the leaves the tree is small and its
@@ -48,7 +48,8 @@ struct EstimateOptions {
 // stands for that many nodes, so the sums along the path estimate the whole tree without
 // bias. `pieces` has piece 23 analysed for the board, as for a run. The same seed gives the
 // same answer on every machine.
-SearchEstimate EstimateSearch(const Veld& board, const PieceCatalogue& pieces, const EstimateOptions& options = {});
+SearchEstimate EstimateSearch(const Veld& board, const PieceCatalogue& pieces,
+                              const EstimateOptions& options = {});
 
 // The same estimate for the fewest-choices order (solver/fewestsearch.h): its moves and the
 // coverings it reports, with `distinct` those of a run that reports one covering of each
@@ -76,4 +77,4 @@ std::string RoughDuration(double seconds);
 // "37.2% done, about 4 min left"; without a time once nothing is done yet.
 std::string ShareText(double share, double elapsedSeconds);
 
-}  // namespace tessal
+} // namespace tessal

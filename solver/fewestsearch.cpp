@@ -371,7 +371,9 @@ public:
     }
 
 private:
-    std::uint64_t& seen(int cell) { return seen_[static_cast<std::size_t>(cell + RowStride)]; }
+    std::uint64_t& seen(int cell) {
+        return seen_[static_cast<std::size_t>(cell + RowStride)];
+    }
 
     // Walks the empty region of `from`, unless `from` is not empty or an earlier walk of this
     // check reached it: that walk either found the region sound or gave up on it as large.
@@ -408,7 +410,9 @@ private:
 
 public:
     // Keeps the walks' record of covered cells; the cells' own state is in `taken`.
-    void block(int cell, bool blocked) { seen(cell) = blocked ? Blocked : 0; }
+    void block(int cell, bool blocked) {
+        seen(cell) = blocked ? Blocked : 0;
+    }
 
 private:
     std::uint64_t stamp_ = 0;

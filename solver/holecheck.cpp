@@ -7,7 +7,7 @@ namespace {
 // Bit positions of the cells in HoleCheckOffsets.
 enum Cell : int { A1, A2, A3, A27, A28, A29, A30, A31, A32, A58, A59, A60, A61, A89, A90 };
 
-}  // namespace
+} // namespace
 
 bool HoleCheckAccepts(std::uint32_t pattern) {
     auto empty = [pattern](Cell c) { return ((pattern >> c) & 1) != 0; };
@@ -41,4 +41,4 @@ const HoleTable& TheHoleTable() {
     return table;
 }
 
-}  // namespace tessal
+} // namespace tessal

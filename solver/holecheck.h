@@ -28,7 +28,9 @@ inline std::uint32_t HolePattern(const std::int32_t* anchor) {
 class HoleTable {
 public:
     HoleTable();
-    bool accepts(std::uint32_t pattern) const { return (bits_[pattern >> 6] >> (pattern & 63)) & 1; }
+    bool accepts(std::uint32_t pattern) const {
+        return (bits_[pattern >> 6] >> (pattern & 63)) & 1;
+    }
 
 private:
     std::array<std::uint64_t, HolePatternCount / 64> bits_{};
@@ -36,4 +38,4 @@ private:
 
 const HoleTable& TheHoleTable();
 
-}  // namespace tessal
+} // namespace tessal

@@ -709,16 +709,20 @@ std::vector<ShareMark> LongRun::Impl::shareMarks() const {
     return marks;
 }
 
-double ShareDone(const Veld& board, const PieceCatalogue& pieces, const std::vector<ShareMark>& marks) {
+double ShareDone(const Veld& board, const PieceCatalogue& pieces,
+                 const std::vector<ShareMark>& marks) {
     if (marks.empty()) return 1;
     // The units follow one another in the search's order, each ending where the next
     // begins: behind lie everything before the first and what each has searched of its own.
     std::vector<double> starts;
-    for (const ShareMark& mark : marks) starts.push_back(SearchShare(board, pieces, mark.start));
+    for (const ShareMark& mark : marks)
+        starts.push_back(SearchShare(board, pieces, mark.start));
     double share = starts.front();
     for (std::size_t i = 0; i < marks.size(); ++i) {
         const double end = i + 1 < marks.size() ? starts[i + 1] : 1.0;
-        const double at = marks[i].searched ? end : marks[i].at ? SearchShare(board, pieces, *marks[i].at) : starts[i];
+        const double at = marks[i].searched ? end
+                          : marks[i].at     ? SearchShare(board, pieces, *marks[i].at)
+                                            : starts[i];
         share += std::clamp(at, starts[i], end) - starts[i];
     }
     return std::clamp(share, 0.0, 1.0);

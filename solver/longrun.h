@@ -147,7 +147,8 @@ struct ShareMark {
     bool searched = false;
 };
 // The share of the whole search behind a run whose units stand so.
-double ShareDone(const Veld& board, const PieceCatalogue& pieces, const std::vector<ShareMark>& marks);
+double ShareDone(const Veld& board, const PieceCatalogue& pieces,
+                 const std::vector<ShareMark>& marks);
 // The same for a saved position: what a run resumed from it starts from.
 double ShareDone(const Veld& board, const PieceCatalogue& pieces, const RunPosition& position);
 

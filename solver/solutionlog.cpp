@@ -146,7 +146,8 @@ std::optional<std::string> SolutionLog::resume(const std::string& path, std::uin
     std::uint64_t running = Fnv1a64(nullptr, 0);
     char buffer[1 << 16];
     while (seen < length) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, length - seen));
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, length - seen));
         const std::size_t got = std::fread(buffer, 1, want, file);
         if (got == 0) break;
         running = Fnv1a64(buffer, got, running);
@@ -154,8 +155,9 @@ std::optional<std::string> SolutionLog::resume(const std::string& path, std::uin
     }
     if (seen < length || running != hash) {
         std::fclose(file);
-        return std::string(seen < length ? "the log is shorter than the checkpoint records"
-                                         : "the log does not hold the solutions the checkpoint records");
+        return std::string(seen < length
+                               ? "the log is shorter than the checkpoint records"
+                               : "the log does not hold the solutions the checkpoint records");
     }
     // The rest is cut off below: only coverings this run wrote after its checkpoint may go.
     LogEntryChecker after(board, nextNumber);
@@ -227,4 +229,4 @@ void SolutionLog::writeSolution(const std::string& label, const std::string& tra
     flush();
 }
 
-}  // namespace tessal
+} // namespace tessal

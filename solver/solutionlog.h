@@ -82,4 +82,4 @@ private:
     std::uint64_t hash_ = 0;
 };
 
-}  // namespace tessal
+} // namespace tessal

@@ -30,17 +30,20 @@ void AppendBoardRows(const Veld& veld, std::string& out, const char* lineEnd) {
     // rather than growing it a character at a time.
     static const std::array<char, 37> Chars = [] {
         std::array<char, 37> chars{};
-        for (std::int32_t code = -1; code <= 35; ++code) chars[static_cast<std::size_t>(code + 1)] = TranscriptChar(code);
+        for (std::int32_t code = -1; code <= 35; ++code)
+            chars[static_cast<std::size_t>(code + 1)] = TranscriptChar(code);
         return chars;
     }();
     const std::size_t endLength = std::strlen(lineEnd);
     const int height = std::max(veld.VeldHeight, 0);
     const int width = std::max(veld.VeldWidth, 0);
     std::size_t at = out.size();
-    out.resize(at + static_cast<std::size_t>(height) * (static_cast<std::size_t>(width) + endLength));
+    out.resize(at +
+               static_cast<std::size_t>(height) * (static_cast<std::size_t>(width) + endLength));
     char* text = out.data();
     auto charOf = [](std::int32_t code) {
-        const std::uint32_t slot = static_cast<std::uint32_t>(code) + 1;  // -1 at 0, past the table when out of range
+        const std::uint32_t slot =
+            static_cast<std::uint32_t>(code) + 1; // -1 at 0, past the table when out of range
         return slot < Chars.size() ? Chars[slot] : '*';
     };
     // Within the largest board every cell lies inside the grid and is read directly.
@@ -48,11 +51,14 @@ void AppendBoardRows(const Veld& veld, std::string& out, const char* lineEnd) {
     for (int r = 0; r < height; ++r) {
         if (inGrid) {
             const std::int32_t* row = veld.cells.data() + CellIndex(r, 0);
-            for (int c = 0; c < width; ++c) text[at++] = charOf(row[c]);
+            for (int c = 0; c < width; ++c)
+                text[at++] = charOf(row[c]);
         } else {
-            for (int c = 0; c < width; ++c) text[at++] = charOf(veld.cell(CellIndex(r, c)));
+            for (int c = 0; c < width; ++c)
+                text[at++] = charOf(veld.cell(CellIndex(r, c)));
         }
-        for (std::size_t k = 0; k < endLength; ++k) text[at++] = lineEnd[k];
+        for (std::size_t k = 0; k < endLength; ++k)
+            text[at++] = lineEnd[k];
     }
 }
 
@@ -89,8 +95,9 @@ std::string BoardTranscript(const Veld& veld, double elapsedSeconds, std::int64_
 
 std::string ClockText(double elapsedSeconds) {
     // Whole seconds; no clock runs for 10^18 seconds, and a clock set back reads 0.
-    const auto whole = elapsedSeconds > 0 ? static_cast<std::int64_t>(std::min(elapsedSeconds, 1e18))
-                                          : std::int64_t{0};
+    const auto whole = elapsedSeconds > 0
+                           ? static_cast<std::int64_t>(std::min(elapsedSeconds, 1e18))
+                           : std::int64_t{0};
     std::string text = std::to_string(whole / 3600);
     for (const std::int64_t part : {whole / 60 % 60, whole % 60}) {
         text += part < 10 ? ":0" : ":";
@@ -103,4 +110,4 @@ std::string SolutionLabel(std::int64_t solutionNumber) {
     return "Solution " + std::to_string(solutionNumber);
 }
 
-}  // namespace tessal
+} // namespace tessal

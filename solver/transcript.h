@@ -39,4 +39,4 @@ std::string ClockText(double elapsedSeconds);
 // "Solution 3".
 std::string SolutionLabel(std::int64_t solutionNumber);
 
-}  // namespace tessal
+} // namespace tessal

@@ -19,9 +19,11 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 
 void ShowFailure(const char* what) {
     // A run that failed may have left its wait cursor behind.
-    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-    QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Error"),
-                          QStringLiteral("Something went wrong: %1").arg(QString::fromLocal8Bit(what)));
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    QMessageBox::critical(
+        QApplication::activeWindow(), QStringLiteral("Error"),
+        QStringLiteral("Something went wrong: %1").arg(QString::fromLocal8Bit(what)));
 }
 
-}  // namespace tessal::ui
+} // namespace tessal::ui

@@ -17,4 +17,4 @@ public:
 // Shows what went wrong over the active window, with the window left usable.
 void ShowFailure(const char* what);
 
-}  // namespace tessal::ui
+} // namespace tessal::ui

@@ -24,7 +24,9 @@ QImage& BoardPicture::bitmap(QSize size) {
     return bitmap_;
 }
 
-QImage BoardPicture::picture(QSize size) const { return bitmap_.copy(QRect(QPoint(0, 0), size)); }
+QImage BoardPicture::picture(QSize size) const {
+    return bitmap_.copy(QRect(QPoint(0, 0), size));
+}
 
 void BoardPicture::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
@@ -33,4 +35,4 @@ void BoardPicture::paintEvent(QPaintEvent* event) {
     if (!bitmap_.isNull()) painter.drawImage(area.topLeft(), bitmap_, area);
 }
 
-}  // namespace tessal::ui
+} // namespace tessal::ui

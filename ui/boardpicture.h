@@ -34,4 +34,4 @@ private:
     tessal::Veld shown_;
 };
 
-}  // namespace tessal::ui
+} // namespace tessal::ui

@@ -16,9 +16,10 @@ BoardViewLayout LayOutBoardView(int veldWidth, int veldHeight) {
     l.copyBelow = 6 * h < 5 * w;
     l.copyPos = l.copyBelow ? QPoint(ImgVeldLeft, ImgVeldTop + h + PictureGap)
                             : QPoint(ImgVeldLeft + w + PictureGap, ImgVeldTop);
-    l.outer = QSize(std::max(MinWindowWidth, l.copyPos.x() + w + PictureGap), l.copyPos.y() + h + PictureGap);
+    l.outer = QSize(std::max(MinWindowWidth, l.copyPos.x() + w + PictureGap),
+                    l.copyPos.y() + h + PictureGap);
     l.authorLeft = l.outer.width() - AuthorWidth - AuthorRightMargin;
     return l;
 }
 
-}  // namespace tessal::ui
+} // namespace tessal::ui

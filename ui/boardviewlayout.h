@@ -8,21 +8,21 @@ namespace tessal::ui {
 // Where the main window puts the two pictures of a board and how large the window gets.
 // The window size is the outer size, frame and caption included.
 struct BoardViewLayout {
-    QSize picture;        // each picture, the board's full size
-    QPoint veldPos;       // the live picture, which never moves
-    QPoint copyPos;       // the solution picture, beside or below it
+    QSize picture;  // each picture, the board's full size
+    QPoint veldPos; // the live picture, which never moves
+    QPoint copyPos; // the solution picture, beside or below it
     bool copyBelow = false;
-    QSize outer;          // the window, frame included
-    int authorLeft = 0;   // the credit line's left edge, client coordinates
+    QSize outer;        // the window, frame included
+    int authorLeft = 0; // the credit line's left edge, client coordinates
 };
 
 constexpr int ImgVeldLeft = 32;
 constexpr int ImgVeldTop = 116;
-constexpr int PictureGap = 40;     // between the pictures and to the window's far edges
+constexpr int PictureGap = 40; // between the pictures and to the window's far edges
 constexpr int MinWindowWidth = 440;
 constexpr int AuthorWidth = 132;
 constexpr int AuthorRightMargin = 20;
 
 BoardViewLayout LayOutBoardView(int veldWidth, int veldHeight);
 
-}  // namespace tessal::ui
+} // namespace tessal::ui

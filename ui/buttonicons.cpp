@@ -26,10 +26,11 @@ void Sheet(QPainter& p, const QRect& r) {
     p.setBrush(Qt::white);
     p.drawRect(r);
     p.setPen(QColor(150, 150, 150));
-    for (int y = r.top() + 3; y < r.bottom() - 1; y += 2) p.drawLine(r.left() + 2, y, r.right() - 2, y);
+    for (int y = r.top() + 3; y < r.bottom() - 1; y += 2)
+        p.drawLine(r.left() + 2, y, r.right() - 2, y);
 }
 
-}  // namespace
+} // namespace
 
 QIcon EditIcon() {
     return Paint([](QPainter& p) {
@@ -70,7 +71,8 @@ QIcon StartIcon() {
         p.setBrush(QColor(200, 200, 200));
         p.drawRect(1, 12, 14, 3);
         p.setPen(QColor(90, 90, 90));
-        for (int x = 3; x <= 13; x += 2) p.drawPoint(x, 13);
+        for (int x = 3; x <= 13; x += 2)
+            p.drawPoint(x, 13);
     });
 }
 
@@ -110,4 +112,4 @@ QIcon ClipIcon() {
     });
 }
 
-}  // namespace tessal::ui
+} // namespace tessal::ui

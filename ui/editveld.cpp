@@ -290,7 +290,9 @@ void TfrmEdit::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
 }
 
-void TfrmEdit::FormShow() { ShowBoard(veld_); }
+void TfrmEdit::FormShow() {
+    ShowBoard(veld_);
+}
 
 void TfrmEdit::ShowBoard(const tessal::Veld& board) {
     for (auto& column : EditCells)
@@ -363,7 +365,7 @@ tessal::Veld TfrmEdit::DrawnBoard() const {
         return false;
     };
 
-    tessal::Veld board;  // every cell -1
+    tessal::Veld board; // every cell -1
     int firstRow = 0;
     while (firstRow < EditRowCount && !rowHasOn(firstRow))
         ++firstRow;
@@ -407,7 +409,8 @@ void PrepareFileDialog(QFileDialog& dialog, const char* name) {
     dialog.setObjectName(QLatin1String(name));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilters({QStringLiteral("Boards (*.txt)"), QStringLiteral("All files (*)")});
-    if (const QString folder = tessal::ui::LastFolder(); !folder.isEmpty()) dialog.setDirectory(folder);
+    if (const QString folder = tessal::ui::LastFolder(); !folder.isEmpty())
+        dialog.setDirectory(folder);
 }
 
 } // namespace

@@ -17,4 +17,4 @@ QFont FormFont(int pointSize, bool bold) {
     return font;
 }
 
-}  // namespace tessal::ui
+} // namespace tessal::ui

@@ -8,4 +8,4 @@ namespace tessal::ui {
 // default sans-serif face takes its place at the same point size.
 QFont FormFont(int pointSize, bool bold = false);
 
-}  // namespace tessal::ui
+} // namespace tessal::ui

@@ -11,7 +11,8 @@ using tessal::ui::FormFont;
 
 TfrmHoera::TfrmHoera(QWidget& owner)
     // No close box: the box is left through Next or Stop.
-    : QDialog(&owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
+    : QDialog(&owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowStaysOnTopHint),
       owner_(owner) {
     setObjectName(QStringLiteral("frmHoera"));
     setWindowTitle(QStringLiteral("Solution!"));
@@ -53,9 +54,13 @@ void TfrmHoera::announce(const QString& label) {
     exec();
 }
 
-void TfrmHoera::setNonStop(bool on) { chbNonStop->setChecked(on); }
+void TfrmHoera::setNonStop(bool on) {
+    chbNonStop->setChecked(on);
+}
 
-void TfrmHoera::cmdOkClick() { accept(); }
+void TfrmHoera::cmdOkClick() {
+    accept();
+}
 
 void TfrmHoera::cmdCancelClick() {
     emit stopRequested();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -12,7 +13,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QAbstractItemView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
@@ -21,13 +21,13 @@
 #include <QWindow>
 
 #include "model/analysis.h"
+#include "render/boardrenderer.h"
 #include "render/picturefiles.h"
+#include "ui/application.h"
 #include "ui/boardfile.h"
 #include "ui/boardpicture.h"
-#include "render/boardrenderer.h"
 #include "ui/buttonicons.h"
 #include "ui/formfont.h"
-#include "ui/application.h"
 #include "ui/guisearchhost.h"
 #include "ui/settings.h"
 #include "ui/showmessage.h"
@@ -41,10 +41,10 @@ namespace {
 // Rectangles of this many squares or more are not analysed when they are laid out; the
 // analysis at Start still covers them.
 constexpr int AnalysisLimit = 800;
-constexpr int StatusGap = 4;  // between the lower picture and the status line
+constexpr int StatusGap = 4; // between the lower picture and the status line
 
-QToolButton* PictureButton(QWidget* parent, const char* name, const QString& caption, const QIcon& icon,
-                           QRect geometry) {
+QToolButton* PictureButton(QWidget* parent, const char* name, const QString& caption,
+                           const QIcon& icon, QRect geometry) {
     auto* button = new QToolButton(parent);
     button->setObjectName(QLatin1String(name));
     button->setText(caption);
@@ -54,25 +54,26 @@ QToolButton* PictureButton(QWidget* parent, const char* name, const QString& cap
     button->setFocusPolicy(Qt::StrongFocus);
     // Widened about its designed centre where the caption would not fit otherwise.
     const int width = std::max(geometry.width(), button->sizeHint().width());
-    button->setGeometry(geometry.center().x() - (width - 1) / 2, geometry.y(), width, geometry.height());
+    button->setGeometry(geometry.center().x() - (width - 1) / 2, geometry.y(), width,
+                        geometry.height());
     return button;
 }
 
 QCheckBox* CheckBox(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
     auto* box = new QCheckBox(caption, parent);
     box->setObjectName(QLatin1String(name));
-    box->setGeometry(geometry.x(), geometry.y(), std::max(geometry.width(), box->sizeHint().width()),
-                     geometry.height());
+    box->setGeometry(geometry.x(), geometry.y(),
+                     std::max(geometry.width(), box->sizeHint().width()), geometry.height());
     return box;
 }
 
-}  // namespace
+} // namespace
 
 TfrmTessal::TfrmTessal(tessal::Catalogue& catalogue, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      catalogue_(catalogue),
-      solver_(veld_, catalogue.pieces) {
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      catalogue_(catalogue), solver_(veld_, catalogue.pieces) {
     setObjectName(QStringLiteral("frmTessal"));
     setFont(FormFont(8));
     setBackgroundRole(QPalette::Button);
@@ -100,8 +101,10 @@ void TfrmTessal::createControls() {
     Label1 = new QLabel(QStringLiteral("Wich puzzle?"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     // The list's caption ends just before the list, however wide the face draws it.
-    const QSize label1(std::max(64, Label1->sizeHint().width()), std::max(13, Label1->sizeHint().height()));
-    Label1->setGeometry(98 - label1.width(), 18 + (13 - label1.height()) / 2, label1.width(), label1.height());
+    const QSize label1(std::max(64, Label1->sizeHint().width()),
+                       std::max(13, Label1->sizeHint().height()));
+    Label1->setGeometry(98 - label1.width(), 18 + (13 - label1.height()) / 2, label1.width(),
+                        label1.height());
 
     imgCopy = new BoardPicture(this);
     imgCopy->setObjectName(QStringLiteral("imgCopy"));
@@ -112,7 +115,8 @@ void TfrmTessal::createControls() {
     lblOplNr->setGeometry(271, 87, 161, 22);
     lblOplNr->setFont(FormFont(10, true));
 
-    chbNonStop = CheckBox(this, "chbNonStop", QStringLiteral("&Non-stop processing"), QRect(280, 27, 137, 17));
+    chbNonStop = CheckBox(this, "chbNonStop", QStringLiteral("&Non-stop processing"),
+                          QRect(280, 27, 137, 17));
 
     lblSyms = new QLabel(QStringLiteral("Symmetricity"), this);
     lblSyms->setObjectName(QStringLiteral("lblSyms"));
@@ -124,37 +128,44 @@ void TfrmTessal::createControls() {
     dlgSave->setAcceptMode(QFileDialog::AcceptSave);
     dlgSave->setFileMode(QFileDialog::AnyFile);
     dlgSave->setDefaultSuffix(QStringLiteral("txt"));
-    dlgSave->setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
+    dlgSave->setNameFilters(
+        {QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
     // The same dialog on every platform; it asks before replacing an existing file.
     dlgSave->setOption(QFileDialog::DontUseNativeDialog);
 
-    chbSaveIt = CheckBox(this, "chbSaveIt", QStringLiteral("&Write solutions to textfile"), QRect(280, 51, 145, 25));
+    chbSaveIt = CheckBox(this, "chbSaveIt", QStringLiteral("&Write solutions to textfile"),
+                         QRect(280, 51, 145, 25));
 
     lblAuthor = new QLabel(QStringLiteral("\u00a9 tessal team"), this);
     lblAuthor->setObjectName(QStringLiteral("lblAuthor"));
     lblAuthor->setGeometry(279, 3, tessal::ui::AuthorWidth, 16);
     lblAuthor->setFont(FormFont(10, true));
 
-    cmdEditVeld = PictureButton(this, "cmdEditVeld", QStringLiteral("Edit..."), tessal::ui::EditIcon(),
-                                QRect(35, 64, 49, 41));
-    cmdStop = PictureButton(this, "cmdStop", QStringLiteral("Stop"), tessal::ui::StopIcon(), QRect(151, 64, 49, 41));
+    cmdEditVeld = PictureButton(this, "cmdEditVeld", QStringLiteral("Edit..."),
+                                tessal::ui::EditIcon(), QRect(35, 64, 49, 41));
+    cmdStop = PictureButton(this, "cmdStop", QStringLiteral("Stop"), tessal::ui::StopIcon(),
+                            QRect(151, 64, 49, 41));
     cmdStop->setEnabled(false);
     cmdStart = PictureButton(this, "cmdStart", QStringLiteral("Start"), tessal::ui::StartIcon(),
                              QRect(93, 64, 49, 41));
-    cmdClipImage = PictureButton(this, "cmdClipImage", QStringLiteral("Copy pict."), tessal::ui::ClipIcon(),
-                                 QRect(210, 64, 49, 41));
+    cmdClipImage = PictureButton(this, "cmdClipImage", QStringLiteral("Copy pict."),
+                                 tessal::ui::ClipIcon(), QRect(210, 64, 49, 41));
     cmdClipImage->setToolTip(QStringLiteral("Copy picture to clipboard"));
 
-    cbxStepMode = CheckBox(this, "cbxStepMode", QStringLiteral("Step mode"), QRect(464, 32, 105, 25));
+    cbxStepMode =
+        CheckBox(this, "cbxStepMode", QStringLiteral("Step mode"), QRect(464, 32, 105, 25));
 
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
 
     // Below Step mode, in the column the designed controls leave free.
     chbFast = CheckBox(this, "chbFast", QStringLiteral("Fast search"), QRect(464, 56, 105, 17));
-    chbFast->setToolTip(QStringLiteral("Branch on the square with the fewest fitting pieces; finds every covering"));
-    chbDistinct = CheckBox(this, "chbDistinct", QStringLiteral("Different only"), QRect(464, 76, 105, 17));
-    chbDistinct->setToolTip(QStringLiteral("One covering of each set of turned or mirrored copies"));
+    chbFast->setToolTip(QStringLiteral(
+        "Branch on the square with the fewest fitting pieces; finds every covering"));
+    chbDistinct =
+        CheckBox(this, "chbDistinct", QStringLiteral("Different only"), QRect(464, 76, 105, 17));
+    chbDistinct->setToolTip(
+        QStringLiteral("One covering of each set of turned or mirrored copies"));
     chbDistinct->setEnabled(false);
 
     setTabOrder(cmbPuzzels, chbNonStop);
@@ -191,7 +202,8 @@ void TfrmTessal::createPictureActions() {
     actCopyPicture = action("actCopyPicture", QStringLiteral("Copy picture"), imgCopy);
     actSavePicture = action("actSavePicture", QStringLiteral("Save picture as\u2026"), imgCopy);
     actCopyLivePicture = action("actCopyLivePicture", QStringLiteral("Copy picture"), imgVeld);
-    actSaveLivePicture = action("actSaveLivePicture", QStringLiteral("Save picture as\u2026"), imgVeld);
+    actSaveLivePicture =
+        action("actSaveLivePicture", QStringLiteral("Save picture as\u2026"), imgVeld);
     // The keys act on the right-hand picture wherever the focus is in the window.
     actCopyPicture->setShortcut(QKeySequence::Copy);
     actSavePicture->setShortcut(QKeySequence::Save);
@@ -210,14 +222,17 @@ void TfrmTessal::rememberChoices() {
     const QString saveItKey = QStringLiteral("writeSolutions");
     chbNonStop->setChecked(tessal::ui::RememberedCheck(nonStopKey));
     chbSaveIt->setChecked(tessal::ui::RememberedCheck(saveItKey));
-    connect(chbNonStop, &QCheckBox::toggled, this, [nonStopKey](bool on) { tessal::ui::RememberCheck(nonStopKey, on); });
-    connect(chbSaveIt, &QCheckBox::toggled, this, [saveItKey](bool on) { tessal::ui::RememberCheck(saveItKey, on); });
+    connect(chbNonStop, &QCheckBox::toggled, this,
+            [nonStopKey](bool on) { tessal::ui::RememberCheck(nonStopKey, on); });
+    connect(chbSaveIt, &QCheckBox::toggled, this,
+            [saveItKey](bool on) { tessal::ui::RememberCheck(saveItKey, on); });
 }
 
 void TfrmTessal::FormCreate() {
     cmbPuzzels->clear();
     for (int i = 1; i <= catalogue_.puzzels.PuzzelCount; ++i)
-        cmbPuzzels->addItem(QString::fromStdString(catalogue_.puzzels.PuzzelDefs[static_cast<std::size_t>(i)].Name));
+        cmbPuzzels->addItem(QString::fromStdString(
+            catalogue_.puzzels.PuzzelDefs[static_cast<std::size_t>(i)].Name));
     // The list drops down wide enough for the longest name.
     cmbPuzzels->view()->setMinimumWidth(cmbPuzzels->view()->sizeHintForColumn(0) + 8);
     // The start-up rectangle is laid out first so the picture bitmaps start at its size.
@@ -239,7 +254,8 @@ void TfrmTessal::analyseBoard() {
     const tessal::BoardAnalysis analysis = tessal::AnalyseBoard(veld_, catalogue_.pieces);
     ParityOk_ = analysis.ParityOk;
     showSymmetryText(QString::fromStdString(analysis.label));
-    for (const std::string& line : analysis.diagnosticLines) ShowMessage(this, QString::fromStdString(line));
+    for (const std::string& line : analysis.diagnosticLines)
+        ShowMessage(this, QString::fromStdString(line));
 }
 
 void TfrmTessal::showSymmetryText(const QString& text) {
@@ -285,7 +301,8 @@ QMargins TfrmTessal::windowFrameMargins() const {
 void TfrmTessal::applyWindowSize() {
     // The layout gives the outer size; the frame the window system adds comes off it.
     const QMargins frame = windowFrameMargins();
-    QSize client = layout_.outer - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    QSize client =
+        layout_.outer - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
 
     // The status line sits below the lower picture. Where the frame leaves too little room
     // for it, the window grows just enough to show it.
@@ -293,9 +310,10 @@ void TfrmTessal::applyWindowSize() {
     const int statusHeight = lblStatus->fontMetrics().height() + 2;
     const int statusTop = picturesBottom + StatusGap;
     client.setHeight(std::max(client.height(), statusTop + statusHeight + 2));
-    lblStatus->setGeometry(tessal::ui::ImgVeldLeft, statusTop, std::max(0, client.width() - tessal::ui::ImgVeldLeft - 8),
-                           statusHeight);
-    if (size() != client || minimumSize() != client || maximumSize() != client) setFixedSize(client);
+    lblStatus->setGeometry(tessal::ui::ImgVeldLeft, statusTop,
+                           std::max(0, client.width() - tessal::ui::ImgVeldLeft - 8), statusHeight);
+    if (size() != client || minimumSize() != client || maximumSize() != client)
+        setFixedSize(client);
 }
 
 void TfrmTessal::clearPicture(BoardPicture* picture) {
@@ -339,16 +357,20 @@ void TfrmTessal::cmdStartClick() {
         return;
     }
     if (!ParityOk_) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
-                        QStringLiteral("Are you sure? - this puzzle might not have any solutions (odds & evens)"),
-                        QMessageBox::Ok | QMessageBox::Cancel, this);
+        QMessageBox box(
+            QMessageBox::Critical, QStringLiteral("Error"),
+            QStringLiteral(
+                "Are you sure? - this puzzle might not have any solutions (odds & evens)"),
+            QMessageBox::Ok | QMessageBox::Cancel, this);
         if (box.exec() != QMessageBox::Ok) return;
     }
 
     if (LogFile.isOpen()) LogFile.close();
     if (chbSaveIt->isChecked()) {
-        const std::string& name = catalogue_.puzzels.PuzzelDefs[static_cast<std::size_t>(index + 1)].Name;
-        if (const QString folder = tessal::ui::LastFolder(); !folder.isEmpty()) dlgSave->setDirectory(folder);
+        const std::string& name =
+            catalogue_.puzzels.PuzzelDefs[static_cast<std::size_t>(index + 1)].Name;
+        if (const QString folder = tessal::ui::LastFolder(); !folder.isEmpty())
+            dlgSave->setDirectory(folder);
         dlgSave->selectFile(QString::fromStdString(name) + QStringLiteral(".txt"));
         if (dlgSave->exec() == QDialog::Accepted && !dlgSave->selectedFiles().isEmpty()) {
             // A file that cannot be created leaves the run without a log, silently.
@@ -395,13 +417,21 @@ void TfrmTessal::cmdEditVeldClick() {
     PrepareBoardView();
 }
 
-void TfrmTessal::cmdClipImageClick() { QGuiApplication::clipboard()->setImage(imgCopy->picture(layout_.picture)); }
+void TfrmTessal::cmdClipImageClick() {
+    QGuiApplication::clipboard()->setImage(imgCopy->picture(layout_.picture));
+}
 
-void TfrmTessal::chbNonStopClick() { emit nonStopChanged(chbNonStop->isChecked()); }
+void TfrmTessal::chbNonStopClick() {
+    emit nonStopChanged(chbNonStop->isChecked());
+}
 
-void TfrmTessal::setNonStop(bool on) { chbNonStop->setChecked(on); }
+void TfrmTessal::setNonStop(bool on) {
+    chbNonStop->setChecked(on);
+}
 
-bool TfrmTessal::nonStop() const { return chbNonStop->isChecked(); }
+bool TfrmTessal::nonStop() const {
+    return chbNonStop->isChecked();
+}
 
 void TfrmTessal::setRunning(bool running) {
     cmdStart->setEnabled(!running);
@@ -420,11 +450,17 @@ std::string TfrmTessal::showSolution(const QString& label) {
     return DrawBoard(imgCopy);
 }
 
-void TfrmTessal::showLiveBoard() { DrawBoard(imgVeld); }
+void TfrmTessal::showLiveBoard() {
+    DrawBoard(imgVeld);
+}
 
-void TfrmTessal::showStatus(const QString& text) { lblStatus->setText(text); }
+void TfrmTessal::showStatus(const QString& text) {
+    lblStatus->setText(text);
+}
 
-void TfrmTessal::announceSolution(const QString& label) { emit solutionAnnounced(label); }
+void TfrmTessal::announceSolution(const QString& label) {
+    emit solutionAnnounced(label);
+}
 
 bool TfrmTessal::loadBoardFile(const QString& path) {
     if (running_) return false;
@@ -445,15 +481,20 @@ void TfrmTessal::savePicture(BoardPicture* picture) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    const QStringList filters = {QStringLiteral("PNG picture (*.png)"), QStringLiteral("SVG picture (*.svg)")};
+    const QStringList filters = {QStringLiteral("PNG picture (*.png)"),
+                                 QStringLiteral("SVG picture (*.svg)")};
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(QStringLiteral("png"));
-    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters](const QString& filter) {
-        dialog.setDefaultSuffix(filter == filters.at(1) ? QStringLiteral("svg") : QStringLiteral("png"));
-    });
-    if (const QString folder = tessal::ui::LastFolder(); !folder.isEmpty()) dialog.setDirectory(folder);
+    connect(&dialog, &QFileDialog::filterSelected, &dialog,
+            [&dialog, filters](const QString& filter) {
+                dialog.setDefaultSuffix(filter == filters.at(1) ? QStringLiteral("svg")
+                                                                : QStringLiteral("png"));
+            });
+    if (const QString folder = tessal::ui::LastFolder(); !folder.isEmpty())
+        dialog.setDirectory(folder);
     QString name = windowTitle();
-    if (picture == imgCopy && !lblOplNr->text().isEmpty()) name += QStringLiteral(" - ") + lblOplNr->text();
+    if (picture == imgCopy && !lblOplNr->text().isEmpty())
+        name += QStringLiteral(" - ") + lblOplNr->text();
     dialog.selectFile(name + QStringLiteral(".png"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
 
@@ -461,14 +502,16 @@ void TfrmTessal::savePicture(BoardPicture* picture) {
     tessal::ui::RememberFolderOf(path);
     const auto format = tessal::render::PictureFormatOf(path);
     if (!format) {
-        QMessageBox::warning(this, QStringLiteral("Save picture"),
-                             QStringLiteral("Pictures are saved as PNG or SVG: the name must end in .png or .svg."));
+        QMessageBox::warning(
+            this, QStringLiteral("Save picture"),
+            QStringLiteral("Pictures are saved as PNG or SVG: the name must end in .png or .svg."));
         return;
     }
     // The PNG is what the box shows; the SVG draws the same board as shapes.
-    const QByteArray bytes = *format == tessal::render::PictureFormat::Png
-                                 ? tessal::render::PngBytes(picture->picture(layout_.picture))
-                                 : QByteArray::fromStdString(tessal::render::BoardSvg(picture->shownBoard()));
+    const QByteArray bytes =
+        *format == tessal::render::PictureFormat::Png
+            ? tessal::render::PngBytes(picture->picture(layout_.picture))
+            : QByteArray::fromStdString(tessal::render::BoardSvg(picture->shownBoard()));
     if (auto reason = tessal::render::WriteFileSafely(path, bytes))
         QMessageBox::critical(this, QStringLiteral("Error"),
                               QStringLiteral("Cannot save the picture %1:\n%2").arg(path, *reason));
@@ -478,11 +521,13 @@ namespace {
 
 // The one local file a drag carries, or nothing.
 QString DraggedFile(const QMimeData* data) {
-    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().constFirst().isLocalFile()) return {};
+    if (!data || !data->hasUrls() || data->urls().size() != 1 ||
+        !data->urls().constFirst().isLocalFile())
+        return {};
     return data->urls().constFirst().toLocalFile();
 }
 
-}  // namespace
+} // namespace
 
 void TfrmTessal::dragEnterEvent(QDragEnterEvent* event) {
     if (!running_ && !DraggedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();

@@ -92,9 +92,9 @@ public:
     QToolButton* cmdStart;
     QToolButton* cmdClipImage;
     QCheckBox* cbxStepMode;
-    QLabel* lblStatus;  // moves, speed, solutions and time of the current or last run
-    QCheckBox* chbFast;      // search in the fewest-choices order
-    QCheckBox* chbDistinct;  // with it: one covering of each set of turned or mirrored copies
+    QLabel* lblStatus;      // moves, speed, solutions and time of the current or last run
+    QCheckBox* chbFast;     // search in the fewest-choices order
+    QCheckBox* chbDistinct; // with it: one covering of each set of turned or mirrored copies
     // The pictures' context menus: copy or save the picture. Ctrl+C and Ctrl+S are the
     // right-hand picture's, anywhere in the window.
     QAction* actCopyPicture;
@@ -143,9 +143,9 @@ private:
     tessal::Veld veld_;
     tessal::Solver solver_;
     std::unique_ptr<tessal::FewestSearch> fewest_;
-    bool fewestRun_ = false;  // the current or last run is a "Fast search"
+    bool fewestRun_ = false; // the current or last run is a "Fast search"
     tessal::ui::BoardViewLayout layout_;
     bool ParityOk_ = false;
     bool running_ = false;
-    bool closePending_ = false;  // the window was closed during a run; close once it has ended
+    bool closePending_ = false; // the window was closed during a run; close once it has ended
 };

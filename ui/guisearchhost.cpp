@@ -21,11 +21,21 @@ QString StatusText(std::int64_t moves, double seconds, std::int64_t solutions) {
 
 GuiSearchHost::GuiSearchHost(TfrmTessal& main, SolutionLog* log) : main_(main), log_(log) {}
 
-void GuiSearchHost::runBegins(Solver&) { begin(); }
-void GuiSearchHost::runBegins(FewestSearch&) { begin(); }
-void GuiSearchHost::reportSolution(FewestSearch& search) { ReportSolution(CountsOf(search)); }
-void GuiSearchHost::refresh(FewestSearch& search) { refreshWith(CountsOf(search)); }
-void GuiSearchHost::runEnds(FewestSearch& search, bool stopped) { end(CountsOf(search), stopped); }
+void GuiSearchHost::runBegins(Solver&) {
+    begin();
+}
+void GuiSearchHost::runBegins(FewestSearch&) {
+    begin();
+}
+void GuiSearchHost::reportSolution(FewestSearch& search) {
+    ReportSolution(CountsOf(search));
+}
+void GuiSearchHost::refresh(FewestSearch& search) {
+    refreshWith(CountsOf(search));
+}
+void GuiSearchHost::runEnds(FewestSearch& search, bool stopped) {
+    end(CountsOf(search), stopped);
+}
 
 void GuiSearchHost::begin() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -41,7 +51,9 @@ void GuiSearchHost::redrawMainWindow() {
     main_.repaint();
 }
 
-void GuiSearchHost::reportSolution(Solver& solver) { ReportSolution(CountsOf(solver)); }
+void GuiSearchHost::reportSolution(Solver& solver) {
+    ReportSolution(CountsOf(solver));
+}
 
 void GuiSearchHost::ReportSolution(const Counts& counts) {
     const std::string label = SolutionLabel(counts.solutions);
@@ -76,7 +88,9 @@ void GuiSearchHost::refreshWith(const Counts& counts) {
     QCoreApplication::processEvents();
 }
 
-void GuiSearchHost::runEnds(Solver& solver, bool stopped) { end(CountsOf(solver), stopped); }
+void GuiSearchHost::runEnds(Solver& solver, bool stopped) {
+    end(CountsOf(solver), stopped);
+}
 
 void GuiSearchHost::end(const Counts& counts, bool stopped) {
     QApplication::restoreOverrideCursor();
@@ -102,8 +116,10 @@ void GuiSearchHost::end(const Counts& counts, bool stopped) {
 
 void GuiSearchHost::showStatus(const Counts& counts) {
     QString text = StatusText(counts.moves, counts.seconds, counts.solutions);
-    if (counts.share >= 0) text += QStringLiteral("   ") + QString::fromStdString(ShareText(counts.share, counts.seconds));
+    if (counts.share >= 0)
+        text +=
+            QStringLiteral("   ") + QString::fromStdString(ShareText(counts.share, counts.seconds));
     main_.showStatus(text);
 }
 
-}  // namespace tessal::ui
+} // namespace tessal::ui

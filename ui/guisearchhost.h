@@ -46,10 +46,9 @@ private:
         std::int64_t moves;
         double seconds;
         std::int64_t solutions;
-        double share = -1;  // of the whole search done; -1: not known
+        double share = -1; // of the whole search done; -1: not known
     };
-    template <class Engine>
-    static Counts CountsOf(const Engine& engine) {
+    template <class Engine> static Counts CountsOf(const Engine& engine) {
         return {engine.moveCount(), engine.elapsedSeconds(), engine.solutionCount()};
     }
     void begin();
@@ -64,4 +63,4 @@ private:
     std::optional<LogError> failure_;
 };
 
-}  // namespace tessal::ui
+} // namespace tessal::ui

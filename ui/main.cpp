@@ -28,11 +28,13 @@ int main(int argc, char** argv) {
     frmTessal.setEditor(&frmEdit);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Solves tiling puzzles with the 35 hexominoes."));
+    parser.setApplicationDescription(
+        QStringLiteral("Solves tiling puzzles with the 35 hexominoes."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("board"),
-                                 QStringLiteral("A board file to start with: '.' a square, '#' or a space a wall, "
-                                                "as tessal-cli --board reads it."));
+    parser.addPositionalArgument(
+        QStringLiteral("board"),
+        QStringLiteral("A board file to start with: '.' a square, '#' or a space a wall, "
+                       "as tessal-cli --board reads it."));
     parser.process(application);
     if (parser.positionalArguments().size() > 1) {
         std::fputs("tessal: give at most one board file\n", stderr);

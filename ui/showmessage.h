@@ -9,4 +9,4 @@ namespace tessal::ui {
 // A plain box with one line of text and an OK button; returns when it is closed.
 void ShowMessage(QWidget* parent, const QString& text);
 
-}  // namespace tessal::ui
+} // namespace tessal::ui

@@ -562,9 +562,11 @@ TEST_F(CliOutputTest, BuiltInPuzzles) {
 TEST_F(CliTest, EstimateOfASmallSearch) {
     const Lines rows = {"......", "......", "......", "......", "......"};
     std::string text;
-    for (const std::string& row : rows) text += row + "\n";
+    for (const std::string& row : rows)
+        text += row + "\n";
     const testing::ReferenceResult ref = Reference(rows, 0, 0);
-    const CliRun run = RunCli({"--board", boardFile(text), "--estimate", "--probes", "4000", "--seed", "5"});
+    const CliRun run =
+        RunCli({"--board", boardFile(text), "--estimate", "--probes", "4000", "--seed", "5"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const Lines lines = SplitLines(run.out, "\n");
@@ -573,7 +575,8 @@ TEST_F(CliTest, EstimateOfASmallSearch) {
     const std::int64_t exact[] = {ref.moves, static_cast<std::int64_t>(ref.solutions.size())};
     for (int i = 0; i < 2; ++i) {
         std::smatch m;
-        ASSERT_TRUE(std::regex_match(lines[static_cast<std::size_t>(i) + 1], m, rangeLine)) << lines[1 + i];
+        ASSERT_TRUE(std::regex_match(lines[static_cast<std::size_t>(i) + 1], m, rangeLine))
+            << lines[1 + i];
         // Two figures are printed; the range may miss the truth one time in twenty, but
         // with this seed and so many probes it is a factor of two at most from it.
         const double value = std::stod(m[2]), low = std::stod(m[3]), high = std::stod(m[4]);
@@ -582,10 +585,14 @@ TEST_F(CliTest, EstimateOfASmallSearch) {
         EXPECT_GT(value, 0.5 * static_cast<double>(exact[i]));
         EXPECT_LT(value, 2.0 * static_cast<double>(exact[i]));
     }
-    EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(estimated time: \S+ (s|min|hours|days|years) at \S+ M moves/s on this machine)")))
+    EXPECT_TRUE(std::regex_match(
+        lines[3],
+        std::regex(
+            R"(estimated time: \S+ (s|min|hours|days|years) at \S+ M moves/s on this machine)")))
         << lines[3];
     // The same seed, the same estimate.
-    const CliRun again = RunCli({"--board", boardFile(text), "--estimate", "--probes", "4000", "--seed", "5"});
+    const CliRun again =
+        RunCli({"--board", boardFile(text), "--estimate", "--probes", "4000", "--seed", "5"});
     EXPECT_EQ(SplitLines(again.out, "\n")[1], lines[1]);
 }
 
@@ -715,7 +722,7 @@ TEST_F(LogAndCheckpointTest, ResumedAfterAFailedWriteLosesNoCovering) {
 
     struct Room {
         const char* what;
-        rlim_t bytes;  // beyond what the log holds
+        rlim_t bytes; // beyond what the log holds
     };
     for (const Room& room : {Room{"a few more coverings", 500}, Room{"none", 0}}) {
         SCOPED_TRACE(room.what);
@@ -728,15 +735,19 @@ TEST_F(LogAndCheckpointTest, ResumedAfterAFailedWriteLosesNoCovering) {
         const std::string logged = ReadFile(log);
         ASSERT_EQ(logged.size(), limit);
         const std::size_t complete =
-            static_cast<std::size_t>(std::count(logged.begin(), logged.end(), '\n')) / LinesPerEntry;
-        EXPECT_NE(failed.out.find("\nsolutions: " + std::to_string(complete) + "\n"), std::string::npos)
+            static_cast<std::size_t>(std::count(logged.begin(), logged.end(), '\n')) /
+            LinesPerEntry;
+        EXPECT_NE(failed.out.find("\nsolutions: " + std::to_string(complete) + "\n"),
+                  std::string::npos)
             << "the summary counts what the log holds: " << failed.out;
         EXPECT_NE(failed.err.find("holds the first " + std::to_string(complete) + " solutions"),
                   std::string::npos)
             << failed.err;
-        EXPECT_EQ(failed.out.find("Solution " + std::to_string(complete + 1) + ":"), std::string::npos)
+        EXPECT_EQ(failed.out.find("Solution " + std::to_string(complete + 1) + ":"),
+                  std::string::npos)
             << "a covering the log does not hold was shown";
-        EXPECT_EQ(ReadFile(checkpoint), savedCheckpoint) << "a checkpoint written after the failure";
+        EXPECT_EQ(ReadFile(checkpoint), savedCheckpoint)
+            << "a checkpoint written after the failure";
 
         const CliRun resumed = RunCli({"--resume", checkpoint, "--quiet"});
         EXPECT_EQ(resumed.exitCode, 0) << resumed.err;

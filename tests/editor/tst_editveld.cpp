@@ -9,19 +9,19 @@
 #include <QMessageBox>
 #include <QPoint>
 #include <QPushButton>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
 #include <set>
 #include <utility>
 
+#include "modalanswerer.h"
 #include "model/puzzels.h"
 #include "model/veld.h"
-#include "ui/editveld.h"
-#include "modalanswerer.h"
 #include "testsettings.h"
+#include "ui/editveld.h"
 
 using tessal::Veld;
 
@@ -212,7 +212,8 @@ Drawing centred(const Veld& veld) {
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write a test file");
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write a test file");
 }
 
 } // namespace
@@ -302,7 +303,8 @@ void TestEditVeld::otherThan210SquaresAsks() {
         QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
         QCOMPARE(int(no.seen.size()), 1);
         QCOMPARE(no.seen.back().text, Question);
-        QCOMPARE(no.seen.back().buttons, QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
+        QCOMPARE(no.seen.back().buttons,
+                 QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
     }
     QVERIFY(dlg.isVisible());
     QVERIFY(drawingOf(dlg) == drawing);
@@ -577,8 +579,9 @@ void TestEditVeld::openAndSaveLeaveTheDesignedControls() {
     QCOMPARE(dlg.cmdOpen->text(), QStringLiteral("Open\u2026"));
     QCOMPARE(dlg.cmdSave->text(), QStringLiteral("Save\u2026"));
     for (QWidget* added : {static_cast<QWidget*>(dlg.cmdOpen), static_cast<QWidget*>(dlg.cmdSave)})
-        for (QWidget* designed : {static_cast<QWidget*>(dlg.cmdOK), static_cast<QWidget*>(dlg.cmdCancel),
-                                  static_cast<QWidget*>(dlg.DrgEditVeld), static_cast<QWidget*>(dlg.lblCount)})
+        for (QWidget* designed :
+             {static_cast<QWidget*>(dlg.cmdOK), static_cast<QWidget*>(dlg.cmdCancel),
+              static_cast<QWidget*>(dlg.DrgEditVeld), static_cast<QWidget*>(dlg.lblCount)})
             QVERIFY(!added->geometry().intersects(designed->geometry()));
     QVERIFY(!dlg.cmdOpen->geometry().intersects(dlg.cmdSave->geometry()));
     // The designed tab order first, the new buttons after it.
@@ -605,7 +608,8 @@ void TestEditVeld::openedBoardIsDrawnAndConfirmed() {
     expected.VeldHeight = 4;
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 7; ++c)
-            if (!((r == 0 || r == 3) && (c == 0 || c == 6))) expected.cells[static_cast<std::size_t>(rawIndex(r, c))] = 0;
+            if (!((r == 0 || r == 3) && (c == 0 || c == 6)))
+                expected.cells[static_cast<std::size_t>(rawIndex(r, c))] = 0;
 
     Veld veld = loadEntry(2);
     TfrmEdit dlg(veld);
@@ -629,9 +633,12 @@ void TestEditVeld::openedBoardIsDrawnAndConfirmed() {
 void TestEditVeld::openRefusesWhatIsNotABoard_data() {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QString>("message");
-    QTest::newRow("a letter on line 3") << QByteArray("...\n...\n.o.\n") << "line 3, column 2: unexpected 'o'";
-    QTest::newRow("a row too wide") << QByteArray(30, '.') + "\n" << "line 1, column 30: row is 30 columns wide";
-    QTest::newRow("too many rows") << QByteArray(".\n").repeated(40) << "line 33: board has 40 rows";
+    QTest::newRow("a letter on line 3")
+        << QByteArray("...\n...\n.o.\n") << "line 3, column 2: unexpected 'o'";
+    QTest::newRow("a row too wide") << QByteArray(30, '.') + "\n"
+                                    << "line 1, column 30: row is 30 columns wide";
+    QTest::newRow("too many rows")
+        << QByteArray(".\n").repeated(40) << "line 33: board has 40 rows";
     QTest::newRow("a tab") << QByteArray("..\t.\n") << "line 1, column 3: unexpected byte 9";
     QTest::newRow("nothing") << QByteArray() << "the board is empty";
 }
@@ -654,7 +661,8 @@ void TestEditVeld::openRefusesWhatIsNotABoard() {
     QTest::mouseClick(dlg.cmdOpen, Qt::LeftButton);
     QCOMPARE(answerer.kinds(), QStringList({"open", "message"}));
     const QString text = answerer.seen.back().text;
-    QVERIFY2(text.startsWith(QStringLiteral("wrong.txt is not a board: ") + message), qPrintable(text));
+    QVERIFY2(text.startsWith(QStringLiteral("wrong.txt is not a board: ") + message),
+             qPrintable(text));
     QVERIFY(drawingOf(dlg) == before);
     QCOMPARE(dlg.lblCount->text(), QStringLiteral("211"));
     QVERIFY(veld == loadEntry(1));
@@ -669,11 +677,12 @@ void TestEditVeld::savedDrawingOpensAsTheSameBoard() {
     {
         TfrmEdit dlg(veld);
         QVERIFY(openDialog(dlg));
-        clickCell(dlg, 8 + 3, 6 + 5); // a square taken away
+        clickCell(dlg, 8 + 3, 6 + 5);  // a square taken away
         clickCell(dlg, 8 + 12, 6 + 9); // and one added outside
         drawing = drawingOf(dlg);
         ModalAnswerer answerer;
-        answerer.answer = ModalAnswerer::ChooseFile(dir.filePath(QStringLiteral("drawn"))); // ".txt" added
+        answerer.answer =
+            ModalAnswerer::ChooseFile(dir.filePath(QStringLiteral("drawn"))); // ".txt" added
         QTest::mouseClick(dlg.cmdSave, Qt::LeftButton);
         QCOMPARE(answerer.kinds(), QStringList({"save"}));
         QCOMPARE(answerer.hung, 0);
@@ -705,7 +714,8 @@ void TestEditVeld::nothingDrawnIsNotSaved() {
     ModalAnswerer answerer;
     QTest::mouseClick(dlg.cmdSave, Qt::LeftButton);
     QCOMPARE(answerer.kinds(), QStringList({"message"}));
-    QCOMPARE(answerer.seen.front().text, QStringLiteral("There is nothing to save: no square is drawn."));
+    QCOMPARE(answerer.seen.front().text,
+             QStringLiteral("There is nothing to save: no square is drawn."));
 }
 
 QTEST_MAIN(TestEditVeld)

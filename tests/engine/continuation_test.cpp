@@ -31,7 +31,7 @@ public:
     std::vector<Found> solutions;
     std::vector<SearchState> roots;
     std::vector<std::int64_t> rootMoves;
-    std::vector<Found> ownSolutions;  // with the move count they came at, for the merge
+    std::vector<Found> ownSolutions; // with the move count they came at, for the merge
 
     void reportSolution(Solver& solver) override {
         solutions.push_back({solver.moveCount(), PictureOf(solver.veld())});
@@ -44,7 +44,8 @@ public:
 
 std::vector<Found> ReferenceSolutions(const reference::Result& ref) {
     std::vector<Found> found;
-    for (const auto& s : ref.solutions) found.push_back({s.moveCount, s.picture});
+    for (const auto& s : ref.solutions)
+        found.push_back({s.moveCount, s.picture});
     return found;
 }
 
@@ -69,7 +70,7 @@ void ExpectContinuationExact(const Analysed& a, const reference::Result& ref, st
     head.setMoveLimit(stopAt);
     Recorder before;
     head.Solve(before);
-    if (!head.stopRequested()) return;  // exhausted before the stop point: nothing to continue
+    if (!head.stopRequested()) return; // exhausted before the stop point: nothing to continue
 
     Veld second = a.board;
     ASSERT_TRUE(LayPosition(head.state(), a.pieces, second));
@@ -110,8 +111,8 @@ TEST(Continuation, StoppedAndResumedRunsMatchOneRun) {
         reference::Options options;
         options.moveLimit = c.budget;
         const reference::Result ref = reference::ReferenceSolve(a.board, a.pieces, options);
-        for (std::int64_t stopAt : {std::int64_t{1}, std::int64_t{2}, std::int64_t{777}, c.budget / 3,
-                                    c.budget - 1})
+        for (std::int64_t stopAt :
+             {std::int64_t{1}, std::int64_t{2}, std::int64_t{777}, c.budget / 3, c.budget - 1})
             ExpectContinuationExact(a, ref, c.budget, stopAt);
     }
 }
@@ -169,7 +170,8 @@ void ExpectSplitExact(const Veld& input, int depth) {
         subtree.Resume(inside, root, 0, 0);
         EXPECT_TRUE(subtree.exhausted());
         EXPECT_EQ(subtree.state().Depth, root.Depth) << "a subtree search never lifts its root";
-        for (const Found& f : inside.solutions) merged.push_back({e.prefixMoves + subtreeMoves + f.moves, f.picture});
+        for (const Found& f : inside.solutions)
+            merged.push_back({e.prefixMoves + subtreeMoves + f.moves, f.picture});
         subtreeMoves += subtree.moveCount();
     }
     EXPECT_EQ(merged, ReferenceSolutions(ref));
@@ -178,11 +180,15 @@ void ExpectSplitExact(const Veld& input, int depth) {
 
 TEST(Continuation, SubtreesMergedInOrderMatchOneRun) {
     BoardGenerator generator(7);
-    const std::vector<Veld> boards = {Rectangle(6, 5), Rectangle(10, 3), Rectangle(6, 1), Rectangle(4, 6),
+    const std::vector<Veld> boards = {Rectangle(6, 5),
+                                      Rectangle(10, 3),
+                                      Rectangle(6, 1),
+                                      Rectangle(4, 6),
                                       FromRows({"........", "........", "...##...", "........"}),
                                       generator.pieceUnion(8, 6, 6)};
     for (const Veld& board : boards)
-        for (int depth : {1, 2, 3, 5}) ExpectSplitExact(board, depth);
+        for (int depth : {1, 2, 3, 5})
+            ExpectSplitExact(board, depth);
 }
 
 // Continued from deep in the tree with splitting on, the prefix first hands on the
@@ -215,5 +221,5 @@ TEST(Continuation, DeepPositionSplitsFromWhereItStands) {
     EXPECT_EQ(prefix.splitCut(), 2);
 }
 
-}  // namespace
-}  // namespace tessal::testing
+} // namespace
+} // namespace tessal::testing

@@ -27,7 +27,8 @@ Veld RightAndBottomEdges() {
     std::vector<std::string> rows(MaxVeldHeight, std::string(MaxVeldWidth, '#'));
     for (int r = 0; r < MaxVeldHeight; ++r)
         for (int c = 0; c < MaxVeldWidth; ++c)
-            if (c >= MaxVeldWidth - 6 || r >= MaxVeldHeight - 3) rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = '.';
+            if (c >= MaxVeldWidth - 6 || r >= MaxVeldHeight - 3)
+                rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = '.';
     return FromRows(rows);
 }
 
@@ -35,12 +36,13 @@ Veld RightAndBottomEdges() {
 // lies more than 60 cells on, beyond what the engine sees from the last anchor.
 Veld RoomsFarApart() {
     std::vector<std::string> rows(18, std::string(MaxVeldWidth, '#'));
-    rows[0].replace(0, 6, "......");    // a row of six
-    rows[4].replace(10, 3, "...");      // two rows of three
+    rows[0].replace(0, 6, "......"); // a row of six
+    rows[4].replace(10, 3, "...");   // two rows of three
     rows[5].replace(10, 3, "...");
-    rows[9].replace(20, 4, "....");     // four and two
+    rows[9].replace(20, 4, "...."); // four and two
     rows[10].replace(20, 2, "..");
-    for (int r = 14; r <= 17; ++r) rows[static_cast<std::size_t>(r)][28] = '.';  // four down, then left
+    for (int r = 14; r <= 17; ++r)
+        rows[static_cast<std::size_t>(r)][28] = '.'; // four down, then left
     rows[17].replace(26, 2, "..");
     return FromRows(rows);
 }
@@ -50,7 +52,8 @@ Veld RandomBoard(std::mt19937_64& random) {
     const int width = 4 + static_cast<int>(random() % 26);
     const int height = 2 + static_cast<int>(random() % 31);
     const int wallPercent = static_cast<int>(random() % 35);
-    std::vector<std::string> rows(static_cast<std::size_t>(height), std::string(static_cast<std::size_t>(width), '.'));
+    std::vector<std::string> rows(static_cast<std::size_t>(height),
+                                  std::string(static_cast<std::size_t>(width), '.'));
     for (std::string& row : rows)
         for (char& square : row)
             if (static_cast<int>(random() % 100) < wallPercent) square = '#';
@@ -104,8 +107,8 @@ Kind KindOf(const Placement& placement, const Placement& next) {
 
 // Stops both searches at every move limit from `first` to `last` (a refresh every
 // `interval` moves as well) and compares them; counts the kinds of the placements stopped at.
-void StopAtEveryMove(const Veld& analysed, const PieceCatalogue& pieces, std::int64_t first, std::int64_t last,
-                     std::int64_t interval, int (&seen)[3]) {
+void StopAtEveryMove(const Veld& analysed, const PieceCatalogue& pieces, std::int64_t first,
+                     std::int64_t last, std::int64_t interval, int (&seen)[3]) {
     reference::Result ref = RunReference(analysed, pieces, {interval, first});
     for (std::int64_t limit = first; limit <= last; ++limit) {
         ASSERT_TRUE(SameRun(ref, RunEngine(analysed, pieces, {interval, limit}), analysed))
@@ -161,8 +164,8 @@ TEST_P(BothVariants, RefreshIntervalsTheReferenceDoesNotTake) {
     PieceCatalogue pieces = MakeCatalogue().pieces;
     const Veld analysed = Analysed(BuiltInPuzzle(2), pieces);
     const std::int64_t budget = Budget(50'000);
-    EXPECT_TRUE(SameRun(RunReference(analysed, pieces, {997, budget}), RunEngine(analysed, pieces, {-997, budget}),
-                        analysed));
+    EXPECT_TRUE(SameRun(RunReference(analysed, pieces, {997, budget}),
+                        RunEngine(analysed, pieces, {-997, budget}), analysed));
     const EngineRun never = RunEngine(analysed, pieces, {0, budget});
     EXPECT_TRUE(never.refreshes.empty());
     EXPECT_TRUE(SameRun(RunReference(analysed, pieces, {budget + 1, budget}), never, analysed));
@@ -174,7 +177,8 @@ TEST_P(BothVariants, FarAheadRoomsFarApartAreSearchedToTheEnd) {
     const Veld analysed = Analysed(RoomsFarApart(), pieces);
     const reference::Result ref = RunReference(analysed, pieces, {1000, 0});
     EXPECT_FALSE(ref.stopped);
-    EXPECT_GT(ref.SolutionCount, 0) << "the rooms can be covered; the case shows nothing without coverings";
+    EXPECT_GT(ref.SolutionCount, 0)
+        << "the rooms can be covered; the case shows nothing without coverings";
     EXPECT_TRUE(SameRun(ref, RunEngine(analysed, pieces, {1000, 0}), analysed));
 }
 
@@ -195,7 +199,7 @@ TEST_P(BothVariants, CataloguesOddOnesAreSearchedExactlyOrRefused) {
     struct Case {
         std::string what;
         void (*change)(PieceCatalogue&);
-        bool held = true;  // false: beyond what the search's tables hold, refused
+        bool held = true; // false: beyond what the search's tables hold, refused
     };
     const Case cases[] = {
         {"as the program builds it", [](PieceCatalogue&) {}},
@@ -226,7 +230,8 @@ TEST_P(BothVariants, CataloguesOddOnesAreSearchedExactlyOrRefused) {
             c.change(pieces);
             const RunSettings settings{211, Budget(200'000)};
             if (c.held)
-                EXPECT_TRUE(SameRun(RunReference(analysed, pieces, settings), RunEngine(analysed, pieces, settings), analysed));
+                EXPECT_TRUE(SameRun(RunReference(analysed, pieces, settings),
+                                    RunEngine(analysed, pieces, settings), analysed));
             else
                 EXPECT_THROW(RunEngine(analysed, pieces, settings), std::invalid_argument);
         }
@@ -240,7 +245,8 @@ TEST_P(BothVariants, SolverServesOneRunAfterAnother) {
     Veld veld;
     Solver solver(veld, catalogue.pieces);
     solver.setRefreshInterval(211);
-    const Veld boards[] = {BuiltInPuzzle(5), Rectangle(6, 6), BuiltInPuzzle(2), RightAndBottomEdges()};
+    const Veld boards[] = {BuiltInPuzzle(5), Rectangle(6, 6), BuiltInPuzzle(2),
+                           RightAndBottomEdges()};
     for (const Veld& board : boards) {
         veld = Analysed(board, catalogue.pieces);
         const Veld start = veld;
@@ -280,5 +286,5 @@ INSTANTIATE_TEST_SUITE_P(Search, BothVariants,
                              return info.param == SearchVariant::Widest ? "Widest" : "Baseline";
                          });
 
-}  // namespace
-}  // namespace tessal::fastengine
+} // namespace
+} // namespace tessal::fastengine

@@ -154,8 +154,8 @@ TEST_F(FewestCli, PicturesOfEveryCoveringReported) {
 // before it, and the resumed run writes it, picture and log, as the uninterrupted run would.
 TEST_F(FewestCli, APictureThatCannotBeWrittenIsWrittenOnResume) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
-    const std::vector<std::string> run = {"--order", "fewest", "--board", path("board.txt"),
-                                          "--max-solutions", "6", "--quiet"};
+    const std::vector<std::string> run = {"--order",         "fewest", "--board", path("board.txt"),
+                                          "--max-solutions", "6",      "--quiet"};
     auto with = [&run](std::vector<std::string> more) {
         more.insert(more.begin(), run.begin(), run.end());
         return more;
@@ -173,12 +173,14 @@ TEST_F(FewestCli, APictureThatCannotBeWrittenIsWrittenOnResume) {
     EXPECT_NE(broken.out.find("\nsolutions: 3\n"), std::string::npos) << broken.out;
 
     fs::remove(path("png/solution-000004.png"));
-    const auto resumed = RunToEnd({"--resume", path("run.checkpoint"), "--quiet", "--png", path("png")});
+    const auto resumed =
+        RunToEnd({"--resume", path("run.checkpoint"), "--quiet", "--png", path("png")});
     ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
     EXPECT_EQ(resumed.out, whole.out);
     EXPECT_EQ(MaskSeconds(ReadFile(path("part.log"))), MaskSeconds(ReadFile(path("whole.log"))));
     for (int k = 1; k <= 6; ++k)
-        EXPECT_TRUE(fs::is_regular_file(path("png/solution-00000" + std::to_string(k) + ".png"))) << k;
+        EXPECT_TRUE(fs::is_regular_file(path("png/solution-00000" + std::to_string(k) + ".png")))
+            << k;
 }
 
 TEST_F(FewestCli, InterruptedAndResumedEndsAsUninterrupted) {

@@ -143,7 +143,7 @@ const std::vector<BoardCase>& Boards() {
         {"3 by 4", {"...", "...", "...", "..."}, 4},
         {"6 by 3", {"......", "......", "......"}, 4},
         {"4 by 6", {"....", "....", "....", "....", "....", "...."}, 4},
-#ifndef TESSAL_SLOW_BUILD  // its plain enumeration takes about a minute in an instrumented build
+#ifndef TESSAL_SLOW_BUILD // its plain enumeration takes about a minute in an instrumented build
         {"6 by 5", {"......", "......", "......", "......", "......"}, 4},
 #endif
         {"L of 18", {"...", "...", "......", "......"}, 1},
@@ -237,7 +237,7 @@ TEST(FewestBoards, SomeBoardsHaveCoveringsThatAreTheirOwnImages) {
     int selfSymmetric = 0;
     for (const BoardCase& c : Boards()) {
         const Veld board = reference::FromRows(c.rows);
-        if (board.playableCount() > 24) continue;  // the small ones suffice, and cost little
+        if (board.playableCount() > 24) continue; // the small ones suffice, and cost little
         const auto symmetries = brute::Symmetries(brute::Board(board));
         for (const Covering& covering : Expected(board)) {
             int fixed = 0;
@@ -456,7 +456,8 @@ TEST(FewestResume, ARefusedCoveringIsFoundAgainWhenContinued) {
         ASSERT_GT(whole.size(), 3u);
         const int last = static_cast<int>(whole.size());
         for (int refused : {1, 2, last / 2, last}) {
-            SCOPED_TRACE("distinct " + std::to_string(distinct) + ", covering " + std::to_string(refused));
+            SCOPED_TRACE("distinct " + std::to_string(distinct) + ", covering " +
+                         std::to_string(refused));
             RecordingHost host(b);
             host.refuseAt = refused;
             FewestState state;
@@ -475,7 +476,8 @@ TEST(FewestResume, ARefusedCoveringIsFoundAgainWhenContinued) {
                     ASSERT_FALSE(search.exhausted());
                     ASSERT_EQ(host.found.size(), static_cast<std::size_t>(refused - 1));
                     EXPECT_EQ(search.solutionCount(), refused - 1);
-                    EXPECT_EQ(search.moveCount(), whole[static_cast<std::size_t>(refused - 1)].moves - 1);
+                    EXPECT_EQ(search.moveCount(),
+                              whole[static_cast<std::size_t>(refused - 1)].moves - 1);
                 } else {
                     EXPECT_TRUE(search.exhausted());
                 }

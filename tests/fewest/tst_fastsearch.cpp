@@ -95,7 +95,8 @@ void TestFastSearch::boxesOffByDefault() {
     QList<QWidget*> order;
     order << w.cmdClipImage << w.cbxStepMode << w.chbFast << w.chbDistinct << w.cmbPuzzels;
     QList<QWidget*> visited;
-    for (QWidget* next = w.cmdClipImage->nextInFocusChain(); visited.size() < 4; next = next->nextInFocusChain())
+    for (QWidget* next = w.cmdClipImage->nextInFocusChain(); visited.size() < 4;
+         next = next->nextInFocusChain())
         if (order.contains(next)) visited << next;
     QCOMPARE(visited, order.mid(1));
 }

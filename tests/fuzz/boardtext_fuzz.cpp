@@ -36,7 +36,7 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -52,18 +52,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto error = tessal::ParseBoardText(text, veld)) {
         Require(!error->message.empty(), "a refused board says why");
         Require(error->line >= 0 && error->column >= 0, "an error's place is not negative");
-        Require(SameBoard(veld, before), "a refused board leaves the grid as it was", error->message);
+        Require(SameBoard(veld, before), "a refused board leaves the grid as it was",
+                error->message);
         return 0;
     }
 
-    Require(veld.VeldHeight >= 1 && veld.VeldHeight <= tessal::MaxVeldHeight, "the height is in range");
+    Require(veld.VeldHeight >= 1 && veld.VeldHeight <= tessal::MaxVeldHeight,
+            "the height is in range");
     Require(veld.VeldWidth >= 1 && veld.VeldWidth <= tessal::MaxVeldWidth, "the width is in range");
     const std::vector<std::string> lines = Lines(text);
     for (int r = 0; r < tessal::MaxVeldHeight; ++r)
         for (int c = 0; c < tessal::MaxVeldWidth; ++c) {
             const auto row = static_cast<std::size_t>(r);
             const auto column = static_cast<std::size_t>(c);
-            const bool square = row < lines.size() && column < lines[row].size() && lines[row][column] == '.';
+            const bool square =
+                row < lines.size() && column < lines[row].size() && lines[row][column] == '.';
             const bool inside = r < veld.VeldHeight && c < veld.VeldWidth;
             Require(veld.cell(tessal::CellIndex(r, c)) == (square ? tessal::Empty : tessal::Wall),
                     "every square the text draws is empty and everything else a wall",

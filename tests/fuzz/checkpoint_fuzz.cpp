@@ -28,7 +28,8 @@ void ReadAndCheck(const std::string& text) {
     tessal::Checkpoint again;
     const auto error = tessal::ParseCheckpoint(saved, again);
     Require(!error, "a written checkpoint reads again", error ? *error + "\n" + saved : saved);
-    Require(tessal::SerializeCheckpoint(again) == saved, "a written checkpoint reads back unchanged", saved);
+    Require(tessal::SerializeCheckpoint(again) == saved,
+            "a written checkpoint reads back unchanged", saved);
 
     // What a resume does next: analyse the board and lay the saved positions on it.
     tessal::Catalogue catalogue = tessal::MakeCatalogue();
@@ -38,7 +39,7 @@ void ReadAndCheck(const std::string& text) {
     Require(!mismatch || !mismatch->empty(), "a position that does not fit says why");
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string body(reinterpret_cast<const char*>(data), size);

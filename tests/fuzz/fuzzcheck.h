@@ -15,4 +15,4 @@ inline void Require(bool holds, const char* property, const std::string& detail 
     std::abort();
 }
 
-}  // namespace tessal::fuzz
+} // namespace tessal::fuzz

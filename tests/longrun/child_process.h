@@ -37,13 +37,15 @@ public:
         std::vector<std::string> store{TESSAL_CLI};
         store.insert(store.end(), args.begin(), args.end());
         std::vector<char*> argv;
-        for (std::string& a : store) argv.push_back(a.data());
+        for (std::string& a : store)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
             dup2(outPipe[1], STDOUT_FILENO);
             dup2(errPipe[1], STDERR_FILENO);
-            for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
+            for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+                close(fd);
             const int devNull = open("/dev/null", O_RDONLY);
             if (devNull >= 0) dup2(devNull, STDIN_FILENO);
             execv(argv[0], argv.data());
@@ -72,11 +74,13 @@ public:
 
     // Reads output until `done` holds for what stdout has shown so far, both pipes close or
     // the time is up. Returns whether `done` held.
-    bool readUntil(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds timeout) {
+    bool readUntil(const std::function<bool(const std::string&)>& done,
+                   std::chrono::milliseconds timeout) {
         const auto deadline = Clock::now() + timeout;
         for (;;) {
             if (done && done(out_)) return true;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0 || (fds_[0] < 0 && fds_[1] < 0)) return false;
             pump(static_cast<int>(left.count()));
         }
@@ -139,4 +143,4 @@ inline Finished RunToEnd(const std::vector<std::string>& args) {
     return f;
 }
 
-}  // namespace tessal::testing
+} // namespace tessal::testing

@@ -45,7 +45,7 @@ using namespace std::chrono_literals;
 #ifdef NDEBUG
 constexpr bool FastBuild = true;
 #else
-constexpr bool FastBuild = false;  // unoptimised, often under the sanitizers
+constexpr bool FastBuild = false; // unoptimised, often under the sanitizers
 #endif
 
 std::string ReadFile(const fs::path& path) {
@@ -78,17 +78,18 @@ const std::regex& TimingLine() {
 std::string MaskSeconds(const std::string& text) {
     static const std::regex seconds(R"(^ *[0-9.]+ sec,)");
     std::string masked;
-    for (const std::string& line : SplitLines(text)) masked += std::regex_replace(line, seconds, "<seconds> sec,");
+    for (const std::string& line : SplitLines(text))
+        masked += std::regex_replace(line, seconds, "<seconds> sec,");
     return masked;
 }
 
 // Standard output cut into its parts.
 struct Printed {
-    std::string head;                 // analysis lines
-    std::vector<std::string> blocks;  // one per solution, seconds masked
-    std::vector<std::int64_t> moves;  // the move count of each
-    std::string summary;              // from "Ready" or "Stopped" to the end
-    std::string status;               // "Ready", "Stopped" or "" when missing
+    std::string head;                // analysis lines
+    std::vector<std::string> blocks; // one per solution, seconds masked
+    std::vector<std::int64_t> moves; // the move count of each
+    std::string summary;             // from "Ready" or "Stopped" to the end
+    std::string status;              // "Ready", "Stopped" or "" when missing
     std::int64_t moveCount = -1;
     std::string boardRows;
 };
@@ -97,7 +98,9 @@ Printed Parse(const std::string& out) {
     Printed p;
     const std::vector<std::string> lines = SplitLines(out);
     std::size_t i = 0;
-    for (; i < lines.size() && lines[i].rfind("Solution ", 0) != 0 && lines[i] != "Ready\n" && lines[i] != "Stopped\n"; ++i)
+    for (; i < lines.size() && lines[i].rfind("Solution ", 0) != 0 && lines[i] != "Ready\n" &&
+           lines[i] != "Stopped\n";
+         ++i)
         p.head += lines[i];
     while (i < lines.size() && lines[i].rfind("Solution ", 0) == 0) {
         std::string block;
@@ -107,14 +110,17 @@ Printed Parse(const std::string& out) {
             if (std::regex_match(lines[i], m, TimingLine())) break;
         }
         if (i < lines.size()) p.moves.push_back(std::stoll(m[1].str()));
-        if (++i < lines.size()) block += lines[i++];  // the empty line
+        if (++i < lines.size()) block += lines[i++]; // the empty line
         p.blocks.push_back(MaskSeconds(block));
     }
     if (i < lines.size()) {
         p.status = lines[i].substr(0, lines[i].size() - 1);
-        for (std::size_t k = i; k < lines.size(); ++k) p.summary += lines[k];
-        if (i + 1 < lines.size() && lines[i + 1].rfind("moves: ", 0) == 0) p.moveCount = std::stoll(lines[i + 1].substr(7));
-        for (std::size_t k = i + 3; k < lines.size(); ++k) p.boardRows += lines[k];
+        for (std::size_t k = i; k < lines.size(); ++k)
+            p.summary += lines[k];
+        if (i + 1 < lines.size() && lines[i + 1].rfind("moves: ", 0) == 0)
+            p.moveCount = std::stoll(lines[i + 1].substr(7));
+        for (std::size_t k = i + 3; k < lines.size(); ++k)
+            p.boardRows += lines[k];
     }
     return p;
 }
@@ -128,15 +134,18 @@ std::string ToCrlf(const std::string& text) {
     return out;
 }
 
-std::string Join(const std::vector<std::string>& parts, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+std::string Join(const std::vector<std::string>& parts, std::size_t from = 0,
+                 std::size_t to = SIZE_MAX) {
     std::string text;
-    for (std::size_t i = from; i < std::min(to, parts.size()); ++i) text += parts[i];
+    for (std::size_t i = from; i < std::min(to, parts.size()); ++i)
+        text += parts[i];
     return text;
 }
 
 std::string Rectangle(int width, int height) {
     std::string text;
-    for (int r = 0; r < height; ++r) text += std::string(static_cast<std::size_t>(width), '.') + "\n";
+    for (int r = 0; r < height; ++r)
+        text += std::string(static_cast<std::size_t>(width), '.') + "\n";
     return text;
 }
 
@@ -145,7 +154,8 @@ std::vector<std::string> GeneratedBoards(int count) {
     std::mt19937 random(20240611);
     std::vector<std::string> boards;
     while (static_cast<int>(boards.size()) < count) {
-        const int width = 4 + static_cast<int>(random() % 4), height = 3 + static_cast<int>(random() % 3);
+        const int width = 4 + static_cast<int>(random() % 4),
+                  height = 3 + static_cast<int>(random() % 3);
         std::string text;
         int squares = 0;
         for (int r = 0; r < height; ++r) {
@@ -189,8 +199,10 @@ struct Limits {
 };
 
 Args WithLimits(Args args, const Limits& limits) {
-    if (limits.maxSolutions > 0) args.insert(args.end(), {"--max-solutions", std::to_string(limits.maxSolutions)});
-    if (limits.maxMoves > 0) args.insert(args.end(), {"--max-moves", std::to_string(limits.maxMoves)});
+    if (limits.maxSolutions > 0)
+        args.insert(args.end(), {"--max-solutions", std::to_string(limits.maxSolutions)});
+    if (limits.maxMoves > 0)
+        args.insert(args.end(), {"--max-moves", std::to_string(limits.maxMoves)});
     return args;
 }
 
@@ -209,14 +221,17 @@ protected:
         const Finished base = RunToEnd(one);
         EXPECT_EQ(base.exitCode, 0) << base.err;
         EXPECT_EQ(base.err, "");
-        const std::string baseOut = MaskSeconds(base.out), baseLog = MaskSeconds(ReadFile(path("one.log")));
+        const std::string baseOut = MaskSeconds(base.out),
+                          baseLog = MaskSeconds(ReadFile(path("one.log")));
         int combination = 0;
         for (int jobs : {2, 3})
             for (int depth = 0; depth <= 4; ++depth) {
                 if (!allSplits && depth > 0 && combination++ % 3 != 0) continue;
-                SCOPED_TRACE(::testing::Message() << "--jobs " << jobs << " --split-depth " << depth);
+                SCOPED_TRACE(::testing::Message()
+                             << "--jobs " << jobs << " --split-depth " << depth);
                 Args many = args;
-                many.insert(many.end(), {"--jobs", std::to_string(jobs), "--log", path("many.log")});
+                many.insert(many.end(),
+                            {"--jobs", std::to_string(jobs), "--log", path("many.log")});
                 if (depth > 0) many.insert(many.end(), {"--split-depth", std::to_string(depth)});
                 const Finished run = RunToEnd(many);
                 EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -229,7 +244,8 @@ protected:
 
     // Every kind of limit, placed from what the unlimited run shows.
     void checkBoard(const Args& boardArgs, std::int64_t budget) {
-        const Finished full = expectSame(WithLimits(boardArgs, {"budget", 0, budget}), {"no limit"});
+        const Finished full =
+            expectSame(WithLimits(boardArgs, {"budget", 0, budget}), {"no limit"});
         const Printed p = Parse(full.out);
         ASSERT_FALSE(p.status.empty()) << full.out;
         const std::int64_t moves = p.moveCount;
@@ -250,12 +266,15 @@ protected:
             limits.push_back({"on a solution's move", 0, p.moves[k]});
             limits.push_back({"just after a solution's move", 0, p.moves[k] + 1});
             limits.push_back({"on the first solution's move", 0, p.moves[0]});
-            limits.push_back({"both, the solutions first", static_cast<std::int64_t>(k) + 1, p.moves[k] + 1});
-            limits.push_back({"both, the moves first", static_cast<std::int64_t>(k) + 1, p.moves[k]});
+            limits.push_back(
+                {"both, the solutions first", static_cast<std::int64_t>(k) + 1, p.moves[k] + 1});
+            limits.push_back(
+                {"both, the moves first", static_cast<std::int64_t>(k) + 1, p.moves[k]});
         }
         for (Limits& l : limits)
             if (budget > 0 && (l.maxMoves == 0 || l.maxMoves > budget)) l.maxMoves = budget;
-        for (std::size_t i = 0; i < limits.size(); ++i) expectSame(boardArgs, limits[i], false);
+        for (std::size_t i = 0; i < limits.size(); ++i)
+            expectSame(boardArgs, limits[i], false);
     }
 };
 
@@ -290,19 +309,21 @@ TEST_F(SameOnAnyThreads, BuiltInPuzzlesWithLimitsAnywhere) {
     for (int puzzle = 1; puzzle <= 5; ++puzzle) {
         SCOPED_TRACE(::testing::Message() << "--puzzle " << puzzle);
         const Args boardArgs = {"--puzzle", std::to_string(puzzle)};
-        for (const Limits& limits : {Limits{"the first placement", 0, 1}, Limits{"in the first levels", 0, 6},
-                                     Limits{"deep in the tree", 0, deep}})
+        for (const Limits& limits :
+             {Limits{"the first placement", 0, 1}, Limits{"in the first levels", 0, 6},
+              Limits{"deep in the tree", 0, deep}})
             expectSame(boardArgs, limits, false);
     }
     // Puzzle 4 has coverings early: at about 0.8 and 2 million moves.
     const Args puzzle4 = {"--puzzle", "4"};
-    const Finished budget =
-        RunToEnd(WithLimits({"--puzzle", "4", "--jobs", "1"}, {"budget", 0, FastBuild ? 2'100'000 : 900'000}));
+    const Finished budget = RunToEnd(WithLimits({"--puzzle", "4", "--jobs", "1"},
+                                                {"budget", 0, FastBuild ? 2'100'000 : 900'000}));
     const Printed p = Parse(budget.out);
     ASSERT_GE(p.moves.size(), 2u) << budget.out;
-    for (const Limits& limits : {Limits{"the first covering", 1, 0}, Limits{"the second covering", 2, 0},
-                                 Limits{"on a covering's move", 0, p.moves[1]},
-                                 Limits{"just after a covering's move", 0, p.moves[0] + 1}})
+    for (const Limits& limits :
+         {Limits{"the first covering", 1, 0}, Limits{"the second covering", 2, 0},
+          Limits{"on a covering's move", 0, p.moves[1]},
+          Limits{"just after a covering's move", 0, p.moves[0] + 1}})
         expectSame(puzzle4, limits, false);
 }
 
@@ -350,24 +371,30 @@ TEST_F(SameOnAnyThreads, SearchesKeptCloseToTheFirstUnit) {
 // one thread as on two or three, with the work divided wherever the refreshes fall.
 TEST_F(SameOnAnyThreads, RandomBoardsUnderRandomLimits) {
     std::mt19937 random(20261215);
-    auto below = [&random](std::int64_t n) { return static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(n)); };
+    auto below = [&random](std::int64_t n) {
+        return static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(n));
+    };
     for (int trial = 0; trial < (FastBuild ? 60 : 15); ++trial) {
         const int width = 4 + static_cast<int>(below(5)), height = 3 + static_cast<int>(below(4));
         std::string text;
         for (int r = 0; r < height; ++r) {
-            for (int c = 0; c < width; ++c) text += below(7) == 0 ? '#' : '.';
+            for (int c = 0; c < width; ++c)
+                text += below(7) == 0 ? '#' : '.';
             text += '\n';
         }
         SCOPED_TRACE(text);
         const Args boardArgs = {"--board", board(text)};
-        const Finished whole = RunToEnd(WithLimits(boardArgs, {"budget", 0, FastBuild ? 400'000 : 100'000}));
-        if (whole.exitCode != 0) continue;  // a board the analysis refuses
+        const Finished whole =
+            RunToEnd(WithLimits(boardArgs, {"budget", 0, FastBuild ? 400'000 : 100'000}));
+        if (whole.exitCode != 0) continue; // a board the analysis refuses
         const Printed p = Parse(whole.out);
         ASSERT_FALSE(p.status.empty()) << whole.out;
-        if (p.moveCount == 0) continue;  // nothing fits anywhere
+        if (p.moveCount == 0) continue; // nothing fits anywhere
         Limits limits{"random", 0, 1 + below(p.moveCount)};
-        if (!p.moves.empty() && below(2) == 0) limits.maxSolutions = 1 + below(static_cast<std::int64_t>(p.moves.size()));
-        SCOPED_TRACE(::testing::Message() << "--max-moves " << limits.maxMoves << " --max-solutions " << limits.maxSolutions);
+        if (!p.moves.empty() && below(2) == 0)
+            limits.maxSolutions = 1 + below(static_cast<std::int64_t>(p.moves.size()));
+        SCOPED_TRACE(::testing::Message() << "--max-moves " << limits.maxMoves
+                                          << " --max-solutions " << limits.maxSolutions);
         Args one = WithLimits(boardArgs, limits);
         one.insert(one.end(), {"--jobs", "1", "--log", path("one.log")});
         const Finished base = RunToEnd(one);
@@ -378,10 +405,11 @@ TEST_F(SameOnAnyThreads, RandomBoardsUnderRandomLimits) {
         const Finished run = RunToEnd(many);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(MaskSeconds(run.out), MaskSeconds(base.out));
-        EXPECT_TRUE(MaskSeconds(ReadFile(path("many.log"))) == MaskSeconds(ReadFile(path("one.log")))) << "the logs differ";
+        EXPECT_TRUE(MaskSeconds(ReadFile(path("many.log"))) ==
+                    MaskSeconds(ReadFile(path("one.log"))))
+            << "the logs differ";
     }
 }
-
 
 // ---- Interrupted and resumed --------------------------------------------------------------
 
@@ -389,7 +417,7 @@ TEST_F(SameOnAnyThreads, RandomBoardsUnderRandomLimits) {
 struct Uninterrupted {
     Args boardArgs;
     Printed printed;
-    std::string log;  // seconds masked
+    std::string log; // seconds masked
     double seconds = 0;
 };
 
@@ -422,20 +450,32 @@ struct Trigger {
 
 struct Leg {
     int jobs = 1;
-    std::optional<Trigger> trigger;  // none: the leg runs to the end
+    std::optional<Trigger> trigger; // none: the leg runs to the end
     int signal = SIGINT;
 };
 
-Trigger After(double fraction) { return {fraction, 0, false, false}; }
-Trigger AfterSolution(int n) { return {-1, n, false, false}; }
-Trigger AtStart() { return {-1, 0, true, false}; }
-Trigger WhileBlocked(double fraction) { return {fraction, 0, false, true}; }
-Leg Stop(int jobs, Trigger trigger, int signal = SIGINT) { return {jobs, trigger, signal}; }
-Leg End(int jobs) { return {jobs, std::nullopt, SIGINT}; }
+Trigger After(double fraction) {
+    return {fraction, 0, false, false};
+}
+Trigger AfterSolution(int n) {
+    return {-1, n, false, false};
+}
+Trigger AtStart() {
+    return {-1, 0, true, false};
+}
+Trigger WhileBlocked(double fraction) {
+    return {fraction, 0, false, true};
+}
+Leg Stop(int jobs, Trigger trigger, int signal = SIGINT) {
+    return {jobs, trigger, signal};
+}
+Leg End(int jobs) {
+    return {jobs, std::nullopt, SIGINT};
+}
 
 struct Plan {
     const char* name;
-    std::vector<Leg> legs;  // the first starts the run, the others resume it
+    std::vector<Leg> legs; // the first starts the run, the others resume it
 };
 
 class InterruptAndResume : public LongRunCliTest {
@@ -443,7 +483,8 @@ protected:
     static const Uninterrupted& reference() {
         static const Uninterrupted ref = [] {
             Uninterrupted u;
-            const fs::path where = fs::temp_directory_path() / ("tessal-longrun-ref-" + std::to_string(getpid()));
+            const fs::path where =
+                fs::temp_directory_path() / ("tessal-longrun-ref-" + std::to_string(getpid()));
             fs::create_directories(where);
             WriteFile(where / "board.txt", Rectangle(6, 5));
             // The board file stays: the runs read it by name.
@@ -452,7 +493,8 @@ protected:
             args.insert(args.end(), {"--jobs", "1", "--log", (where / "ref.log").string()});
             const auto start = std::chrono::steady_clock::now();
             const Finished run = RunToEnd(args);
-            u.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            u.seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             EXPECT_EQ(run.exitCode, 0) << run.err;
             u.printed = Parse(run.out);
             u.log = MaskSeconds(ReadFile(where / "ref.log"));
@@ -468,23 +510,31 @@ protected:
         Child child(args);
         const Trigger& t = *leg.trigger;
         if (t.afterLabel) {
-            EXPECT_TRUE(child.readUntil([](const std::string& out) { return out.find('\n') != std::string::npos; }, 60s));
+            EXPECT_TRUE(child.readUntil(
+                [](const std::string& out) { return out.find('\n') != std::string::npos; }, 60s));
         } else if (t.afterSolution > 0) {
             // Counted from the first solution this leg shows.
-            const std::string label = "Solution " + std::to_string(shown.size() + static_cast<std::size_t>(t.afterSolution)) + ":\n";
+            const std::string label =
+                "Solution " +
+                std::to_string(shown.size() + static_cast<std::size_t>(t.afterSolution)) + ":\n";
             EXPECT_TRUE(child.readUntil(
                 [&](const std::string& out) {
                     const std::size_t at = out.find(label);
-                    return at != std::string::npos && out.find(" moves.\n", at) != std::string::npos;
+                    return at != std::string::npos &&
+                           out.find(" moves.\n", at) != std::string::npos;
                 },
                 60s));
         } else if (t.blocked) {
-            EXPECT_TRUE(child.readUntil([](const std::string& out) { return out.find('\n') != std::string::npos; }, 60s));
-            std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(t.fraction * ref.seconds * 1000)));
+            EXPECT_TRUE(child.readUntil(
+                [](const std::string& out) { return out.find('\n') != std::string::npos; }, 60s));
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(static_cast<int>(t.fraction * ref.seconds * 1000)));
         } else {
             // Counted from the first line: a signal before it may end the tool at once.
-            EXPECT_TRUE(child.readUntil([](const std::string& out) { return out.find('\n') != std::string::npos; }, 60s));
-            child.readUntil(nullptr, std::chrono::milliseconds(static_cast<int>(t.fraction * ref.seconds * 1000)));
+            EXPECT_TRUE(child.readUntil(
+                [](const std::string& out) { return out.find('\n') != std::string::npos; }, 60s));
+            child.readUntil(nullptr, std::chrono::milliseconds(
+                                         static_cast<int>(t.fraction * ref.seconds * 1000)));
         }
         child.signal(leg.signal);
         EXPECT_EQ(child.finish(), 128 + leg.signal) << child.err();
@@ -498,7 +548,8 @@ protected:
         ASSERT_LE(shown.size(), ref.printed.blocks.size());
         EXPECT_EQ(Join(shown), Join(ref.printed.blocks, 0, shown.size()));
         EXPECT_EQ(p.summary.substr(0, p.summary.size() - p.boardRows.size()),
-                  "Stopped\nmoves: " + std::to_string(p.moveCount) + "\nsolutions: " + std::to_string(shown.size()) + "\n");
+                  "Stopped\nmoves: " + std::to_string(p.moveCount) +
+                      "\nsolutions: " + std::to_string(shown.size()) + "\n");
         if (!shown.empty()) {
             EXPECT_LE(ref.printed.moves[shown.size() - 1], p.moveCount);
         }
@@ -540,8 +591,11 @@ protected:
             const Leg& leg = plan.legs[i];
             SCOPED_TRACE(::testing::Message() << "leg " << i + 1 << ", --jobs " << leg.jobs);
             Args args = i == 0 ? ref.boardArgs : Args{"--resume", path("run.checkpoint")};
-            if (i == 0) args.insert(args.end(), {"--log", path("run.log"), "--checkpoint", path("run.checkpoint")});
-            args.insert(args.end(), {"--jobs", std::to_string(leg.jobs), "--refresh-interval", "97"});
+            if (i == 0)
+                args.insert(args.end(),
+                            {"--log", path("run.log"), "--checkpoint", path("run.checkpoint")});
+            args.insert(args.end(),
+                        {"--jobs", std::to_string(leg.jobs), "--refresh-interval", "97"});
             if (leg.trigger) {
                 stoppedLeg(args, leg, shown);
                 if (::testing::Test::HasFatalFailure()) return;
@@ -568,7 +622,8 @@ TEST_F(InterruptAndResume, AfterADelay) {
         {"three threads, resumed on one", {Stop(3, After(0.5)), End(1)}},
         {"one thread, resumed on two", {Stop(1, After(0.05)), End(2)}},
     };
-    for (const Plan& plan : plans) follow(plan);
+    for (const Plan& plan : plans)
+        follow(plan);
 }
 
 TEST_F(InterruptAndResume, RightAfterASolution) {
@@ -578,7 +633,8 @@ TEST_F(InterruptAndResume, RightAfterASolution) {
         {"a later one, three threads", {Stop(3, AfterSolution(700)), End(3)}},
         {"a later one, two threads", {Stop(2, AfterSolution(2500)), End(2)}},
     };
-    for (const Plan& plan : plans) follow(plan);
+    for (const Plan& plan : plans)
+        follow(plan);
 }
 
 TEST_F(InterruptAndResume, AsSoonAsItStarts) {
@@ -586,7 +642,8 @@ TEST_F(InterruptAndResume, AsSoonAsItStarts) {
         {"one thread", {Stop(1, AtStart()), End(1)}},
         {"three threads", {Stop(3, AtStart()), End(2)}},
     };
-    for (const Plan& plan : plans) follow(plan);
+    for (const Plan& plan : plans)
+        follow(plan);
 }
 
 // The output is a pipe nobody reads for a while: the signal lands while the tool waits in a
@@ -596,44 +653,52 @@ TEST_F(InterruptAndResume, WhileWaitingToWrite) {
         {"one thread", {Stop(1, WhileBlocked(0.5)), End(1)}},
         {"two threads", {Stop(2, WhileBlocked(0.5)), End(3)}},
     };
-    for (const Plan& plan : plans) follow(plan);
+    for (const Plan& plan : plans)
+        follow(plan);
 }
 
 TEST_F(InterruptAndResume, AgainAndAgain) {
     follow({"interrupted three times",
-            {Stop(2, AfterSolution(300)), Stop(3, After(0.15)), Stop(1, AfterSolution(1500)), End(2)}});
+            {Stop(2, AfterSolution(300)), Stop(3, After(0.15)), Stop(1, AfterSolution(1500)),
+             End(2)}});
 }
 
 TEST_F(InterruptAndResume, Terminated) {
-    follow({"SIGTERM", {Stop(2, After(0.2), SIGTERM), Stop(1, AfterSolution(900), SIGTERM), End(3)}});
+    follow(
+        {"SIGTERM", {Stop(2, After(0.2), SIGTERM), Stop(1, AfterSolution(900), SIGTERM), End(3)}});
 }
 
 // A checkpoint of the previous format, as a single-threaded run wrote it (its position, the
 // counts so far and nothing pending), still resumes, on any number of threads.
 TEST_F(InterruptAndResume, FromACheckpointOfThePreviousFormat) {
     const Uninterrupted& ref = reference();
-    Child child(Args{ref.boardArgs[0], ref.boardArgs[1], "--log", path("run.log"), "--checkpoint", path("run.checkpoint"),
-                     "--jobs", "1", "--refresh-interval", "97"});
-    ASSERT_TRUE(child.readUntil([](const std::string& out) { return out.find("Solution 300:") != std::string::npos; }, 60s));
+    Child child(Args{ref.boardArgs[0], ref.boardArgs[1], "--log", path("run.log"), "--checkpoint",
+                     path("run.checkpoint"), "--jobs", "1", "--refresh-interval", "97"});
+    ASSERT_TRUE(child.readUntil(
+        [](const std::string& out) { return out.find("Solution 300:") != std::string::npos; },
+        60s));
     child.signal(SIGINT);
     ASSERT_EQ(child.finish(), 130) << child.err();
     const std::string now = ReadFile(path("run.checkpoint"));
     // Written again in the old layout: "merged 0 S", "prefix MOVES 0 0", the position, "pending 0".
     const std::smatch m = [&] {
         std::smatch found;
-        static const std::regex unit(R"(merged 0 ([0-9]+)\nunits 1\nunit started 0 ([0-9]+) [0-9]+ 0 0\nstart 1 1 0 0\ncurrent ([^\n]*\n(?:placed [^\n]*\n)*))");
+        static const std::regex unit(
+            R"(merged 0 ([0-9]+)\nunits 1\nunit started 0 ([0-9]+) [0-9]+ 0 0\nstart 1 1 0 0\ncurrent ([^\n]*\n(?:placed [^\n]*\n)*))");
         EXPECT_TRUE(std::regex_search(now, found, unit)) << now;
         return found;
     }();
     if (m.empty()) return;
     std::string old = now.substr(0, static_cast<std::size_t>(m.position(0)));
     old.replace(0, old.find('\n'), "tessal-checkpoint 2");
-    old += "merged 0 " + m[1].str() + "\nprefix " + m[2].str() + " 0 0\nposition " + m[3].str() + "pending 0\n";
+    old += "merged 0 " + m[1].str() + "\nprefix " + m[2].str() + " 0 0\nposition " + m[3].str() +
+           "pending 0\n";
     for (const int jobs : {1, 2}) {
         SCOPED_TRACE(::testing::Message() << "--jobs " << jobs);
         WriteFile(path("old.checkpoint"), Resign(old + "checksum 0\n"));
         const std::string log = ReadFile(path("run.log"));
-        const Finished run = RunToEnd({"--resume", path("old.checkpoint"), "--jobs", std::to_string(jobs)});
+        const Finished run =
+            RunToEnd({"--resume", path("old.checkpoint"), "--jobs", std::to_string(jobs)});
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(Parse(run.out).summary, ref.printed.summary);
         EXPECT_TRUE(MaskSeconds(ReadFile(path("run.log"))) == ref.log) << "the logs differ";
@@ -641,24 +706,25 @@ TEST_F(InterruptAndResume, FromACheckpointOfThePreviousFormat) {
     }
 }
 
-
 // A checkpoint written every second survives the process being killed: resumed from a copy
 // taken while it ran, the run ends as an uninterrupted one, the log cut back to the
 // solutions the copy records.
 TEST_F(LongRunCliTest, PeriodicCheckpointAfterAKill) {
     // Long enough, with the fast engine on two threads, for a checkpoint a second to come
     // round and the run still to be going well after it.
-    const Args args = {"--board", board(Rectangle(8, 6)), "--quiet", "--max-moves", FastBuild ? "200000000" : "1500000"};
+    const Args args = {"--board", board(Rectangle(8, 6)), "--quiet", "--max-moves",
+                       FastBuild ? "200000000" : "1500000"};
     Args plain = args;
     plain.insert(plain.end(), {"--jobs", "1", "--log", path("ref.log")});
     const Finished ref = RunToEnd(plain);
     ASSERT_EQ(ref.exitCode, 0) << ref.err;
 
     Args watched = args;
-    watched.insert(watched.end(), {"--jobs", "2", "--log", path("run.log"), "--checkpoint", path("run.checkpoint"),
-                                   "--checkpoint-interval", "1"});
+    watched.insert(watched.end(), {"--jobs", "2", "--log", path("run.log"), "--checkpoint",
+                                   path("run.checkpoint"), "--checkpoint-interval", "1"});
     Child child(watched);
-    ASSERT_TRUE(child.readUntil([&](const std::string&) { return fs::exists(path("run.checkpoint")); }, 60s))
+    ASSERT_TRUE(child.readUntil(
+        [&](const std::string&) { return fs::exists(path("run.checkpoint")); }, 60s))
         << "no checkpoint written while the run lasted";
     // Frozen while the copy is taken, so that a loaded machine cannot let the run end first;
     // then it goes on writing its log past what the copy records, and is killed.
@@ -677,11 +743,13 @@ TEST_F(LongRunCliTest, PeriodicCheckpointAfterAKill) {
     ASSERT_GE(killedLog.size(), copy.logLength);
     EXPECT_EQ(Fnv1a(killedLog.substr(0, copy.logLength)), copy.logHash);
 
-    const Finished resumed = RunToEnd({"--resume", path("copy.checkpoint"), "--jobs", "3", "--quiet"});
+    const Finished resumed =
+        RunToEnd({"--resume", path("copy.checkpoint"), "--jobs", "3", "--quiet"});
     EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
     EXPECT_EQ(resumed.err, "");
     EXPECT_EQ(MaskSeconds(resumed.out), MaskSeconds(ref.out));
-    EXPECT_TRUE(MaskSeconds(ReadFile(path("run.log"))) == MaskSeconds(ReadFile(path("ref.log")))) << "the logs differ";
+    EXPECT_TRUE(MaskSeconds(ReadFile(path("run.log"))) == MaskSeconds(ReadFile(path("ref.log"))))
+        << "the logs differ";
 }
 
 // ---- The live status line -----------------------------------------------------------------
@@ -695,7 +763,8 @@ TEST_F(LongRunCliTest, StatusLineOnATerminal) {
     if (pid == 0) {
         const int out = open("/dev/null", O_WRONLY);
         if (out >= 0) dup2(out, STDOUT_FILENO);
-        execl(TESSAL_CLI, TESSAL_CLI, "--puzzle", "1", "--quiet", "--jobs", "1", static_cast<char*>(nullptr));
+        execl(TESSAL_CLI, TESSAL_CLI, "--puzzle", "1", "--quiet", "--jobs", "1",
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     static const std::regex status(
@@ -728,7 +797,8 @@ TEST_F(LongRunCliTest, NoStatusLineOnAPipe) {
     for (const char* jobs : {"1", "2"}) {
         SCOPED_TRACE(::testing::Message() << "--jobs " << jobs);
         Child child({"--puzzle", "1", "--quiet", "--jobs", jobs});
-        EXPECT_TRUE(child.readUntil([](const std::string& out) { return out.find('\n') != std::string::npos; }, 60s));
+        EXPECT_TRUE(child.readUntil(
+            [](const std::string& out) { return out.find('\n') != std::string::npos; }, 60s));
         child.readUntil(nullptr, 800ms);
         child.signal(SIGINT);
         EXPECT_EQ(child.finish(), 130);
@@ -744,9 +814,11 @@ protected:
     void SetUp() override {
         LongRunCliTest::SetUp();
         // A real checkpoint: a run on two threads interrupted after its 200th solution.
-        Child child({"--board", board(Rectangle(6, 5)), "--jobs", "2", "--log", path("run.log"), "--checkpoint",
-                     path("run.checkpoint"), "--refresh-interval", "97"});
-        ASSERT_TRUE(child.readUntil([](const std::string& out) { return out.find("Solution 201:") != std::string::npos; }, 60s));
+        Child child({"--board", board(Rectangle(6, 5)), "--jobs", "2", "--log", path("run.log"),
+                     "--checkpoint", path("run.checkpoint"), "--refresh-interval", "97"});
+        ASSERT_TRUE(child.readUntil(
+            [](const std::string& out) { return out.find("Solution 201:") != std::string::npos; },
+            60s));
         child.signal(SIGINT);
         ASSERT_EQ(child.finish(), 130) << child.err();
         checkpoint = ReadFile(path("run.checkpoint"));
@@ -774,7 +846,7 @@ TEST_F(RefusedResume, EachWithAClearMessageAndNothingOverwritten) {
     struct Case {
         const char* name;
         Args args;
-        std::string checkpointText, logText;  // what the files hold before the run
+        std::string checkpointText, logText; // what the files hold before the run
         std::vector<std::string> says;
     };
     const std::string cp = path("run.checkpoint");
@@ -803,7 +875,8 @@ TEST_F(RefusedResume, EachWithAClearMessageAndNothingOverwritten) {
         const Finished run = RunToEnd(c.args);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.out, "");
-        for (const std::string& s : c.says) EXPECT_NE(run.err.find(s), std::string::npos) << "'" << s << "' in: " << run.err;
+        for (const std::string& s : c.says)
+            EXPECT_NE(run.err.find(s), std::string::npos) << "'" << s << "' in: " << run.err;
         EXPECT_TRUE(ReadFile(cp) == c.checkpointText) << "the checkpoint changed";
         EXPECT_TRUE(ReadFile(path("run.log")) == c.logText) << "the log changed";
         EXPECT_FALSE(fs::exists(path("other.log")));
@@ -815,5 +888,5 @@ TEST_F(RefusedResume, EachWithAClearMessageAndNothingOverwritten) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
-}  // namespace
-}  // namespace tessal
+} // namespace
+} // namespace tessal

@@ -22,9 +22,13 @@ using testing::Shape;
 
 // Boards from rows of '.' (square) and '#' (wall), open rectangles and built-in puzzles,
 // written straight into the grid.
-Veld Board(const Rows& rows) { return reference::FromRows(rows); }
+Veld Board(const Rows& rows) {
+    return reference::FromRows(rows);
+}
 using reference::Rectangle;
-Veld CatalogueEntry(int e) { return reference::BuiltInPuzzle(e); }
+Veld CatalogueEntry(int e) {
+    return reference::BuiltInPuzzle(e);
+}
 
 std::string FlagNames(const SymmetryFlags& f) {
     std::string s;

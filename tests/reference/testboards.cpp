@@ -19,11 +19,13 @@ Veld FromRows(const std::vector<std::string>& rows) {
     Veld veld;
     veld.VeldHeight = static_cast<std::int32_t>(rows.size());
     veld.VeldWidth = 0;
-    for (const std::string& row : rows) veld.VeldWidth = std::max(veld.VeldWidth, static_cast<std::int32_t>(row.size()));
+    for (const std::string& row : rows)
+        veld.VeldWidth = std::max(veld.VeldWidth, static_cast<std::int32_t>(row.size()));
     veld.ResetVeld();
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (std::size_t c = 0; c < rows[r].size(); ++c)
-            if (rows[r][c] == '.') veld.setCell(CellIndex(static_cast<int>(r), static_cast<int>(c)), Empty);
+            if (rows[r][c] == '.')
+                veld.setCell(CellIndex(static_cast<int>(r), static_cast<int>(c)), Empty);
     return veld;
 }
 
@@ -34,4 +36,4 @@ Veld BuiltInPuzzle(int entry) {
     return veld;
 }
 
-}  // namespace tessal::reference
+} // namespace tessal::reference

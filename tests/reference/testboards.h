@@ -16,4 +16,4 @@ Veld FromRows(const std::vector<std::string>& rows);
 // Built-in puzzle `entry` as loaded, before any analysis.
 Veld BuiltInPuzzle(int entry);
 
-}  // namespace tessal::reference
+} // namespace tessal::reference

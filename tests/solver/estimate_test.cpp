@@ -20,7 +20,7 @@ namespace {
 #if defined(NDEBUG) && !defined(TESSAL_SLOW_BUILD)
 constexpr bool FastBuild = true;
 #else
-constexpr bool FastBuild = false;  // unoptimised, instrumented or emulated: smaller budgets
+constexpr bool FastBuild = false; // unoptimised, instrumented or emulated: smaller budgets
 #endif
 
 struct Analysed {
@@ -49,7 +49,8 @@ std::vector<SmallBoard> SmallBoards() {
         {"rectangle 6x5", reference::Rectangle(6, 5)},
         {"rectangle 4x6", reference::Rectangle(4, 6)},
         {"rectangle 12x2", reference::Rectangle(12, 2)},
-        {"notched", reference::FromRows({"........", "........", "...##...", "........", "......"})},
+        {"notched",
+         reference::FromRows({"........", "........", "...##...", "........", "......"})},
         {"no covering", reference::FromRows({".......", ".......", "....."})},
     };
 }
@@ -69,9 +70,12 @@ TEST(EstimateSearch, AgreesWithTheSearchWithinItsError) {
         const double moves = static_cast<double>(exact.MoveCount);
         const double solutions = static_cast<double>(exact.SolutionCount);
         EXPECT_LE(std::abs(e.moves.mean - moves), 4 * e.moves.standardError + 1e-9 * moves)
-            << "estimate " << e.moves.mean << " +- " << e.moves.standardError << ", exact " << moves;
-        EXPECT_LE(std::abs(e.solutions.mean - solutions), 4 * e.solutions.standardError + 1e-9 * solutions)
-            << "estimate " << e.solutions.mean << " +- " << e.solutions.standardError << ", exact " << solutions;
+            << "estimate " << e.moves.mean << " +- " << e.moves.standardError << ", exact "
+            << moves;
+        EXPECT_LE(std::abs(e.solutions.mean - solutions),
+                  4 * e.solutions.standardError + 1e-9 * solutions)
+            << "estimate " << e.solutions.mean << " +- " << e.solutions.standardError << ", exact "
+            << solutions;
         // And it is close enough to plan by: a useless range would pass the check above.
         EXPECT_NEAR(e.moves.mean, moves, 0.1 * moves);
         EXPECT_NEAR(e.solutions.mean, solutions, 0.1 * solutions);
@@ -114,9 +118,12 @@ TEST(EstimateSearch, ABoardWithoutSquaresHasNothingToSearch) {
 // Records the share at every refresh of a real run.
 class ShareRecorder : public SearchHost {
 public:
-    ShareRecorder(const Veld& board, const PieceCatalogue& pieces) : board_(board), pieces_(pieces) {}
+    ShareRecorder(const Veld& board, const PieceCatalogue& pieces)
+        : board_(board), pieces_(pieces) {}
     void reportSolution(Solver&) override {}
-    void refresh(Solver& solver) override { shares.push_back(SearchShare(board_, pieces_, solver.state())); }
+    void refresh(Solver& solver) override {
+        shares.push_back(SearchShare(board_, pieces_, solver.state()));
+    }
     std::vector<double> shares;
 
 private:
@@ -142,7 +149,8 @@ TEST(SearchShare, RisesFromNoneToAllOverARun) {
             // only placements the hole check undoes are left, and they weigh nothing.
             EXPECT_LE(recorder.shares[i], 1);
             if (i > 0) {
-                EXPECT_GE(recorder.shares[i], recorder.shares[i - 1]) << "went back at refresh " << i;
+                EXPECT_GE(recorder.shares[i], recorder.shares[i - 1])
+                    << "went back at refresh " << i;
             }
         }
         EXPECT_GT(recorder.shares.back(), 0.5);
@@ -158,7 +166,7 @@ TEST(SearchShare, HalfwayThroughTheFirstLevel) {
     {
         Veld grid = a.board;
         Solver solver(grid, a.pieces);
-        solver.setSplit(1, 1);  // every root placement becomes a subtree root
+        solver.setSplit(1, 1); // every root placement becomes a subtree root
         struct Counter : SearchHost {
             int* count;
             void reportSolution(Solver&) override {}
@@ -219,10 +227,12 @@ TEST(SearchShare, ALongRunOnTwoThreadsNeverGoesBack) {
     solver.Solve(quiet);
     const SearchState there = solver.state();
     ShareMark running{SearchState{}, there, false};
-    EXPECT_DOUBLE_EQ(ShareDone(a.board, a.pieces, {running}), SearchShare(a.board, a.pieces, there));
+    EXPECT_DOUBLE_EQ(ShareDone(a.board, a.pieces, {running}),
+                     SearchShare(a.board, a.pieces, there));
     ShareMark searched{SearchState{}, std::nullopt, true};
     ShareMark next{there, std::nullopt, false};
-    EXPECT_DOUBLE_EQ(ShareDone(a.board, a.pieces, {searched, next}), SearchShare(a.board, a.pieces, there));
+    EXPECT_DOUBLE_EQ(ShareDone(a.board, a.pieces, {searched, next}),
+                     SearchShare(a.board, a.pieces, there));
     EXPECT_GT(SearchShare(a.board, a.pieces, there), 0);
 }
 
@@ -264,5 +274,5 @@ TEST(ShareText, ReadsAsAPersonPlans) {
     EXPECT_EQ(RoughDuration(45), "45 s");
 }
 
-}  // namespace
-}  // namespace tessal
+} // namespace
+} // namespace tessal

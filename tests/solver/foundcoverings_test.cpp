@@ -24,21 +24,22 @@ TEST(FoundCoverings, KeepEachCoveringAcrossJoins) {
     first.add(11, veld);
 
     FoundCoverings joined;
-    joined.takeFrom(first);  // into an empty set
+    joined.takeFrom(first); // into an empty set
     EXPECT_TRUE(first.empty());
 
     FoundCoverings later;
     later.add(20, "");
     later.add(21, "xyz\r\n");
-    joined.takeFrom(later);  // after what is there
+    joined.takeFrom(later); // after what is there
     EXPECT_TRUE(later.empty());
-    later.add(30, "again\r\n");  // a set taken from is usable again
+    later.add(30, "again\r\n"); // a set taken from is usable again
     joined.takeFrom(later);
 
     const struct {
         std::int64_t moves;
         std::string rows;
-    } expected[] = {{10, "ab\r\n"}, {11, BoardRows(veld)}, {20, ""}, {21, "xyz\r\n"}, {30, "again\r\n"}};
+    } expected[] = {
+        {10, "ab\r\n"}, {11, BoardRows(veld)}, {20, ""}, {21, "xyz\r\n"}, {30, "again\r\n"}};
     ASSERT_EQ(joined.size(), std::size(expected));
     for (std::size_t i = 0; i < joined.size(); ++i) {
         EXPECT_EQ(joined.moves(i), expected[i].moves) << i;
@@ -48,5 +49,5 @@ TEST(FoundCoverings, KeepEachCoveringAcrossJoins) {
     EXPECT_TRUE(joined.empty());
 }
 
-}  // namespace
-}  // namespace tessal
+} // namespace
+} // namespace tessal

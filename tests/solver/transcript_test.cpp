@@ -163,12 +163,19 @@ TEST(Transcript, ClockText) {
         const char* text;
     };
     const Case cases[] = {
-        {0.0, "0:00:00"},       {0.999, "0:00:00"},     {5.9, "0:00:05"},
-        {59.99, "0:00:59"},     {60.0, "0:01:00"},      {3599.5, "0:59:59"},
-        {3725.5, "1:02:05"},    {100000.0, "27:46:40"}, {-3.0, "0:00:00"},  // a clock set back
+        {0.0, "0:00:00"},
+        {0.999, "0:00:00"},
+        {5.9, "0:00:05"},
+        {59.99, "0:00:59"},
+        {60.0, "0:01:00"},
+        {3599.5, "0:59:59"},
+        {3725.5, "1:02:05"},
+        {100000.0, "27:46:40"},
+        {-3.0, "0:00:00"}, // a clock set back
         {1e300, "277777777777777:46:40"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ClockText(c.seconds), c.text) << c.seconds;
+    for (const Case& c : cases)
+        EXPECT_EQ(ClockText(c.seconds), c.text) << c.seconds;
 }
 
 TEST(Transcript, BoardTranscriptIsRowsThenTiming) {

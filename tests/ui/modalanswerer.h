@@ -22,10 +22,10 @@
 #include "ui/frmhoera.h"
 
 struct SeenBox {
-    QString kind;   // "message", "hoera", "save" or the class name
+    QString kind; // "message", "hoera", "save" or the class name
     QString title;
-    QString text;   // message text, or the solution label of the solution dialog
-    QMessageBox::StandardButtons buttons;  // a message box's buttons
+    QString text; // message text, or the solution label of the solution dialog
+    QMessageBox::StandardButtons buttons; // a message box's buttons
 };
 
 class ModalAnswerer {
@@ -55,16 +55,20 @@ public:
 
     QStringList texts() const {
         QStringList list;
-        for (const SeenBox& box : seen) list << box.text;
+        for (const SeenBox& box : seen)
+            list << box.text;
         return list;
     }
     QStringList kinds() const {
         QStringList list;
-        for (const SeenBox& box : seen) list << box.kind;
+        for (const SeenBox& box : seen)
+            list << box.kind;
         return list;
     }
 
-    static void Click(QMessageBox* box, QMessageBox::StandardButton which) { box->button(which)->click(); }
+    static void Click(QMessageBox* box, QMessageBox::StandardButton which) {
+        box->button(which)->click();
+    }
 
     static bool IsMessageBox(QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; }
 
@@ -92,12 +96,13 @@ public:
     // dialog's own checks (an added extension, the question before replacing a file); the
     // file the dialog then holds goes to `chosen` when given. The default answer for
     // anything else.
-    static std::function<void(QWidget*)> ChooseFile(const QString& path, QString* chosen = nullptr) {
+    static std::function<void(QWidget*)> ChooseFile(const QString& path,
+                                                    QString* chosen = nullptr) {
         return [path, chosen](QWidget* w) {
             auto* dialog = qobject_cast<QFileDialog*>(w);
             if (!dialog) return DefaultAnswer(w);
             FileNameField(dialog)->setText(path);
-            static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, with its checks
+            static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept, with its checks
             if (chosen) *chosen = dialog->selectedFiles().value(0);
         };
     }
@@ -154,7 +159,8 @@ private:
         pending_ = true;
         QTimer::singleShot(0, [this, target = QPointer<QWidget>(w)] {
             pending_ = false;
-            if (!target || !target->isVisible() || QApplication::activeModalWidget() != target) return;
+            if (!target || !target->isVisible() || QApplication::activeModalWidget() != target)
+                return;
             record(target);
             answer(target);
         });
@@ -170,7 +176,8 @@ private:
             box.kind = QStringLiteral("hoera");
             box.text = hoera->lblOplNr->text();
         } else if (auto* file = qobject_cast<QFileDialog*>(w)) {
-            box.kind = file->acceptMode() == QFileDialog::AcceptSave ? QStringLiteral("save") : QStringLiteral("open");
+            box.kind = file->acceptMode() == QFileDialog::AcceptSave ? QStringLiteral("save")
+                                                                     : QStringLiteral("open");
         }
         seen << box;
     }

@@ -23,7 +23,8 @@ private slots:
         QTest::mouseClick(&button, Qt::LeftButton);
         QTRY_COMPARE(answerer.seen.size(), 1);
         QCOMPARE(answerer.seen.first().title, QStringLiteral("Error"));
-        QVERIFY(answerer.seen.first().text.contains(QStringLiteral("out of memory while batching coverings")));
+        QVERIFY(answerer.seen.first().text.contains(
+            QStringLiteral("out of memory while batching coverings")));
         // Still alive and still answering.
         QTest::mouseClick(&button, Qt::LeftButton);
         QTRY_COMPARE(answerer.seen.size(), 2);

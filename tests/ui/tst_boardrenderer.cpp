@@ -22,7 +22,8 @@ Veld BoardOfCodes(const std::vector<std::vector<int>>& rows) {
     veld.VeldHeight = static_cast<int>(rows.size());
     veld.VeldWidth = static_cast<int>(rows.front().size());
     for (int r = 0; r < veld.VeldHeight; ++r)
-        for (int c = 0; c < veld.VeldWidth; ++c) veld.setCell(CellIndex(r, c), rows[r][c]);
+        for (int c = 0; c < veld.VeldWidth; ++c)
+            veld.setCell(CellIndex(r, c), rows[r][c]);
     return veld;
 }
 
@@ -35,7 +36,7 @@ QImage Drawn(const Veld& v, QColor background, std::string* transcript = nullptr
     return image;
 }
 
-}  // namespace
+} // namespace
 
 class TestBoardRenderer : public QObject {
     Q_OBJECT
@@ -53,18 +54,20 @@ void TestBoardRenderer::colourTableIsBlueHighNotation() {
     QCOMPARE(ColourFromBgr(0xFF0000), QColor(0, 0, 255));
     QCOMPARE(ColourFromBgr(0x008000), QColor(0, 128, 0));
     QCOMPARE(CellColour(-1), QColor(Qt::white));
-    for (int code = 0; code <= 35; ++code) QCOMPARE(CellColour(code), NamedColour(code));
+    for (int code = 0; code <= 35; ++code)
+        QCOMPARE(CellColour(code), NamedColour(code));
 }
 
 void TestBoardRenderer::picturePixels_data() {
     QTest::addColumn<std::vector<std::vector<int>>>("rows");
-    QTest::newRow("empty rectangle has no inner lines") << std::vector<std::vector<int>>{{0, 0, 0}, {0, 0, 0}};
+    QTest::newRow("empty rectangle has no inner lines")
+        << std::vector<std::vector<int>>{{0, 0, 0}, {0, 0, 0}};
     QTest::newRow("walls are outlined, the frame alone bounds the board")
         << std::vector<std::vector<int>>{{-1, 0, 0, -1}, {0, 0, 0, 0}, {-1, -1, 0, -1}};
     QTest::newRow("pieces of one colour told apart by outlines")
         << std::vector<std::vector<int>>{{1, 1, 2, -1}, {13, 0, 2, 2}, {25, 25, 35, -1}};
-    QTest::newRow("every colour")
-        << std::vector<std::vector<int>>{{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}, {12, 24, 0, 23, 34, 35}};
+    QTest::newRow("every colour") << std::vector<std::vector<int>>{
+        {1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}, {12, 24, 0, 23, 34, 35}};
     QTest::newRow("one square") << std::vector<std::vector<int>>{{7}};
 }
 
@@ -90,11 +93,13 @@ void TestBoardRenderer::outlineEndPointNotDrawn() {
     // on the next row's square, which is painted afterwards, or on the frame.)
     const Veld v = BoardOfCodes({{1, 2}, {3, 2}});
     const QImage image = Drawn(v, Qt::white);
-    for (int x = 1; x <= 20; ++x) QCOMPARE(image.pixelColor(x, 20), QColor(Qt::black));
+    for (int x = 1; x <= 20; ++x)
+        QCOMPARE(image.pixelColor(x, 20), QColor(Qt::black));
     QCOMPARE(image.pixelColor(21, 20), NamedColour(2));
     QCOMPARE(image.pixelColor(22, 20), NamedColour(2));
     // The left outline of piece 2 runs down the whole of x = 20.
-    for (int y = 1; y <= 40; ++y) QCOMPARE(image.pixelColor(20, y), QColor(Qt::black));
+    for (int y = 1; y <= 40; ++y)
+        QCOMPARE(image.pixelColor(20, y), QColor(Qt::black));
 }
 
 void TestBoardRenderer::hatchLeavesBackgroundBetweenItsLines() {
@@ -116,7 +121,8 @@ void TestBoardRenderer::hatchLeavesBackgroundBetweenItsLines() {
             const bool downBefore = image.pixelColor(x - 1, y - 1) == Qt::white;
             const bool upBefore = image.pixelColor(x - 1, y + 1) == Qt::white;
             // Every hatch pixel lies on a 45-degree line.
-            QVERIFY2(down || up || downBefore || upBefore, qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+            QVERIFY2(down || up || downBefore || upBefore,
+                     qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
             falling += down;
             rising += up;
         }

@@ -18,8 +18,8 @@
 #include <QtTest>
 
 #include "modalanswerer.h"
-#include "ui/boardpicture.h"
 #include "render/boardrenderer.h"
+#include "ui/boardpicture.h"
 #include "ui/editveld.h"
 #include "uifixture.h"
 

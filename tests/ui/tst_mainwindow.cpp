@@ -11,8 +11,8 @@
 #include <QtTest>
 
 #include "modalanswerer.h"
-#include "ui/boardpicture.h"
 #include "render/boardrenderer.h"
+#include "ui/boardpicture.h"
 #include "ui/boardviewlayout.h"
 #include "uifixture.h"
 
@@ -23,7 +23,8 @@ namespace {
 
 std::string RectangleText(int width, int height) {
     std::string text;
-    for (int r = 0; r < height; ++r) text += std::string(static_cast<std::size_t>(width), '.') + "\n";
+    for (int r = 0; r < height; ++r)
+        text += std::string(static_cast<std::size_t>(width), '.') + "\n";
     return text;
 }
 
@@ -56,7 +57,7 @@ void CheckWindowSize(TfrmTessal& w, QSize outer) {
     QCOMPARE(w.maximumSize(), client);
 }
 
-}  // namespace
+} // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -88,11 +89,13 @@ void TestMainWindow::startUpState() {
     TfrmTessal& w = *forms_->frmTessal;
     QCOMPARE(w.objectName(), QStringLiteral("frmTessal"));
     QCOMPARE(w.windowTitle(), QStringLiteral("Beat the computer no.600"));
-    const QStringList names = {QStringLiteral("Beat the computer no.600"), QStringLiteral("15x15 square with center hole"),
-                               QStringLiteral("13x16 rectangle with 2 dots"), QStringLiteral("parallellogram"),
-                               QStringLiteral("triangle")};
+    const QStringList names = {QStringLiteral("Beat the computer no.600"),
+                               QStringLiteral("15x15 square with center hole"),
+                               QStringLiteral("13x16 rectangle with 2 dots"),
+                               QStringLiteral("parallellogram"), QStringLiteral("triangle")};
     QCOMPARE(w.cmbPuzzels->count(), names.size());
-    for (int i = 0; i < names.size(); ++i) QCOMPARE(w.cmbPuzzels->itemText(i), names[i]);
+    for (int i = 0; i < names.size(); ++i)
+        QCOMPARE(w.cmbPuzzels->itemText(i), names[i]);
     QCOMPARE(w.cmbPuzzels->currentIndex(), 0);
     QCOMPARE(w.lblSyms->text(), QStringLiteral("Vertically symmetrical only - seems possible"));
     QVERIFY(w.ParityOk());
@@ -112,16 +115,17 @@ void TestMainWindow::startUpState() {
     QCOMPARE(w.imgVeld->bitmap().size(), QSize(402, 602));
     QCOMPARE(w.imgCopy->bitmap().size(), QSize(402, 602));
     // Tab moves through the controls in their designed order.
-    const QList<QWidget*> tabOrder = {w.cmbPuzzels, w.chbNonStop, w.cmdEditVeld, w.cmdStop,
+    const QList<QWidget*> tabOrder = {w.cmbPuzzels, w.chbNonStop, w.cmdEditVeld,  w.cmdStop,
                                       w.cmdStart,   w.chbSaveIt,  w.cmdClipImage, w.cbxStepMode};
     QList<QWidget*> visited;
-    for (QWidget* next = w.cmbPuzzels->nextInFocusChain(); next != w.cmbPuzzels; next = next->nextInFocusChain())
+    for (QWidget* next = w.cmbPuzzels->nextInFocusChain(); next != w.cmbPuzzels;
+         next = next->nextInFocusChain())
         if (tabOrder.contains(next) && !visited.contains(next)) visited << next;
     QCOMPARE(visited, tabOrder.mid(1));
     // Every control the program names can be found by that name.
-    for (const char* name : {"imgVeld", "cmbPuzzels", "Label1", "imgCopy", "lblOplNr", "chbNonStop", "lblSyms",
-                             "dlgSave", "chbSaveIt", "lblAuthor", "cmdEditVeld", "cmdStop", "cmdStart",
-                             "cmdClipImage", "cbxStepMode", "lblStatus"})
+    for (const char* name : {"imgVeld", "cmbPuzzels", "Label1", "imgCopy", "lblOplNr", "chbNonStop",
+                             "lblSyms", "dlgSave", "chbSaveIt", "lblAuthor", "cmdEditVeld",
+                             "cmdStop", "cmdStart", "cmdClipImage", "cbxStepMode", "lblStatus"})
         QVERIFY2(w.findChild<QWidget*>(QLatin1String(name)), name);
 }
 
@@ -137,8 +141,10 @@ void TestMainWindow::choosingAPuzzle_data() {
                            << "Horizontally en vertically symm. (e.g. rectangle) - seems possible";
     QTest::newRow("13x16") << 2 << "13x16 rectangle with 2 dots" << QSize(262, 342)
                            << "Horizontally symmetrical only - seems possible";
-    QTest::newRow("parallellogram") << 3 << "parallellogram" << QSize(282, 562) << "Point-symmetrical only - seems possible";
-    QTest::newRow("triangle") << 4 << "triangle" << QSize(402, 402) << "symmetrical over ONE diagonal - seems possible";
+    QTest::newRow("parallellogram")
+        << 3 << "parallellogram" << QSize(282, 562) << "Point-symmetrical only - seems possible";
+    QTest::newRow("triangle") << 4 << "triangle" << QSize(402, 402)
+                              << "symmetrical over ONE diagonal - seems possible";
 }
 
 void TestMainWindow::choosingAPuzzle() {
@@ -159,7 +165,8 @@ void TestMainWindow::choosingAPuzzle() {
     QVERIFY(w.lblSyms->geometry().right() < w.chbNonStop->x());
     QVERIFY(w.lblSyms->geometry().bottom() < w.cmdEditVeld->y());
     QVERIFY(w.lblSyms->geometry().top() > w.Label1->geometry().top());
-    QVERIFY(w.lblSyms->heightForWidth(w.lblSyms->width()) <= w.lblSyms->height() || !w.lblSyms->wordWrap());
+    QVERIFY(w.lblSyms->heightForWidth(w.lblSyms->width()) <= w.lblSyms->height() ||
+            !w.lblSyms->wordWrap());
     QCOMPARE(w.imgVeld->geometry(), QRect(QPoint(32, 116), picture));
     QCOMPARE(w.imgCopy->geometry(), QRect(QPoint(32 + picture.width() + 40, 116), picture));
     const QSize outer(std::max(440, 2 * picture.width() + 112), picture.height() + 156);
@@ -211,7 +218,8 @@ void TestMainWindow::layoutArithmetic() {
     QCOMPARE(l.picture, picture);
     QCOMPARE(l.copyBelow, below);
     QCOMPARE(l.veldPos, QPoint(32, 116));
-    QCOMPARE(l.copyPos, below ? QPoint(32, 116 + picture.height() + 40) : QPoint(32 + picture.width() + 40, 116));
+    QCOMPARE(l.copyPos, below ? QPoint(32, 116 + picture.height() + 40)
+                              : QPoint(32 + picture.width() + 40, 116));
     QCOMPARE(l.outer, outer);
     QCOMPARE(l.authorLeft, outer.width() - 152);
 }
@@ -248,7 +256,9 @@ void TestMainWindow::smallAndWideBoards() {
     QCOMPARE(w.boardViewLayout().outer, QSize(440, 2 * 22 + 196));
     CheckWindowSize(w, QSize(440, 2 * 22 + 196));
     QCOMPARE(w.lblAuthor->x(), 440 - 132 - 20);
-    QCOMPARE(w.lblSyms->text(), QStringLiteral("Horizontally en vertically symm. (e.g. rectangle) - seems impossible!"));
+    QCOMPARE(
+        w.lblSyms->text(),
+        QStringLiteral("Horizontally en vertically symm. (e.g. rectangle) - seems impossible!"));
     QVERIFY(!w.ParityOk());
 }
 
@@ -305,8 +315,8 @@ void TestMainWindow::diagnosticLinesOneAtATime() {
     // One square and a wall beside it: equal to its top-bottom mirror, its quarter turn and
     // its main-diagonal mirror, and to nothing else, a combination with no symmetry class.
     SetBoard(w, ".#");
-    QCOMPARE(answerer.texts(), QStringList({"UpDown=Ja", "LeftRight=Nee", "RotHalf=Nee", "RotKwart=Ja",
-                                            "DiagForward=Nee", "DiagBackward=Ja"}));
+    QCOMPARE(answerer.texts(), QStringList({"UpDown=Ja", "LeftRight=Nee", "RotHalf=Nee",
+                                            "RotKwart=Ja", "DiagForward=Nee", "DiagBackward=Ja"}));
     QCOMPARE(openBoxes, 1);
     QCOMPARE(w.lblSyms->text(), QStringLiteral(" - seems possible"));
     QCOMPARE(answerer.hung, 0);
@@ -343,12 +353,15 @@ void TestMainWindow::editorThenLayout() {
     QCOMPARE(answerer.kinds(), QStringList({"QDialog"}));
     QCOMPARE(w.imgVeld->size(), QSize(122, 22));
     QCOMPARE(w.imgCopy->pos(), QPoint(32, 116 + 22 + 40));
-    QCOMPARE(w.lblSyms->text(), QStringLiteral("Horizontally en vertically symm. (e.g. rectangle) - seems impossible!"));
+    QCOMPARE(
+        w.lblSyms->text(),
+        QStringLiteral("Horizontally en vertically symm. (e.g. rectangle) - seems impossible!"));
     QCOMPARE(w.windowTitle(), QStringLiteral("Beat the computer no.600"));
 
     // Without an editor Edit... lays the board out again, which empties a small board.
     w.setEditor(nullptr);
-    for (int c = 0; c < 6; ++c) w.veld().setCell(tessal::CellIndex(0, c), 35);
+    for (int c = 0; c < 6; ++c)
+        w.veld().setCell(tessal::CellIndex(0, c), 35);
     w.cmdEditVeld->click();
     QCOMPARE(w.veld().emptyCount(), 6);
     QCOMPARE(answerer.seen.size(), 1);
@@ -362,7 +375,8 @@ void TestMainWindow::copyPictureIsTheCurrentBoard() {
         const QSize picture = w.boardViewLayout().picture;
         const QImage expected = BoardOnWhite(w, picture);
         w.cmdClipImage->click();
-        QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), expected);
+        QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+                 expected);
     }
 }
 
@@ -396,7 +410,8 @@ void TestMainWindow::hoeraDialogDesign() {
     d.lblOplNr->setText(QStringLiteral("Solution 7"));
     d.exec();
     QCOMPARE(answerer.texts(), QStringList({"Solution 7"}));
-    QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1, %2").arg(offset.x()).arg(offset.y())));
+    QVERIFY2(offset.manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1, %2").arg(offset.x()).arg(offset.y())));
 }
 
 QTEST_MAIN(TestMainWindow)

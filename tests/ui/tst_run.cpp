@@ -13,8 +13,8 @@
 #include <QtTest>
 
 #include "modalanswerer.h"
-#include "ui/boardpicture.h"
 #include "render/boardrenderer.h"
+#include "ui/boardpicture.h"
 #include "ui/guisearchhost.h"
 #include "uifixture.h"
 
@@ -26,18 +26,22 @@ namespace {
 const std::string SixInARow = "......\n";
 const std::string TwelveByTwo = "............\n............\n";
 const std::string SixByThree = "......\n......\n......\n";
-const QString ParityQuestion = QStringLiteral("Are you sure? - this puzzle might not have any solutions (odds & evens)");
+const QString ParityQuestion =
+    QStringLiteral("Are you sure? - this puzzle might not have any solutions (odds & evens)");
 
 // A board's picture as a freshly laid-out picture box shows it once the board is drawn.
 QImage PictureOf(const tessal::Veld& veld) {
-    QImage image(PictureWidth(veld.VeldWidth), PictureHeight(veld.VeldHeight), QImage::Format_RGB32);
+    QImage image(PictureWidth(veld.VeldWidth), PictureHeight(veld.VeldHeight),
+                 QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     DrawBoard(painter, veld, 0, 0);
     return image;
 }
 
-QImage ShownPicture(BoardPicture* box) { return box->picture(box->size()); }
+QImage ShownPicture(BoardPicture* box) {
+    return box->picture(box->size());
+}
 
 // The covering less the piece the search placed last: the one whose first square in
 // reading order comes latest.
@@ -67,7 +71,7 @@ QStringList LabelLines(const QByteArray& log) {
     return labels;
 }
 
-}  // namespace
+} // namespace
 
 class TestRun : public QObject {
     Q_OBJECT
@@ -103,10 +107,12 @@ private:
 };
 
 void TestRun::statusText() {
-    QCOMPARE(StatusText(4'000'000, 2.0, 3), QStringLiteral("Moves: 4000000  (2.00 M/s)   Solutions: 3   Time: 0:00:02"));
+    QCOMPARE(StatusText(4'000'000, 2.0, 3),
+             QStringLiteral("Moves: 4000000  (2.00 M/s)   Solutions: 3   Time: 0:00:02"));
     QCOMPARE(StatusText(3'000'000'000LL, 3725.5, 12),
              QStringLiteral("Moves: 3000000000  (0.81 M/s)   Solutions: 12   Time: 1:02:05"));
-    QCOMPARE(StatusText(0, 0.0, 0), QStringLiteral("Moves: 0  (0.00 M/s)   Solutions: 0   Time: 0:00:00"));
+    QCOMPARE(StatusText(0, 0.0, 0),
+             QStringLiteral("Moves: 0  (0.00 M/s)   Solutions: 0   Time: 0:00:00"));
 }
 
 void TestRun::runEndsWithReady() {
@@ -129,10 +135,12 @@ void TestRun::runEndsWithReady() {
                       w.cmdEditVeld->isEnabled(),
                       w.cmdStop->isEnabled(),
                       w.cmbPuzzels->isEnabled(),
-                      QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor,
+                      QApplication::overrideCursor() &&
+                          QApplication::overrideCursor()->shape() == Qt::WaitCursor,
                       w.lblOplNr->text(),
                       w.imgCopy->bitmap().pixelColor(10, 10)};
-        } else if (auto* message = qobject_cast<QMessageBox*>(box); message && message->text() == "Ready") {
+        } else if (auto* message = qobject_cast<QMessageBox*>(box);
+                   message && message->text() == "Ready") {
             startEnabledAtReady = w.cmdStart->isEnabled();
             cursorAtReady = QApplication::overrideCursor() != nullptr;
         }
@@ -160,7 +168,8 @@ void TestRun::runEndsWithReady() {
     // after the one placement.
     QCOMPARE(w.veld().emptyCount(), 6);
     tessal::Veld placed = w.veld();
-    for (int c = 0; c < 6; ++c) placed.setCell(tessal::CellIndex(0, c), 35);
+    for (int c = 0; c < 6; ++c)
+        placed.setCell(tessal::CellIndex(0, c), 35);
     QCOMPARE(ShownPicture(w.imgVeld), PictureOf(placed));
     QCOMPARE(ShownPicture(w.imgCopy), PictureOf(placed));
     QCOMPARE(answerer.hung, 0);
@@ -229,7 +238,8 @@ void TestRun::nonStopTickedInTheDialog() {
     QCOMPARE(answerer.texts(), QStringList({"Solution 1", "Ready"}));
     QCOMPARE(w.lblOplNr->text(), QStringLiteral("Solution %1").arg(reference.solutions.size()));
     QCOMPARE(ShownPicture(w.imgCopy), PictureOf(reference.solutions.back()));
-    QVERIFY(w.lblStatus->text().contains(QStringLiteral("Solutions: %1 ").arg(reference.solutions.size())));
+    QVERIFY(w.lblStatus->text().contains(
+        QStringLiteral("Solutions: %1 ").arg(reference.solutions.size())));
     QVERIFY(w.lblStatus->text().startsWith(QStringLiteral("Moves: %1  (").arg(reference.moves)));
     QCOMPARE(answerer.hung, 0);
 }
@@ -267,15 +277,17 @@ void TestRun::logBytesEqualTheCoreLog() {
     // Typed without an extension: the dialog adds ".txt".
     const auto saveAs = ModalAnswerer::ChooseFile(dir_->filePath(QStringLiteral("gui")));
     answerer.answer = [&](QWidget* box) {
-        if (auto* dialog = qobject_cast<QFileDialog*>(box)) offered = ModalAnswerer::FileNameField(dialog)->text();
+        if (auto* dialog = qobject_cast<QFileDialog*>(box))
+            offered = ModalAnswerer::FileNameField(dialog)->text();
         saveAs(box);
     };
     for (int round = 1; round <= 2; ++round) {
         answerer.seen.clear();
         w.cmdStart->click();
         // The second run offers the same name and asks before replacing the first log.
-        const QStringList kinds = round == 1 ? QStringList({"message", "save", "message"})
-                                             : QStringList({"message", "save", "message", "message"});
+        const QStringList kinds = round == 1
+                                      ? QStringList({"message", "save", "message"})
+                                      : QStringList({"message", "save", "message", "message"});
         QCOMPARE(answerer.kinds(), kinds);
         QCOMPARE(answerer.seen.back().text, QStringLiteral("Ready"));
         if (round == 2) QVERIFY(answerer.seen[2].text.contains(QStringLiteral("already exists")));
@@ -286,10 +298,12 @@ void TestRun::logBytesEqualTheCoreLog() {
         QCOMPARE(MaskSeconds(log), expected);
         // Read on its own: one numbered entry per covering of the reference, CRLF only.
         QStringList labels;
-        for (std::size_t k = 1; k <= reference.solutions.size(); ++k) labels << QStringLiteral("Solution %1:").arg(k);
+        for (std::size_t k = 1; k <= reference.solutions.size(); ++k)
+            labels << QStringLiteral("Solution %1:").arg(k);
         QCOMPARE(LabelLines(log), labels);
         QCOMPARE(log.count("\r\n"), log.count('\n'));
-        QCOMPARE(log.count("\r\n"), static_cast<qsizetype>(reference.solutions.size() * (1 + 3 + 1 + 1)));
+        QCOMPARE(log.count("\r\n"),
+                 static_cast<qsizetype>(reference.solutions.size() * (1 + 3 + 1 + 1)));
     }
     QCOMPARE(answerer.hung, 0);
 }
@@ -359,7 +373,7 @@ void TestRun::stopDuringARefresh() {
     const tessal::Veld board = w.veld();
     const ReferenceRun reference = RunReference(board, {{}, 50, 50});
     w.solver().setRefreshInterval(50);
-    w.solver().setMoveLimit(200'000);  // a run that is not stopped fails instead of hanging
+    w.solver().setMoveLimit(200'000); // a run that is not stopped fails instead of hanging
     QTimer stopper;
     QObject::connect(&stopper, &QTimer::timeout, [&] {
         if (w.cmdStop->isEnabled()) w.cmdStop->click();
@@ -384,7 +398,7 @@ void TestRun::closingDuringARun() {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.solver().setRefreshInterval(1000);
-    w.solver().setMoveLimit(200'000);  // a run that is not stopped fails instead of hanging
+    w.solver().setMoveLimit(200'000); // a run that is not stopped fails instead of hanging
     w.chbSaveIt->setChecked(true);
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {

@@ -18,15 +18,15 @@
 #include "solver/engine.h"
 #include "solver/solutionlog.h"
 #include "solver/transcript.h"
+#include "testsettings.h"
 #include "ui/connectwindows.h"
 #include "ui/frmhoera.h"
 #include "ui/frmtessal.h"
-#include "testsettings.h"
 
 struct Forms {
     tessal::Catalogue catalogue = tessal::MakeCatalogue();
     std::unique_ptr<TfrmTessal> frmTessal;
-    TfrmHoera* frmHoera = nullptr;  // a child of the main window, which deletes it
+    TfrmHoera* frmHoera = nullptr; // a child of the main window, which deletes it
 
     Forms() {
         ForgetSettings();
@@ -52,10 +52,10 @@ inline void SetBoard(TfrmTessal& window, const std::string& text) {
 // The board solved by the core alone, each covering kept and, when asked, logged the way
 // the command-line tool logs it.
 struct ReferenceRun {
-    std::vector<tessal::Veld> solutions;  // the grid at each covering
-    std::vector<tessal::Veld> refreshes;  // the grid at each refresh
+    std::vector<tessal::Veld> solutions; // the grid at each covering
+    std::vector<tessal::Veld> refreshes; // the grid at each refresh
     std::int64_t moves = 0;
-    tessal::Veld final;                   // the grid when the run has ended
+    tessal::Veld final; // the grid when the run has ended
 };
 
 class RecordingHost : public tessal::SearchHost {
@@ -66,7 +66,8 @@ public:
         run.solutions.push_back(solver.veld());
         if (log_)
             log_->writeSolution(tessal::SolutionLabel(solver.solutionCount()),
-                                tessal::BoardTranscript(solver.veld(), solver.elapsedSeconds(), solver.moveCount()));
+                                tessal::BoardTranscript(solver.veld(), solver.elapsedSeconds(),
+                                                        solver.moveCount()));
     }
     void refresh(tessal::Solver& solver) override { run.refreshes.push_back(solver.veld()); }
 
@@ -75,8 +76,8 @@ private:
 };
 
 struct ReferenceOptions {
-    std::string logPath;             // empty: no log
-    std::int64_t moveLimit = 0;      // 0: none
+    std::string logPath;        // empty: no log
+    std::int64_t moveLimit = 0; // 0: none
     std::int64_t refreshInterval = tessal::DefaultRefreshInterval;
 };
 
@@ -84,7 +85,8 @@ inline ReferenceRun RunReference(tessal::Veld veld, const ReferenceOptions& opti
     tessal::Catalogue catalogue = tessal::MakeCatalogue();
     tessal::AnalyseBoard(veld, catalogue.pieces);
     tessal::SolutionLog log;
-    if (!options.logPath.empty() && !log.open(options.logPath)) qFatal("cannot create the reference log");
+    if (!options.logPath.empty() && !log.open(options.logPath))
+        qFatal("cannot create the reference log");
     RecordingHost host(log.isOpen() ? &log : nullptr);
     tessal::Solver solver(veld, catalogue.pieces);
     if (options.moveLimit > 0) solver.setMoveLimit(options.moveLimit);
@@ -96,7 +98,8 @@ inline ReferenceRun RunReference(tessal::Veld veld, const ReferenceOptions& opti
     return host.run;
 }
 
-inline ReferenceRun RunReference(const std::string& boardText, const ReferenceOptions& options = {}) {
+inline ReferenceRun RunReference(const std::string& boardText,
+                                 const ReferenceOptions& options = {}) {
     return RunReference(BoardFromText(boardText), options);
 }
 
@@ -104,7 +107,8 @@ inline ReferenceRun RunReference(const std::string& boardText, const ReferenceOp
 // of the same board may differ.
 inline QByteArray MaskSeconds(const QByteArray& log) {
     QString text = QString::fromLatin1(log);
-    text.replace(QRegularExpression(QStringLiteral("(^|\\n) *[0-9]+\\.[0-9][0-9] sec, ")), QStringLiteral("\\1# sec, "));
+    text.replace(QRegularExpression(QStringLiteral("(^|\\n) *[0-9]+\\.[0-9][0-9] sec, ")),
+                 QStringLiteral("\\1# sec, "));
     return text.toLatin1();
 }
 
