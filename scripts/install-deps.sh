@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   locales
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format
   g++-aarch64-linux-gnu qemu-user
   libopenmpi-dev openmpi-bin
 )

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the whole suite on a
-# Release build; the core tests again under AddressSanitizer and UBSan, the long-run and
+# Installs what is missing, checks the formatting, builds everything and runs every test:
+# the whole suite on a Release build; the core tests again under AddressSanitizer and UBSan, the long-run and
 # engine tests under ThreadSanitizer; the board and checkpoint readers fuzzed for a bounded
 # time; the core and its tests cross-compiled for 64-bit ARM and run under qemu; and the core
 # with its tests built and run with clang. Each stage prints how long it took.
@@ -100,7 +100,16 @@ clang_build() {
   ctest --test-dir build-clang --output-on-failure -j "$jobs" -L core -E '^LongRunCliTest[.]PeriodicCheckpointAfterAKill$'
 }
 
+# Every C++ file as .clang-format lays it out; a file that is not fails the run and shows how.
+formatting() {
+  local files
+  mapfile -t files < <(git ls-files '*.cpp' '*.h' 2>/dev/null || find model solver render ui cli tests bench -name '*.cpp' -o -name '*.h')
+  clang-format --dry-run --Werror "${files[@]}"
+  echo "${#files[@]} files formatted as .clang-format says"
+}
+
 total=$SECONDS
+stage "formatting" formatting
 stage "release build and all tests" release
 stage "AddressSanitizer and UBSan: core tests" address_sanitizer
 stage "ThreadSanitizer: long-run and engine tests" thread_sanitizer
