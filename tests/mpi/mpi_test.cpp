@@ -400,18 +400,21 @@ protected:
     std::string referenceLog;
 };
 
-// mpirun passes Ctrl-C on as SIGTERM and ends the ranks soon after: the checkpoint is written
-// in time, and either program resumes it.
+// mpirun passes Ctrl-C on as SIGTERM and kills the ranks a second later: whichever checkpoint
+// is on disk then, the one rank 0 saved at the stop or the periodic one before it, either
+// program resumes it to the uninterrupted result. (On a loaded machine rank 0 may not be
+// scheduled within that second, so the test waits for a periodic checkpoint first; the
+// checkpoint saved at a stop is the SIGUSR1 test's.)
 TEST_F(MpiCheckpointTest, InterruptedAndResumedAcrossBothPrograms) {
     const auto interrupt = [](Process& process) { process.signal(SIGINT); };
     {
         SCOPED_TRACE("tessal-mpi interrupted, tessal-cli resumes");
-        interrupted(MpiArgs(3, {}), 50'000, false, interrupt);
+        interrupted(MpiArgs(3, {}), 50'000, true, interrupt);
         expectResumesToTheEnd(CliArgs({"--jobs", "2"}));
     }
     {
         SCOPED_TRACE("tessal-mpi interrupted, tessal-mpi resumes on another number of ranks");
-        interrupted(MpiArgs(2, {}), 50'000, false, interrupt);
+        interrupted(MpiArgs(2, {}), 50'000, true, interrupt);
         expectResumesToTheEnd(MpiArgs(4, {}));
     }
     {
