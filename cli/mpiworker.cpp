@@ -152,9 +152,7 @@ private:
             throw std::runtime_error("a unit of work that does not fit its board: " + *error);
         stop_ = false;
         LongRunOptions runOptions;
-        runOptions.jobs = options_.jobs > 0
-                              ? options_.jobs
-                              : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        runOptions.jobs = SearchThreads(options_.jobs);
         runOptions.splitDepth = options_.splitDepth;
         runOptions.refreshInterval = options_.refreshInterval;
         runOptions.maxMoves = work.moveBound;

@@ -1,6 +1,8 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <thread>
 
 #include "solver/estimate.h"
 
@@ -208,6 +210,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatal
     if (options.estimate && options.order == Options::Order::Fewest && !probeCountGiven)
         options.probes = FewestProbes;
     return {options, {}};
+}
+
+int SearchThreads(int jobs) {
+    return jobs > 0 ? jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 } // namespace tessal::cli

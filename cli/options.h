@@ -50,6 +50,9 @@ struct ParseResult {
 // The longest checkpoint interval: about 31 years, so that it fits any clock's duration.
 constexpr std::int64_t MaxCheckpointSeconds = 1'000'000'000;
 
+// The threads `--jobs N` asks for: N, or one per core for 0.
+int SearchThreads(int jobs);
+
 // `puzzles` gives the range of --puzzle: its selectable entries.
 ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatalogue& puzzles);
 

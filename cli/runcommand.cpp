@@ -349,10 +349,7 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
             };
         } else {
             LongRunOptions runOptions;
-            runOptions.jobs =
-                options.jobs > 0
-                    ? options.jobs
-                    : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+            runOptions.jobs = cli::SearchThreads(options.jobs);
             runOptions.splitDepth = options.splitDepth;
             runOptions.maxSolutions = run.maxSolutions;
             runOptions.maxMoves = run.maxMoves;

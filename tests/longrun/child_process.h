@@ -1,7 +1,7 @@
 #pragma once
 
-// tessal-cli as a child process the test can watch and signal while it runs: stdin from
-// /dev/null, stdout and stderr captured through pipes.
+// tessal-cli (or any program) as a child process the test can watch and signal while it runs:
+// stdin from /dev/null, stdout and stderr captured through pipes.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef TESSAL_CLI
@@ -28,14 +29,22 @@ class Child {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit Child(const std::vector<std::string>& args) {
+    // A whole command line, program first, with variables set in the child's environment only.
+    struct Command {
+        std::vector<std::string> argv;
+        std::vector<std::pair<std::string, std::string>> environment;
+    };
+
+    // tessal-cli with these arguments.
+    explicit Child(const std::vector<std::string>& args) : Child(CliCommand(args)) {}
+
+    explicit Child(Command command) {
         int outPipe[2], errPipe[2];
         if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
             ADD_FAILURE() << "pipe: " << std::strerror(errno);
             return;
         }
-        std::vector<std::string> store{TESSAL_CLI};
-        store.insert(store.end(), args.begin(), args.end());
+        std::vector<std::string>& store = command.argv;
         std::vector<char*> argv;
         for (std::string& a : store)
             argv.push_back(a.data());
@@ -48,9 +57,12 @@ public:
                 close(fd);
             const int devNull = open("/dev/null", O_RDONLY);
             if (devNull >= 0) dup2(devNull, STDIN_FILENO);
+            for (const auto& [name, value] : command.environment)
+                setenv(name.c_str(), value.c_str(), 1);
             execv(argv[0], argv.data());
             _exit(127);
         }
+        program_ = store.front();
         close(outPipe[1]);
         close(errPipe[1]);
         fds_[0] = outPipe[0];
@@ -95,7 +107,7 @@ public:
     int finish(std::chrono::seconds timeout = std::chrono::seconds(150)) {
         const bool ended = readUntil(nullptr, timeout) || (fds_[0] < 0 && fds_[1] < 0);
         if (!ended) {
-            ADD_FAILURE() << "tessal-cli did not finish in time";
+            ADD_FAILURE() << program_ << " did not finish in time";
             kill(pid_, SIGKILL);
         }
         int status = 0;
@@ -105,6 +117,12 @@ public:
     }
 
 private:
+    static Command CliCommand(const std::vector<std::string>& args) {
+        Command command{{TESSAL_CLI}, {}};
+        command.argv.insert(command.argv.end(), args.begin(), args.end());
+        return command;
+    }
+
     void pump(int timeoutMs) {
         pollfd p[2] = {{fds_[0], POLLIN, 0}, {fds_[1], POLLIN, 0}};
         if (poll(p, 2, std::min(timeoutMs, 50)) < 0) return;
@@ -122,6 +140,7 @@ private:
         }
     }
 
+    std::string program_; // the program, for messages
     pid_t pid_ = -1;
     bool reaped_ = false;
     int fds_[2] = {-1, -1};

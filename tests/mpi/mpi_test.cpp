@@ -3,10 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,112 +22,28 @@
 #include <thread>
 #include <vector>
 
+#include "tests/longrun/child_process.h"
+
 namespace tessal {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using Args = std::vector<std::string>;
 
 // A program run as a child process with stdin from /dev/null and both outputs captured.
-class Process {
+class Process : public testing::Child {
 public:
-    explicit Process(Args argv) {
-        int outPipe[2], errPipe[2];
-        if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
-            ADD_FAILURE() << "pipe: " << std::strerror(errno);
-            return;
-        }
-        std::vector<char*> raw;
-        for (std::string& a : argv)
-            raw.push_back(a.data());
-        raw.push_back(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(outPipe[1], STDOUT_FILENO);
-            dup2(errPipe[1], STDERR_FILENO);
-            for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
-                close(fd);
-            const int devNull = open("/dev/null", O_RDONLY);
-            if (devNull >= 0) dup2(devNull, STDIN_FILENO);
-            // Open MPI refuses to start as root unless told twice; only these runs are told.
-            setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
-            setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
-            execv(raw[0], raw.data());
-            _exit(127);
-        }
-        close(outPipe[1]);
-        close(errPipe[1]);
-        fds_[0] = outPipe[0];
-        fds_[1] = errPipe[0];
-    }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-    ~Process() {
-        if (pid_ > 0 && !reaped_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        for (int fd : fds_)
-            if (fd >= 0) close(fd);
-    }
-
-    pid_t pid() const { return pid_; }
-    const std::string& out() const { return out_; }
-    const std::string& err() const { return err_; }
-    void signal(int sig) const {
-        if (pid_ > 0 && !reaped_) kill(pid_, sig);
+    // Open MPI refuses to start as root unless told twice; only these runs are told.
+    explicit Process(Args argv)
+        : Child(
+              Command{std::move(argv),
+                      {{"OMPI_ALLOW_RUN_AS_ROOT", "1"}, {"OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1"}}}) {
     }
 
     // Reads output until `done` holds or the time is up; whether it held.
     bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-        const auto deadline = Clock::now() + timeout;
-        while (!done()) {
-            if (Clock::now() > deadline) return false;
-            pump(20);
-        }
-        return true;
+        return readUntil([&](const std::string&) { return done(); }, timeout);
     }
-
-    // Reads everything and returns the exit status (128 + the signal that ended it).
-    int finish(std::chrono::seconds timeout = std::chrono::seconds(60)) {
-        const auto deadline = Clock::now() + timeout;
-        while (fds_[0] >= 0 || fds_[1] >= 0) {
-            if (Clock::now() > deadline) {
-                ADD_FAILURE() << "the run did not end in time";
-                kill(pid_, SIGKILL);
-                break;
-            }
-            pump(50);
-        }
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        reaped_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-private:
-    void pump(int timeoutMs) {
-        pollfd p[2] = {{fds_[0], POLLIN, 0}, {fds_[1], POLLIN, 0}};
-        if (poll(p, 2, timeoutMs) < 0) return;
-        std::string* sinks[2] = {&out_, &err_};
-        for (int i = 0; i < 2; ++i) {
-            if (fds_[i] < 0 || p[i].revents == 0) continue;
-            char buffer[65536];
-            const ssize_t n = read(fds_[i], buffer, sizeof buffer);
-            if (n > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                close(fds_[i]);
-                fds_[i] = -1;
-            }
-        }
-    }
-
-    pid_t pid_ = -1;
-    bool reaped_ = false;
-    int fds_[2] = {-1, -1};
-    std::string out_, err_;
 };
 
 struct Outcome {
