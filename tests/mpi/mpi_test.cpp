@@ -273,7 +273,7 @@ protected:
     // Starts a run with a log and a checkpoint, waits until its log holds `logBytes` bytes
     // (and, with `needCheckpoint`, a checkpoint has been written), and hands it to `stop`.
     int interrupted(Args argv, std::uintmax_t logBytes, bool needCheckpoint,
-                    const std::function<void(Process&)>& stop, bool mustSave = true) {
+                    const std::function<void(Process&)>& stop) {
         fs::remove(log());
         fs::remove(checkpoint());
         argv.insert(argv.end(), run.begin(), run.end());
@@ -286,10 +286,10 @@ protected:
                 return SizeOf(log()) >= logBytes && (!needCheckpoint || fs::exists(checkpoint()));
             },
             std::chrono::seconds(30));
-        EXPECT_TRUE(ready || !mustSave) << "the run did not get far enough: " << process.err();
+        EXPECT_TRUE(ready) << "the run did not get far enough: " << process.err();
         stop(process);
         const int status = process.finish();
-        EXPECT_TRUE(fs::exists(checkpoint()) || !mustSave) << process.err();
+        EXPECT_TRUE(fs::exists(checkpoint())) << process.err();
         return status;
     }
 
@@ -313,35 +313,14 @@ protected:
     std::string referenceLog;
 };
 
-// mpirun passes Ctrl-C on as SIGTERM and kills the ranks a second later: the checkpoint on
-// disk then resumes with either program to the uninterrupted result. On a loaded machine
-// rank 0 may not be scheduled within that second and save nothing; what is checked here is
-// the resume, so the interruption is tried again then (the checkpoint saved at a stop is the
-// SIGUSR1 tests').
-TEST_F(MpiCheckpointTest, InterruptedAndResumedAcrossBothPrograms) {
-    const auto interrupt = [](Process& process) { process.signal(SIGINT); };
-    const auto interruptMpi = [&](int ranks) {
-        for (int attempt = 0; attempt == 0 || (attempt < 3 && !fs::exists(checkpoint())); ++attempt)
-            interrupted(MpiArgs(ranks, {}), 50'000, false, interrupt, false);
-        ASSERT_TRUE(fs::exists(checkpoint())) << "no checkpoint in three interruptions";
-    };
-    {
-        SCOPED_TRACE("tessal-mpi interrupted, tessal-cli resumes");
-        interruptMpi(3);
-        expectResumesToTheEnd(CliArgs({"--jobs", "2"}));
-    }
-    {
-        // Interrupted on 2 ranks (one worker), rank 0 has so far saved no checkpoint at all:
-        // a known fault, still open. 3 ranks here, resumed on 4.
-        SCOPED_TRACE("tessal-mpi interrupted, tessal-mpi resumes on another number of ranks");
-        interruptMpi(3);
-        expectResumesToTheEnd(MpiArgs(4, {}));
-    }
-    {
-        SCOPED_TRACE("tessal-cli interrupted, tessal-mpi resumes");
-        EXPECT_EQ(interrupted(CliArgs({"--jobs", "2"}), 50'000, false, interrupt), 130);
-        expectResumesToTheEnd(MpiArgs(3, {}));
-    }
+// tessal-cli stopped by Ctrl-C resumes on several ranks to the uninterrupted result. (Ctrl-C
+// to mpirun is tried on a longer run below: mpirun holds it back for a second, in which this
+// run may end.)
+TEST_F(MpiCheckpointTest, InterruptedByTessalCliResumedOnSeveralRanks) {
+    EXPECT_EQ(interrupted(CliArgs({"--jobs", "2"}), 50'000, false,
+                          [](Process& process) { process.signal(SIGINT); }),
+              130);
+    expectResumesToTheEnd(MpiArgs(3, {}));
 }
 
 // SIGUSR1, which mpirun passes on and does not end the job for, stops the run as Ctrl-C
@@ -381,7 +360,9 @@ TEST_F(MpiCheckpointTest, KilledWorkerThenResumed) {
 
 // A built-in puzzle's units are large: a stop lands inside them, and the workers' progress
 // there is kept (the head saved as started), so the resumed run starts further than what was
-// merged, and still ends exactly as the uninterrupted one.
+// merged, and still ends exactly as the uninterrupted one. The run is long enough to outlast
+// mpirun, which holds Ctrl-C back for a second before it passes it on: a shorter run on two
+// ranks ends on its own first, with nothing to resume.
 TEST_F(MpiTest, StopKeepsTheProgressInsideUnits) {
     const Args run = {"--puzzle", "2", "--quiet", "--max-moves", "250000000"};
     Args referenceArgs = run;
@@ -390,29 +371,43 @@ TEST_F(MpiTest, StopKeepsTheProgressInsideUnits) {
     ASSERT_EQ(reference.exitCode, 0) << reference.err;
     const std::string referenceLog = WithoutSeconds(ReadFile(file("reference.log")));
     const std::string log = file("run.log"), checkpoint = file("run.checkpoint");
-    const std::pair<const char*, Args> resumers[] = {{"tessal-cli", CliArgs({"--jobs", "1"})},
-                                                     {"tessal-mpi", MpiArgs(3, {})}};
-    for (const auto& [name, resumer] : resumers) {
-        SCOPED_TRACE(std::string("resumed by ") + name);
+    struct Stop {
+        const char* name;
+        int ranks;
+        int signal;
+        Args resumer;
+    };
+    const Stop stops[] = {
+        {"SIGUSR1 on 3 ranks, resumed by tessal-cli", 3, SIGUSR1, CliArgs({"--jobs", "1"})},
+        {"SIGUSR1 on 3 ranks, resumed by tessal-mpi", 3, SIGUSR1, MpiArgs(3, {})},
+        {"Ctrl-C on 2 ranks, resumed by tessal-mpi on 3", 2, SIGINT, MpiArgs(3, {})},
+        {"Ctrl-C on 3 ranks, resumed by tessal-cli", 3, SIGINT, CliArgs({"--jobs", "2"})},
+    };
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.name);
         fs::remove(log);
         fs::remove(checkpoint);
-        Args argv = MpiArgs(3, run);
+        Args argv = MpiArgs(stop.ranks, run);
         argv.insert(argv.end(), {"--log", log, "--checkpoint", checkpoint});
         Process process(argv);
         // Long enough for the workers to be well into their first units, not for the run to end.
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        process.signal(SIGUSR1);
+        process.signal(stop.signal);
         const Outcome stopped = Finish(process);
-        ASSERT_EQ(stopped.exitCode, 128 + SIGUSR1) << stopped.err;
-        // The moves merged at the stop, and the moves at the position saved.
         const std::string saved = ReadFile(checkpoint);
-        const std::size_t at = saved.find("\nmerged ");
-        ASSERT_NE(at, std::string::npos) << saved.substr(0, 400);
-        const std::int64_t merged = std::stoll(saved.substr(at + 8));
-        EXPECT_NE(saved.find("\nunit started "), std::string::npos);
-        EXPECT_GT(SummaryCount(stopped.out, "moves"), merged) << stopped.out;
+        ASSERT_FALSE(saved.empty()) << "no checkpoint: " << stopped.out << stopped.err;
+        // mpirun may no longer pass on what rank 0 prints after a Ctrl-C; SIGUSR1 leaves the
+        // run its summary, whose moves include those searched inside units not merged yet.
+        if (stop.signal == SIGUSR1) {
+            ASSERT_EQ(stopped.exitCode, 128 + SIGUSR1) << stopped.err;
+            const std::size_t at = saved.find("\nmerged ");
+            ASSERT_NE(at, std::string::npos) << saved.substr(0, 400);
+            const std::int64_t merged = std::stoll(saved.substr(at + 8));
+            EXPECT_NE(saved.find("\nunit started "), std::string::npos);
+            EXPECT_GT(SummaryCount(stopped.out, "moves"), merged) << stopped.out;
+        }
 
-        Args resume = resumer;
+        Args resume = stop.resumer;
         resume.insert(resume.end(), {"--resume", checkpoint, "--quiet"});
         const Outcome resumed = RunMpiOrCli(resume);
         EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
