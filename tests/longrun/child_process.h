@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +34,9 @@ public:
     struct Command {
         std::vector<std::string> argv;
         std::vector<std::pair<std::string, std::string>> environment;
+        // Caps the size of any file the child writes; the captured pipes are not files.
+        rlim_t fileSizeLimit = RLIM_INFINITY;
+        std::string stdoutFile; // stdout goes there instead of being captured
     };
 
     // tessal-cli with these arguments.
@@ -59,6 +63,17 @@ public:
             if (devNull >= 0) dup2(devNull, STDIN_FILENO);
             for (const auto& [name, value] : command.environment)
                 setenv(name.c_str(), value.c_str(), 1);
+            if (!command.stdoutFile.empty()) {
+                const int out =
+                    open(command.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(126);
+            }
+            if (command.fileSizeLimit != RLIM_INFINITY) {
+                // A write past the limit then fails with EFBIG instead of killing the child.
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{command.fileSizeLimit, command.fileSizeLimit};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
             execv(argv[0], argv.data());
             _exit(127);
         }
@@ -116,13 +131,15 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
-private:
+    // tessal-cli with these arguments.
     static Command CliCommand(const std::vector<std::string>& args) {
-        Command command{{TESSAL_CLI}, {}};
+        Command command;
+        command.argv.push_back(TESSAL_CLI);
         command.argv.insert(command.argv.end(), args.begin(), args.end());
         return command;
     }
 
+private:
     void pump(int timeoutMs) {
         pollfd p[2] = {{fds_[0], POLLIN, 0}, {fds_[1], POLLIN, 0}};
         if (poll(p, 2, std::min(timeoutMs, 50)) < 0) return;
@@ -153,13 +170,17 @@ struct Finished {
     std::string out, err;
 };
 
-inline Finished RunToEnd(const std::vector<std::string>& args) {
-    Child child(args);
+inline Finished RunToEnd(Child::Command command) {
+    Child child(std::move(command));
     Finished f;
     f.exitCode = child.finish();
     f.out = child.out();
     f.err = child.err();
     return f;
+}
+
+inline Finished RunToEnd(const std::vector<std::string>& args) {
+    return RunToEnd(Child::CliCommand(args));
 }
 
 } // namespace tessal::testing

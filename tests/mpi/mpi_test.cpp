@@ -34,15 +34,20 @@ using Args = std::vector<std::string>;
 class Process : public testing::Child {
 public:
     // Open MPI refuses to start as root unless told twice; only these runs are told.
-    explicit Process(Args argv)
-        : Child(
-              Command{std::move(argv),
-                      {{"OMPI_ALLOW_RUN_AS_ROOT", "1"}, {"OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1"}}}) {
-    }
+    explicit Process(Args argv) : Child(MpiCommand(std::move(argv))) {}
 
     // Reads output until `done` holds or the time is up; whether it held.
     bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
         return readUntil([&](const std::string&) { return done(); }, timeout);
+    }
+
+private:
+    static Command MpiCommand(Args argv) {
+        Command command;
+        command.argv = std::move(argv);
+        command.environment = {{"OMPI_ALLOW_RUN_AS_ROOT", "1"},
+                               {"OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1"}};
+        return command;
     }
 };
 
