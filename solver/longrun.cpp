@@ -822,6 +822,10 @@ LongRunResult LongRun::Impl::run(const RunPosition* from) {
 
     Exit exit = Exit::None;
     auto lastProgress = Clock::now();
+    // A unit in which a limit falls is searched again from its start, so its moves and its
+    // place in the tree drop back for a while; what has been searched once stays searched.
+    std::int64_t movesShown = 0;
+    double shareShown = 0;
     try {
         while (exit == Exit::None) {
             exit = mergeHead(lock);
@@ -851,10 +855,12 @@ LongRunResult LongRun::Impl::run(const RunPosition* from) {
                 const auto now = Clock::now();
                 if (now - lastProgress >= std::chrono::milliseconds(200)) {
                     lastProgress = now;
-                    const std::int64_t moves = movesSoFar(), solutions = solutionCount_;
+                    movesShown = std::max(movesShown, movesSoFar());
+                    const std::int64_t solutions = solutionCount_;
                     const std::vector<ShareMark> marks = shareMarks();
                     lock.unlock();
-                    listener_.progress(moves, solutions, ShareDone(board_, pieces_, marks));
+                    shareShown = std::max(shareShown, ShareDone(board_, pieces_, marks));
+                    listener_.progress(movesShown, solutions, shareShown);
                     lock.lock();
                 }
                 mergeReady_.wait_for(lock, PollInterval);

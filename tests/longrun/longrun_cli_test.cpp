@@ -533,8 +533,15 @@ protected:
             // Counted from the first line: a signal before it may end the tool at once.
             EXPECT_TRUE(child.readUntil(
                 [](const std::string& out) { return out.find('\n') != std::string::npos; }, 60s));
-            child.readUntil(nullptr, std::chrono::milliseconds(
-                                         static_cast<int>(t.fraction * ref.seconds * 1000)));
+            // On a machine busier while the reference ran than now, that time could take the
+            // leg to the end of the run, leaving nothing for the legs after it: it stops half
+            // way through the coverings left at the latest.
+            const std::size_t left = ref.printed.blocks.size() - shown.size();
+            const std::string halfway =
+                "Solution " + std::to_string(shown.size() + left / 2 + 1) + ":\n";
+            child.readUntil(
+                [&](const std::string& out) { return out.find(halfway) != std::string::npos; },
+                std::chrono::milliseconds(static_cast<int>(t.fraction * ref.seconds * 1000)));
         }
         child.signal(leg.signal);
         EXPECT_EQ(child.finish(), 128 + leg.signal) << child.err();

@@ -194,14 +194,19 @@ TEST(SearchShare, HalfwayThroughTheFirstLevel) {
     EXPECT_NEAR(SearchShare(a.board, a.pieces, solver.state()), 1.0 / rootChildren, 1e-12);
 }
 
-// A long run on two threads reports a share that never goes back; it is the share of the
-// units' positions, so a unit that has searched nothing adds nothing.
+// A long run on two threads reports a share and a move count that never go back, not even
+// where the unit in which the move limit falls is searched again from its start; the share
+// is that of the units' positions, so a unit that has searched nothing adds nothing.
 TEST(SearchShare, ALongRunOnTwoThreadsNeverGoesBack) {
     const Analysed a = Analyse(reference::Rectangle(8, 6));
     struct Shares : LongRunListener {
         std::vector<double> seen;
+        std::vector<std::int64_t> moves;
         bool solution(std::int64_t, std::int64_t, std::string_view) override { return true; }
-        void progress(std::int64_t, std::int64_t, double share) override { seen.push_back(share); }
+        void progress(std::int64_t moveCount, std::int64_t, double share) override {
+            seen.push_back(share);
+            moves.push_back(moveCount);
+        }
     } listener;
     LongRunOptions options;
     options.jobs = 2;
@@ -213,6 +218,7 @@ TEST(SearchShare, ALongRunOnTwoThreadsNeverGoesBack) {
         EXPECT_LE(listener.seen[i], 1);
         if (i > 0) {
             EXPECT_GE(listener.seen[i], listener.seen[i - 1]) << "went back at report " << i;
+            EXPECT_GE(listener.moves[i], listener.moves[i - 1]) << "went back at report " << i;
         }
     }
 
