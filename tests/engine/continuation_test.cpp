@@ -119,11 +119,8 @@ TEST(Continuation, StoppedAndResumedRunsMatchOneRun) {
 
 // The prefix hands on every placement that reaches the cut; searching each root's subtree
 // down to its floor and merging in order gives the whole run.
-void ExpectSplitExact(const Veld& input, int depth) {
+void ExpectSplitExact(const Analysed& a, const reference::Result& ref, int depth) {
     SCOPED_TRACE("split depth " + std::to_string(depth));
-    const Analysed a = Analyse(input);
-    const reference::Result ref = reference::ReferenceSolve(a.board, a.pieces);
-    ASSERT_FALSE(ref.stopped);
 
     Veld prefixGrid = a.board;
     Solver prefix(prefixGrid, a.pieces);
@@ -156,15 +153,18 @@ void ExpectSplitExact(const Veld& input, int depth) {
 
     std::vector<Found> merged;
     std::int64_t subtreeMoves = 0;
+    // One search for every subtree, as a thread of a long run has: its tables are built once,
+    // and nothing of one subtree may leak into the next.
+    Veld grid = a.board;
+    Solver subtree(grid, a.pieces);
     for (const Event& e : events) {
         if (!e.isRoot) {
             merged.push_back({e.prefixMoves + subtreeMoves, host.solutions[e.index].picture});
             continue;
         }
         const SearchState& root = host.roots[e.index];
-        Veld grid = a.board;
+        grid = a.board;
         ASSERT_TRUE(LayPosition(root, a.pieces, grid));
-        Solver subtree(grid, a.pieces);
         subtree.setFloorDepth(root.Depth);
         Recorder inside;
         subtree.Resume(inside, root, 0, 0);
@@ -186,9 +186,13 @@ TEST(Continuation, SubtreesMergedInOrderMatchOneRun) {
                                       Rectangle(4, 6),
                                       FromRows({"........", "........", "...##...", "........"}),
                                       generator.pieceUnion(8, 6, 6)};
-    for (const Veld& board : boards)
+    for (const Veld& board : boards) {
+        const Analysed a = Analyse(board);
+        const reference::Result ref = reference::ReferenceSolve(a.board, a.pieces);
+        ASSERT_FALSE(ref.stopped);
         for (int depth : {1, 2, 3, 5})
-            ExpectSplitExact(board, depth);
+            ExpectSplitExact(a, ref, depth);
+    }
 }
 
 // Continued from deep in the tree with splitting on, the prefix first hands on the
