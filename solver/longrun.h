@@ -41,6 +41,8 @@ class FoundCoverings {
 public:
     std::size_t size() const { return moves_.size(); }
     bool empty() const { return moves_.empty(); }
+    // How many it has room for without taking more memory; clear() keeps the room.
+    std::size_t capacity() const { return moves_.capacity(); }
     std::int64_t moves(std::size_t i) const { return moves_[i]; }
     std::string_view rows(std::size_t i) const {
         const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
