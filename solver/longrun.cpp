@@ -408,7 +408,9 @@ void LongRun::Impl::checkIn(UnitHost& host, Solver& solver, bool atRefresh) {
     host.handOver();
     unit.liveMoves = solver.moveCount();
     if (atRefresh) unit.liveState = solver.state();
-    if (&unit == &units_.front()) {
+    if (&unit == &units_.front() && unit.work.found.size() >= backlog_ / 8) {
+        // The caller's thread looks every few milliseconds anyway; woken at every refresh, it
+        // would take a processor from a search thousands of times a second.
         mergeReady_.notify_one();
         drained_.wait(lock, [&] {
             return unit.work.found.size() < backlog_ / 4 ||
@@ -609,7 +611,7 @@ void LongRun::Impl::reportHeadCoverings(Lock& lock) {
             // A search waiting for these to go on may, and a unit that stopped with too many
             // in hand can be searched again.
             run.drained_.notify_all();
-            run.workReady_.notify_all();
+            if (!head.running) run.workReady_.notify_all();
         }
     } count{*this, lock, head, fresh, reported, pastLimit, refused};
     for (; reported < fresh.size(); ++reported) {
