@@ -225,6 +225,7 @@ private:
     std::int64_t learnedMoves_ = 0;
     int learnedShallowest_ = PieceCount; // the shallowest depth they were given away at
     const bool splitDepthFixed_ = options_.splitDepth > 0;
+    const bool divideAhead_ = options_.jobs > 1;
     // Between refreshes of a search on several threads, where it can divide itself: a
     // thread without work waits for one, a quarter of a millisecond or so. A refresh costs a
     // microsecond or two.
@@ -367,6 +368,8 @@ public:
         std::swap(found, batch_);
         batch_ = run_.spareBuffer();
     }
+    // Whether its search may go on past this move: what it gives away then can be searched.
+    bool belowMoveBound(const Solver& solver) const { return solver.moveCount() < moveBound_; }
     Halt halt(const Solver& solver) const {
         if (atCoveringBound_) return Halt::AtCoveringBound;
         if (solver.moveCount() == moveBound_) return Halt::AtMoveBound;
@@ -432,7 +435,13 @@ void LongRun::Impl::checkIn(UnitHost& host, Solver& solver, bool atRefresh) {
         solver.requestStop();
         return;
     }
-    if (idle_ > 0 && !unit.work.toLimit && nextRunnable() == units_.end()) {
+    // A thread that ends its unit should find the next one waiting rather than wait for a
+    // search's refresh, a quarter of a millisecond or so each time: so the first unit also
+    // divides itself before anyone asks, keeping one unit ready. Only the first: what it
+    // gives away lies nearest the front, and any thread may search it within the reach.
+    const bool ready = divideAhead_ && &unit == &units_.front();
+    if ((idle_ > 0 || ready) && !unit.work.toLimit && host.belowMoveBound(solver) &&
+        nextRunnable() == units_.end()) {
         // With much searched ahead of it, the first unit keeps a small part of what it has
         // left: everything after it waits for it to be merged.
         int depth = splitDepth_;
