@@ -169,6 +169,7 @@ private:
     // The moves searched in the units between the first one and `unit` (all after the first
     // one: nullptr): done, but not merged while the first unit is not.
     std::int64_t aheadOf(const Unit* unit) const;
+    const Unit* firstRunning() const;
     bool withinReach(const Unit& unit, std::int64_t ahead) const {
         return &unit == &units_.front() || ahead + unit.movesSoFar() < reach_;
     }
@@ -304,11 +305,16 @@ LongRun::Impl::UnitIt LongRun::Impl::nextRunnable() {
     return units_.end();
 }
 
+// The largest kept: buffers that have grown to what a unit holds no longer grow.
 FoundCoverings LongRun::Impl::spareBuffer() {
     FoundCoverings buffer;
-    if (!spareBuffers_.empty()) {
-        std::swap(buffer, spareBuffers_.back());
-        spareBuffers_.pop_back();
+    const auto largest = std::max_element(spareBuffers_.begin(), spareBuffers_.end(),
+                                          [](const FoundCoverings& a, const FoundCoverings& b) {
+                                              return a.capacity() < b.capacity();
+                                          });
+    if (largest != spareBuffers_.end()) {
+        std::swap(buffer, *largest);
+        spareBuffers_.erase(largest);
     }
     return buffer;
 }
@@ -319,9 +325,23 @@ void LongRun::Impl::keepBuffer(FoundCoverings& buffer) {
     const std::size_t kept = 2 * static_cast<std::size_t>(std::max(1, options_.jobs)) + 2;
     FoundCoverings emptied;
     std::swap(emptied, buffer);
-    if (emptied.capacity() == 0 || spareBuffers_.size() >= kept) return;
+    if (emptied.capacity() == 0) return;
     emptied.clear();
-    spareBuffers_.push_back(std::move(emptied));
+    if (spareBuffers_.size() < kept) {
+        spareBuffers_.push_back(std::move(emptied));
+        return;
+    }
+    const auto smallest = std::min_element(spareBuffers_.begin(), spareBuffers_.end(),
+                                           [](const FoundCoverings& a, const FoundCoverings& b) {
+                                               return a.capacity() < b.capacity();
+                                           });
+    if (smallest->capacity() < emptied.capacity()) std::swap(*smallest, emptied);
+}
+
+const Unit* LongRun::Impl::firstRunning() const {
+    for (const Unit& unit : units_)
+        if (unit.running) return &unit;
+    return nullptr;
 }
 
 std::int64_t LongRun::Impl::aheadOf(const Unit* unit) const {
@@ -337,8 +357,7 @@ std::int64_t LongRun::Impl::aheadOf(const Unit* unit) const {
 class LongRun::Impl::UnitHost : public SearchHost {
 public:
     // `batch`: the thread's buffer for the coverings it has not handed over yet, empty.
-    UnitHost(Impl& run, UnitIt unit, const Veld& grid, FoundCoverings& batch,
-             std::int64_t reported)
+    UnitHost(Impl& run, UnitIt unit, const Veld& grid, FoundCoverings& batch, std::int64_t reported)
         : run_(run), unit_(unit), grid_(grid), reported_(reported), batch_(batch) {}
 
     UnitIt unit() const { return unit_; }
@@ -436,10 +455,10 @@ void LongRun::Impl::checkIn(UnitHost& host, Solver& solver, bool atRefresh) {
         return;
     }
     // A thread that ends its unit should find the next one waiting rather than wait for a
-    // search's refresh, a quarter of a millisecond or so each time: so the first unit also
-    // divides itself before anyone asks, keeping one unit ready. Only the first: what it
-    // gives away lies nearest the front, and any thread may search it within the reach.
-    const bool ready = divideAhead_ && &unit == &units_.front();
+    // search's refresh, a quarter of a millisecond or so each time: so the first search
+    // under way also divides itself before anyone asks, keeping one unit ready. Only the
+    // first: what it gives away lies nearest the front, within the reach of any thread.
+    const bool ready = divideAhead_ && firstRunning() == &unit;
     if ((idle_ > 0 || ready) && !unit.work.toLimit && host.belowMoveBound(solver) &&
         nextRunnable() == units_.end()) {
         // With much searched ahead of it, the first unit keeps a small part of what it has
