@@ -169,13 +169,20 @@ private:
     // The moves searched in the units between the first one and `unit` (all after the first
     // one: nullptr): done, but not merged while the first unit is not.
     std::int64_t aheadOf(const Unit* unit) const;
+    const Unit* firstRunning() const;
     bool withinReach(const Unit& unit, std::int64_t ahead) const {
         return &unit == &units_.front() || ahead + unit.movesSoFar() < reach_;
     }
 
+    // Buffers of coverings, with mutex_ held. One emptied keeps its memory for the next
+    // coverings: a board rich in them fills buffers of megabytes many times a second, and
+    // memory handed back to the system costs a page fault per page when taken again.
+    FoundCoverings spareBuffer();
+    void keepBuffer(FoundCoverings& buffer); // takes its memory, leaving it without any
+
     // The search threads.
     void workerLoop();
-    void search(UnitIt unit, Solver& solver, Veld& grid, Lock& lock);
+    void search(UnitIt unit, Solver& solver, Veld& grid, FoundCoverings& batch, Lock& lock);
     void checkIn(UnitHost& host, Solver& solver, bool atRefresh);
     void learnSplitDepth(int depth, std::int64_t moves);
 
@@ -219,6 +226,7 @@ private:
     std::int64_t learnedMoves_ = 0;
     int learnedShallowest_ = PieceCount; // the shallowest depth they were given away at
     const bool splitDepthFixed_ = options_.splitDepth > 0;
+    const bool divideAhead_ = options_.jobs > 1;
     // Between refreshes of a search on several threads, where it can divide itself: a
     // thread without work waits for one, a quarter of a millisecond or so. A refresh costs a
     // microsecond or two.
@@ -239,6 +247,7 @@ private:
     // sixteenth: a board rich in coverings can yield one every microsecond, and taking the
     // lock for each would cost more than finding it.
     std::size_t backlog_ = 0;
+    std::vector<FoundCoverings> spareBuffers_;
     int idle_ = 0;    // workers waiting for a unit
     int running_ = 0; // workers searching one
     bool paused_ = false;
@@ -296,6 +305,45 @@ LongRun::Impl::UnitIt LongRun::Impl::nextRunnable() {
     return units_.end();
 }
 
+// The largest kept: buffers that have grown to what a unit holds no longer grow.
+FoundCoverings LongRun::Impl::spareBuffer() {
+    FoundCoverings buffer;
+    const auto largest = std::max_element(spareBuffers_.begin(), spareBuffers_.end(),
+                                          [](const FoundCoverings& a, const FoundCoverings& b) {
+                                              return a.capacity() < b.capacity();
+                                          });
+    if (largest != spareBuffers_.end()) {
+        std::swap(buffer, *largest);
+        spareBuffers_.erase(largest);
+    }
+    return buffer;
+}
+
+void LongRun::Impl::keepBuffer(FoundCoverings& buffer) {
+    // Enough for the buffers in use at once: a unit's and a search's for each thread, and
+    // the one being reported.
+    const std::size_t kept = 2 * static_cast<std::size_t>(std::max(1, options_.jobs)) + 2;
+    FoundCoverings emptied;
+    std::swap(emptied, buffer);
+    if (emptied.capacity() == 0) return;
+    emptied.clear();
+    if (spareBuffers_.size() < kept) {
+        spareBuffers_.push_back(std::move(emptied));
+        return;
+    }
+    const auto smallest = std::min_element(spareBuffers_.begin(), spareBuffers_.end(),
+                                           [](const FoundCoverings& a, const FoundCoverings& b) {
+                                               return a.capacity() < b.capacity();
+                                           });
+    if (smallest->capacity() < emptied.capacity()) std::swap(*smallest, emptied);
+}
+
+const Unit* LongRun::Impl::firstRunning() const {
+    for (const Unit& unit : units_)
+        if (unit.running) return &unit;
+    return nullptr;
+}
+
 std::int64_t LongRun::Impl::aheadOf(const Unit* unit) const {
     std::int64_t ahead = 0;
     for (auto it = std::next(units_.begin()); it != units_.end() && &*it != unit; ++it)
@@ -308,8 +356,9 @@ std::int64_t LongRun::Impl::aheadOf(const Unit* unit) const {
 // Host of one unit's search on a worker thread.
 class LongRun::Impl::UnitHost : public SearchHost {
 public:
-    UnitHost(Impl& run, UnitIt unit, const Veld& grid, std::int64_t reported)
-        : run_(run), unit_(unit), grid_(grid), reported_(reported) {}
+    // `batch`: the thread's buffer for the coverings it has not handed over yet, empty.
+    UnitHost(Impl& run, UnitIt unit, const Veld& grid, FoundCoverings& batch, std::int64_t reported)
+        : run_(run), unit_(unit), grid_(grid), reported_(reported), batch_(batch) {}
 
     UnitIt unit() const { return unit_; }
     // The bounds for a search about to begin at the counts the unit has.
@@ -325,8 +374,21 @@ public:
         set(bounds, solver);
         return true;
     }
-    // With the run's mutex held.
-    void handOver() { unit_->work.found.takeFrom(batch_); }
+    // With the run's mutex held. The batch's memory goes with its coverings when the unit
+    // holds none; the thread takes a spare buffer for its next ones.
+    void handOver() {
+        FoundCoverings& found = unit_->work.found;
+        if (batch_.empty()) return;
+        if (!found.empty()) {
+            found.takeFrom(batch_);
+            return;
+        }
+        run_.keepBuffer(found);
+        std::swap(found, batch_);
+        batch_ = run_.spareBuffer();
+    }
+    // Whether its search may go on past this move: what it gives away then can be searched.
+    bool belowMoveBound(const Solver& solver) const { return solver.moveCount() < moveBound_; }
     Halt halt(const Solver& solver) const {
         if (atCoveringBound_) return Halt::AtCoveringBound;
         if (solver.moveCount() == moveBound_) return Halt::AtMoveBound;
@@ -352,7 +414,7 @@ private:
     const UnitIt unit_;
     const Veld& grid_;
     const std::int64_t reported_;
-    FoundCoverings batch_;
+    FoundCoverings& batch_;
     std::int64_t moveBound_ = NoBound;
     std::int64_t coveringBound_ = NoBound;
     bool atCoveringBound_ = false;
@@ -368,7 +430,9 @@ void LongRun::Impl::checkIn(UnitHost& host, Solver& solver, bool atRefresh) {
     host.handOver();
     unit.liveMoves = solver.moveCount();
     if (atRefresh) unit.liveState = solver.state();
-    if (&unit == &units_.front()) {
+    if (&unit == &units_.front() && unit.work.found.size() >= backlog_ / 8) {
+        // The caller's thread looks every few milliseconds anyway; woken at every refresh, it
+        // would take a processor from a search thousands of times a second.
         mergeReady_.notify_one();
         drained_.wait(lock, [&] {
             return unit.work.found.size() < backlog_ / 4 ||
@@ -390,7 +454,13 @@ void LongRun::Impl::checkIn(UnitHost& host, Solver& solver, bool atRefresh) {
         solver.requestStop();
         return;
     }
-    if (idle_ > 0 && !unit.work.toLimit && nextRunnable() == units_.end()) {
+    // A thread that ends its unit should find the next one waiting rather than wait for a
+    // search's refresh, a quarter of a millisecond or so each time: so the first search
+    // under way also divides itself before anyone asks, keeping one unit ready. Only the
+    // first: what it gives away lies nearest the front, within the reach of any thread.
+    const bool ready = divideAhead_ && firstRunning() == &unit;
+    if ((idle_ > 0 || ready) && !unit.work.toLimit && host.belowMoveBound(solver) &&
+        nextRunnable() == units_.end()) {
         // With much searched ahead of it, the first unit keeps a small part of what it has
         // left: everything after it waits for it to be merged.
         int depth = splitDepth_;
@@ -448,11 +518,13 @@ void LongRun::Impl::learnSplitDepth(int depth, std::int64_t moves) {
 
 // Searches the unit from where it stands until it ends, reaches a bound or is paused.
 // Called and returns with the lock held.
-void LongRun::Impl::search(UnitIt unit, Solver& solver, Veld& grid, Lock& lock) {
+void LongRun::Impl::search(UnitIt unit, Solver& solver, Veld& grid, FoundCoverings& batch,
+                           Lock& lock) {
     WorkUnit& work = unit->work;
     const bool fresh = work.stage == WorkUnit::Stage::Fresh;
     const SearchState from = fresh ? work.start : work.current;
-    UnitHost host(*this, unit, grid, work.reported);
+    batch.clear();
+    UnitHost host(*this, unit, grid, batch, work.reported);
     solver.setFloorDepth(work.floor);
     const std::int64_t moves = fresh ? 0 : work.moves, coverings = fresh ? 0 : work.coverings();
     const Bounds bounds = boundsOf(*unit);
@@ -493,6 +565,7 @@ void LongRun::Impl::workerLoop() {
     Veld grid = board_;
     Solver solver(grid, pieces_);
     solver.setRefreshInterval(refreshInterval_);
+    FoundCoverings batch;
     Lock lock(mutex_);
     for (;;) {
         UnitIt unit = units_.end();
@@ -509,7 +582,7 @@ void LongRun::Impl::workerLoop() {
         unit->liveState.reset();
         ++running_;
         try {
-            search(unit, solver, grid, lock);
+            search(unit, solver, grid, batch, lock);
         } catch (const std::exception& error) {
             failure_ = error.what();
             failed_ = true;
@@ -533,7 +606,7 @@ void LongRun::Impl::workerLoop() {
 void LongRun::Impl::reportHeadCoverings(Lock& lock) {
     Unit& head = units_.front();
     if (head.work.found.empty() || refused_) return;
-    FoundCoverings fresh;
+    FoundCoverings fresh = spareBuffer();
     std::swap(fresh, head.work.found);
     const std::int64_t offset = mergedMoves_;
     const std::int64_t number = solutionCount_;
@@ -562,10 +635,11 @@ void LongRun::Impl::reportHeadCoverings(Lock& lock) {
                 rest.takeFrom(head.work.found);
                 std::swap(rest, head.work.found);
             }
+            run.keepBuffer(fresh);
             // A search waiting for these to go on may, and a unit that stopped with too many
             // in hand can be searched again.
             run.drained_.notify_all();
-            run.workReady_.notify_all();
+            if (!head.running) run.workReady_.notify_all();
         }
     } count{*this, lock, head, fresh, reported, pastLimit, refused};
     for (; reported < fresh.size(); ++reported) {
@@ -620,6 +694,7 @@ LongRun::Impl::Exit LongRun::Impl::mergeHead(Lock& lock, bool stopping) {
         }
         if (work.stage == WorkUnit::Stage::Started) return Exit::None; // a worker goes on with it
         mergedMoves_ += work.moves;
+        keepBuffer(head.work.found);
         units_.pop_front();
         // The next unit's bounds are exact now.
         workReady_.notify_all();

@@ -10,7 +10,9 @@
 // running search in order gives away, at its next refresh, what is left to try at one depth
 // a few above where it stands (and what is left above that depth, as a further unit): they
 // become new units right after it in the single-threaded order, and the giving search now
-// ends where it would go back to that depth. Units count their moves and coverings from
+// ends where it would go back to that depth. On several threads the first running search
+// also does so whenever no unit is waiting, so that a thread that ends its unit finds the
+// next one ready. Units count their moves and coverings from
 // their start; they are merged strictly in order, so a unit's move counts are shifted by
 // the moves of all units before it. What is searched beyond the first unit counts only
 // once that unit is merged, so the searches keep within a short reach of it: one that gets
@@ -41,6 +43,8 @@ class FoundCoverings {
 public:
     std::size_t size() const { return moves_.size(); }
     bool empty() const { return moves_.empty(); }
+    // How many it has room for without taking more memory; clear() keeps the room.
+    std::size_t capacity() const { return moves_.capacity(); }
     std::int64_t moves(std::size_t i) const { return moves_[i]; }
     std::string_view rows(std::size_t i) const {
         const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
