@@ -153,11 +153,14 @@ TESSAL_AVX512_LOOP int CollectFits512(const std::uint64_t* masks, const std::uin
 }
 #endif
 
+std::atomic<bool> OneWordAllowed{true};
+
 struct Placement {
     std::array<std::uint16_t, PieceCells> cells; // ascending; cells[0] is the anchor
     std::uint8_t piece;
     std::uint8_t orientation;
     std::uint16_t shape; // its cells less the anchor, as an index into the shapes' tables
+    std::uint64_t bits;  // on a board of one word (see Tables::oneWord), its squares' bits
 };
 
 // Grid indexes around the board that a window reaches: windows are kept per grid index,
@@ -206,12 +209,23 @@ public:
         }
     }
 
+    // A board whose squares' rectangle, with one more column between rows, fits in 64 bits
+    // is kept as one word: bit (row - top) * stride + (column - left) for each square. Then
+    // the whole board is every square's window, a fit is one AND with the placement's bits,
+    // and laying a piece is one OR; the per-index windows are not kept.
+    bool oneWord = false;
+    int stride = 0;
+    std::uint64_t boardBits = 0; // the squares
+    std::uint64_t occupied = 0;  // everything but the empty squares
+
     std::uint64_t window(int square) const {
+        if (oneWord) return occupied;
         const auto g =
             static_cast<std::size_t>(squares[static_cast<std::size_t>(square)] + WindowMargin);
         return walls[static_cast<std::size_t>(square)] | covered[g];
     }
     void flip(const Placement& p) {
+        if (oneWord) return;
         const std::size_t anchor = static_cast<std::size_t>(p.cells[0] + WindowMargin);
         std::uint64_t* w = covered.data() + anchor;
         const std::uint32_t stop = shapeStart[p.shape + 1u];
@@ -329,6 +343,7 @@ public:
             veld.cells[c] = p.piece;
             block(c, true);
         }
+        occupied |= p.bits;
         freePieces &= ~(std::uint64_t{1} << p.piece);
         emptyCount -= PieceCells;
         --freeCount;
@@ -343,6 +358,7 @@ public:
             veld.cells[c] = Empty;
             block(c, false);
         }
+        occupied &= ~p.bits;
         freePieces |= std::uint64_t{1} << p.piece;
         emptyCount += PieceCells;
         ++freeCount;
@@ -358,6 +374,7 @@ public:
     // at all, with none) has a multiple of 6 squares.
     bool viable(const Placement* around) {
         if (emptyCount > PieceCells * freeCount) return false;
+        if (oneWord) return wordRegionsOk(around ? around->bits : boardBits);
         base_ = stamp_ + 1;
         if (!around) {
             for (std::int32_t s : squares)
@@ -371,6 +388,27 @@ public:
     }
 
 private:
+    // The same test on a board of one word, with every region next to `near` (or in it)
+    // grown at once by shifts.
+    bool wordRegionsOk(std::uint64_t near) const {
+        const std::uint64_t empty = ~occupied & boardBits;
+        const auto s = static_cast<unsigned>(stride);
+        std::uint64_t seeds = (near | near << 1 | near >> 1 | near << s | near >> s) & empty;
+        while (seeds != 0) {
+            std::uint64_t region = seeds & (~seeds + 1);
+            for (;;) {
+                const std::uint64_t grown =
+                    (region | region << 1 | region >> 1 | region << s | region >> s) & empty;
+                if (grown == region) break;
+                region = grown;
+            }
+            const int size = std::popcount(region);
+            if (size <= RegionLimit && size % PieceCells != 0) return false;
+            seeds &= ~region;
+        }
+        return true;
+    }
+
     std::uint64_t& seen(int cell) {
         return seen_[static_cast<std::size_t>(cell + RowStride)];
     }
@@ -418,6 +456,7 @@ private:
     std::uint64_t stamp_ = 0;
     std::uint64_t base_ = 1;
     std::array<int, GridSpan> stack_{};
+    std::vector<std::uint64_t> bitOf_; // per grid index, on a board of one word
 };
 
 FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
@@ -434,6 +473,26 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
     seen_.fill(Blocked);
     for (std::int32_t s : squares)
         block(s, false);
+    if (!squares.empty()) {
+        int top = MaxVeldHeight, bottom = -1, left = MaxVeldWidth, right = -1;
+        for (std::int32_t s : squares) {
+            top = std::min(top, RowOf(s)), bottom = std::max(bottom, RowOf(s));
+            left = std::min(left, ColumnOf(s)), right = std::max(right, ColumnOf(s));
+        }
+        stride = right - left + 2;
+        oneWord =
+            stride * (bottom - top + 1) <= 64 && OneWordAllowed.load(std::memory_order_relaxed);
+        if (oneWord) {
+            bitOf_.assign(GridSpan, 0);
+            for (std::int32_t s : squares) {
+                const std::uint64_t bit = std::uint64_t{1}
+                                          << ((RowOf(s) - top) * stride + ColumnOf(s) - left);
+                bitOf_[static_cast<std::size_t>(s)] = bit;
+                boardBits |= bit;
+            }
+            occupied = ~boardBits;
+        }
+    }
     emptyCount = static_cast<int>(squares.size());
     freeCount = PieceCount;
     for (int p = 1; p <= PieceCount; ++p)
@@ -504,6 +563,10 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
                 placement.orientation = static_cast<std::uint8_t>(k);
                 if (shape < 0) shape = shapeOf(placement);
                 placement.shape = static_cast<std::uint16_t>(shape);
+                placement.bits = 0;
+                if (oneWord)
+                    for (std::uint16_t c : placement.cells)
+                        placement.bits |= bitOf_[c];
                 placements.push_back(placement);
             }
         }
@@ -553,7 +616,7 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
             const std::uint32_t slot =
                 fill[static_cast<std::size_t>(squareOf[p.cells[n]]) * 37 + p.piece]++;
             entries[slot] = Entry{id, p.piece};
-            masks[slot] = shapeMasks[p.shape][n];
+            masks[slot] = oneWord ? p.bits : shapeMasks[p.shape][n];
         }
     }
 }
@@ -574,6 +637,10 @@ void FewestSearch::AllowWideLoops(bool allow) {
 #else
     (void)allow;
 #endif
+}
+
+void FewestSearch::AllowOneWord(bool allow) {
+    OneWordAllowed.store(allow, std::memory_order_relaxed);
 }
 
 std::size_t FewestSearch::placementCount() const {
@@ -622,6 +689,7 @@ std::optional<std::string> FewestSearch::LayState(Tables& t, Veld& veld, const F
         t.block(s, false);
     }
     std::fill(t.covered.begin(), t.covered.end(), 0);
+    t.occupied = ~t.boardBits;
     std::fill(t.emptySquares.begin(), t.emptySquares.end(), 0);
     for (std::size_t s = 0; s < t.squares.size(); ++s)
         t.emptySquares[s / 64] |= std::uint64_t{1} << (s % 64);

@@ -232,6 +232,26 @@ TEST(FewestBoards, ThePlainLoopsRunAsTheWideOnes) {
     }
 }
 
+// Boards that fit in one word are searched there; the windows every larger board takes give
+// the same run on them.
+TEST(FewestBoards, TheWindowsRunAsOneWord) {
+    for (const BoardCase& c : Boards()) {
+        const Veld board = reference::FromRows(c.rows);
+        for (bool distinct : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (distinct ? ", distinct" : ""));
+            const std::vector<Found> word = RunAll(board, distinct);
+            FewestSearch::AllowOneWord(false);
+            const std::vector<Found> windows = RunAll(board, distinct);
+            FewestSearch::AllowOneWord(true);
+            ASSERT_EQ(windows.size(), word.size());
+            for (std::size_t i = 0; i < word.size(); ++i) {
+                EXPECT_EQ(windows[i].covering, word[i].covering);
+                EXPECT_EQ(windows[i].moves, word[i].moves);
+            }
+        }
+    }
+}
+
 TEST(FewestBoards, SomeBoardsHaveCoveringsThatAreTheirOwnImages) {
     // Without them a class count would be the covering count divided by the group's order.
     int selfSymmetric = 0;
