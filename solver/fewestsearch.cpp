@@ -266,6 +266,11 @@ public:
 
     // The indexes of the placements that fit at a square, in the order they are tried.
     int collect(int square, std::uint32_t* out) const {
+        if (oneWord && emptyCount == PieceCells) {
+            // The square is the first of the one placement left (see choose).
+            out[0] = static_cast<std::uint32_t>(closingEntry());
+            return 1;
+        }
         const std::uint32_t* starts = pieceStart.data() + static_cast<std::size_t>(square) * 37;
 #ifdef TESSAL_AVX512
         if (wide) return CollectFits512(masks.data(), starts, freePieces, window(square), out);
@@ -296,6 +301,15 @@ public:
     // first: a square left without a placement is most often one of them, and a small count
     // found there early lets every other square's count stop as soon as it reaches it.
     Choice choose(int& square, const Placement* last) {
+        if (oneWord && emptyCount == PieceCells) {
+            // Only the placement on all six empty squares can lie there, so each square's
+            // count is 1 or each is 0: the first of them is chosen, or the branch is dead.
+            const std::int64_t entry = closingEntry();
+            if (entry < 0) return Choice::Dead;
+            square =
+                squareOf[placements[entries[static_cast<std::size_t>(entry)].placement].cells[0]];
+            return Choice::Branch;
+        }
         int best = INT_MAX;
         square = -1;
         const std::uint64_t mark = ++visit_;
@@ -386,6 +400,26 @@ public:
                 if (!regionOk(c + d)) return false;
         return true;
     }
+
+    // On a board of one word: the entry, at its first square, of the placement of a free
+    // piece that covers exactly the empty squares; -1 for none. Found by its bits in a table
+    // (open addressing, 0 for a free slot), where counting would look at every free piece.
+    std::int64_t closingEntry() const {
+        const std::uint64_t empty = ~occupied & boardBits;
+        for (std::size_t h = closingHash(empty);; h = (h + 1) & (closingBits_.size() - 1)) {
+            if (closingBits_[h] == 0) return -1;
+            if (closingBits_[h] != empty) continue;
+            const std::uint32_t entry = closingEntries_[h];
+            if (!(freePieces >> entries[entry].piece & 1)) return -1;
+            return entry;
+        }
+    }
+    std::size_t closingHash(std::uint64_t bits) const {
+        return static_cast<std::size_t>((bits * 0x9e3779b97f4a7c15u) >> closingShift_);
+    }
+    std::vector<std::uint64_t> closingBits_;
+    std::vector<std::uint32_t> closingEntries_;
+    int closingShift_ = 64;
 
 private:
     // The same test on a board of one word, with every region next to `near` (or in it)
@@ -617,6 +651,30 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
                 fill[static_cast<std::size_t>(squareOf[p.cells[n]]) * 37 + p.piece]++;
             entries[slot] = Entry{id, p.piece};
             masks[slot] = oneWord ? p.bits : shapeMasks[p.shape][n];
+        }
+    }
+    if (oneWord) {
+        // No two placements cover the same squares: the pieces' shapes are all different.
+        std::size_t size = 1;
+        int bits = 0;
+        while (size < 2 * placements.size())
+            size *= 2, ++bits;
+        closingShift_ = 64 - bits;
+        closingBits_.assign(size, 0);
+        closingEntries_.assign(size, 0);
+        for (std::uint32_t id = 0; id < placements.size(); ++id) {
+            const Placement& p = placements[id];
+            std::size_t h = closingHash(p.bits);
+            while (closingBits_[h] != 0)
+                h = (h + 1) & (size - 1);
+            closingBits_[h] = p.bits;
+            const std::uint32_t first =
+                pieceStart[static_cast<std::size_t>(squareOf[p.cells[0]]) * 37];
+            for (std::uint32_t e = first;; ++e)
+                if (entries[e].placement == id) {
+                    closingEntries_[h] = e;
+                    break;
+                }
         }
     }
 }
