@@ -278,12 +278,20 @@ public:
         return CollectFits(masks.data(), starts, freePieces, window(square), out);
     }
     int countOf(int square, std::uint64_t pieces, int cap) const {
-        const std::uint32_t* starts = pieceStart.data() + static_cast<std::size_t>(square) * 37;
+        // On a large board every square counts in the same short list, of each shape as seen
+        // from each of its cells, which stays in the cache where the squares' own lists would
+        // not: a shape that would reach a wall or past the edge meets the window's walls.
+        const std::uint64_t* list = oneWord ? masks.data() : shapeList.data();
+        const std::uint32_t* starts =
+            oneWord ? pieceStart.data() + static_cast<std::size_t>(square) * 37
+                    : shapeStarts.data();
 #ifdef TESSAL_AVX512
-        if (wide) return CountFits512(masks.data(), starts, pieces, window(square), cap);
+        if (wide) return CountFits512(list, starts, pieces, window(square), cap);
 #endif
-        return CountFits(masks.data(), starts, pieces, window(square), cap);
+        return CountFits(list, starts, pieces, window(square), cap);
     }
+    std::vector<std::uint64_t> shapeList;   // per piece, its shapes' masks from each cell
+    std::vector<std::uint32_t> shapeStarts; // per piece 0..35 into shapeList; slot 36 the end
 #ifdef TESSAL_AVX512
     bool wide = HaveAvx512();
 #endif
@@ -605,6 +613,41 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
             }
         }
     }
+    // Every piece's shapes as seen from each of their cells, whether or not the board holds
+    // them.
+    shapeStarts.assign(37, 0);
+    for (int p = 0; p <= PieceCount; ++p) {
+        shapeStarts[static_cast<std::size_t>(p)] = static_cast<std::uint32_t>(shapeList.size());
+        if (p == 0) continue;
+        const bool full = p == FlexiblePiece;
+        const int count =
+            full ? MaxOrientations : pieces.OrientationCount[static_cast<std::size_t>(p)];
+        for (int k = 1; k <= count; ++k) {
+            const Orientation& o =
+                full
+                    ? FlexibleFullSet[static_cast<std::size_t>(k)]
+                    : pieces.PieceOffsets[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)];
+            // Offsets from the anchor into rows and columns (a shape is less than half a row
+            // wide either way).
+            std::array<WindowCell, PieceCells> cells{};
+            for (std::size_t n = 0; n < PieceCells; ++n) {
+                const int d = o[n];
+                const int dr =
+                    (d + RowStride * PieceCells + RowStride / 2) / RowStride - PieceCells;
+                cells[n] = WindowCell{dr, d - dr * RowStride};
+            }
+            for (const WindowCell& from : cells) {
+                std::uint64_t mask = 0;
+                for (const WindowCell& other : cells)
+                    if (other.dr != from.dr || other.dc != from.dc)
+                        mask |= std::uint64_t{1}
+                                << WindowBit(other.dr - from.dr, other.dc - from.dc);
+                shapeList.push_back(mask);
+            }
+        }
+    }
+    shapeStarts[36] = static_cast<std::uint32_t>(shapeList.size());
+
     // Each shape's windows: the window of grid index anchor + d holds cell anchor + c at the
     // bit of offset c - d. The offsets reach from the window's far side before the anchor to
     // its far side after the shape's last cell: one slot each, filled in order of offset.
