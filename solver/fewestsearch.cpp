@@ -397,7 +397,7 @@ public:
     bool viable(const Placement* around) {
         if (emptyCount > PieceCells * freeCount) return false;
         if (oneWord) return wordRegionsOk(around ? around->bits : boardBits);
-        base_ = stamp_ + 1;
+        judged_.fill(0);
         if (!around) {
             for (std::int32_t s : squares)
                 if (!regionOk(s)) return false;
@@ -451,53 +451,74 @@ private:
         return true;
     }
 
-    std::uint64_t& seen(int cell) {
-        return seen_[static_cast<std::size_t>(cell + RowStride)];
+    // The empty squares row by row, bit c for column c, with a row of none above and below.
+    static constexpr std::size_t Rows = MaxVeldHeight + 2;
+    std::array<std::uint32_t, Rows> emptyRows_{};
+    std::array<std::uint32_t, Rows> judged_{}; // regions already walked in this check
+    std::array<std::uint32_t, Rows> region_{}; // the region being walked
+
+    // The runs of `empty` that hold a bit of `seeds`: up from each run's lowest seed by
+    // adding, then down by doubling shifts.
+    static std::uint32_t Runs(std::uint32_t empty, std::uint32_t seeds) {
+        std::uint32_t g = (((empty + seeds) ^ empty) & empty) | seeds;
+        std::uint32_t open = empty;
+        for (int shift = 1; shift < 32; shift *= 2) {
+            g |= open & (g >> shift);
+            open &= open >> shift;
+        }
+        return g;
     }
 
-    // Walks the empty region of `from`, unless `from` is not empty or an earlier walk of this
-    // check reached it: that walk either found the region sound or gave up on it as large.
+    // Grows the empty region of grid index `from` a row's runs at a time, unless `from` is
+    // not empty or lies in a region this check walked before: that walk either found the
+    // region sound or gave up on it as large, and so does one that meets it.
     bool regionOk(int from) {
-        if (seen(from) >= base_) return true;
-        const std::uint64_t id = ++stamp_;
-        int size = 0, top = 0;
-        stack_[top++] = from;
-        seen(from) = id;
-        while (top > 0) {
-            const int c = stack_[--top];
-            // Large regions are left alone: walking them costs more than the rare dead
-            // position it would catch, which the counts of fitting placements find soon anyway.
-            if (++size > RegionLimit) return true;
-            for (int d : {-RowStride, -1, 1, RowStride}) {
-                const int next = c + d;
-                const std::uint64_t mark = seen(next);
-                if (mark == id || mark == Blocked) continue;
-                if (mark >= base_) return true; // joins a region given up on as large
-                seen(next) = id;
-                stack_[top++] = next;
+        if (from < 0 || from >= VeldCells) return true;
+        const auto r0 = static_cast<std::size_t>(RowOf(from) + 1);
+        const std::uint32_t bit = std::uint32_t{1} << ColumnOf(from);
+        if (!(emptyRows_[r0] & bit) || (judged_[r0] & bit)) return true;
+        std::size_t top = r0, bottom = r0;
+        region_[r0] = Runs(emptyRows_[r0], bit);
+        int size = std::popcount(region_[r0]);
+        bool joined = false;
+        // Large regions are left alone: walking them costs more than the rare dead position
+        // it would catch, which the counts of fitting placements find soon anyway.
+        for (bool grown = true; grown && !joined && size <= RegionLimit;) {
+            grown = false;
+            const std::size_t first = std::max<std::size_t>(top - 1, 1);
+            const std::size_t last = std::min<std::size_t>(bottom + 1, Rows - 2);
+            for (std::size_t r = first; r <= last && size <= RegionLimit; ++r) {
+                const std::uint32_t seeds =
+                    (region_[r - 1] | region_[r + 1]) & emptyRows_[r] & ~region_[r];
+                if (seeds == 0) continue;
+                const std::uint32_t add = Runs(emptyRows_[r], seeds) & ~region_[r];
+                region_[r] |= add;
+                size += std::popcount(add);
+                grown = true;
+                top = std::min(top, r), bottom = std::max(bottom, r);
+                if (add & judged_[r]) joined = true;
             }
         }
-        return size % PieceCells == 0;
+        for (std::size_t r = top; r <= bottom; ++r) {
+            judged_[r] |= region_[r];
+            region_[r] = 0;
+        }
+        return joined || size > RegionLimit || size % PieceCells == 0;
     }
 
     static constexpr int RegionLimit = 60;
     std::vector<std::uint64_t> visited_ = std::vector<std::uint64_t>(GridSpan, 0); // per square
     std::uint64_t visit_ = 0;
-    // Per grid index, from one row before the grid: the walk that last reached the cell, or
-    // Blocked for a wall, a covered square or a cell off the board, so that one read tells.
-    static constexpr std::uint64_t Blocked = ~std::uint64_t{0};
-    std::array<std::uint64_t, GridSpan + RowStride> seen_{};
 
 public:
-    // Keeps the walks' record of covered cells; the cells' own state is in `taken`.
+    // Keeps the rows of empty squares; the cells' own state is in `taken`.
     void block(int cell, bool blocked) {
-        seen(cell) = blocked ? Blocked : 0;
+        const std::uint32_t bit = std::uint32_t{1} << ColumnOf(cell);
+        std::uint32_t& row = emptyRows_[static_cast<std::size_t>(RowOf(cell) + 1)];
+        row = blocked ? row & ~bit : row | bit;
     }
 
 private:
-    std::uint64_t stamp_ = 0;
-    std::uint64_t base_ = 1;
-    std::array<int, GridSpan> stack_{};
     std::vector<std::uint64_t> bitOf_; // per grid index, on a board of one word
 };
 
@@ -512,7 +533,6 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
             squares.push_back(index);
             taken[static_cast<std::size_t>(index)] = 0;
         }
-    seen_.fill(Blocked);
     for (std::int32_t s : squares)
         block(s, false);
     if (!squares.empty()) {
