@@ -155,6 +155,15 @@ TESSAL_AVX512_LOOP int CollectFits512(const std::uint64_t* masks, const std::uin
 
 std::atomic<bool> OneWordAllowed{true};
 
+// Bits set, in plain operations: the program is built for every x86-64 processor, where
+// std::popcount becomes a library call.
+int Ones(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555u);
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
 struct Placement {
     std::array<std::uint16_t, PieceCells> cells; // ascending; cells[0] is the anchor
     std::uint8_t piece;
@@ -398,14 +407,30 @@ public:
         if (emptyCount > PieceCells * freeCount) return false;
         if (oneWord) return wordRegionsOk(around ? around->bits : boardBits);
         judged_.fill(0);
+        // Each region is walked from its first seed not yet walked over: the empty squares
+        // beside the placement, row by row.
+        auto walk = [&](std::size_t row, std::uint32_t seeds) {
+            for (seeds &= emptyRows_[row]; (seeds &= ~judged_[row]) != 0;)
+                if (!regionOk(row, seeds & (~seeds + 1))) return false;
+            return true;
+        };
         if (!around) {
-            for (std::int32_t s : squares)
-                if (!regionOk(s)) return false;
+            for (std::size_t row = 1; row + 1 < Rows; ++row)
+                if (!walk(row, ~std::uint32_t{0})) return false;
             return true;
         }
-        for (std::uint16_t c : around->cells)
-            for (int d : {-RowStride, -1, 1, RowStride})
-                if (!regionOk(c + d)) return false;
+        // The rows from the one above the placement's first to the one below its last.
+        const int first = RowOf(around->cells[0]);
+        std::array<std::uint32_t, PieceCells + 2> seeds{};
+        for (std::uint16_t c : around->cells) {
+            const auto k = static_cast<std::size_t>(RowOf(c) - first + 1);
+            const std::uint32_t bit = std::uint32_t{1} << ColumnOf(c);
+            seeds[k - 1] |= bit;
+            seeds[k + 1] |= bit;
+            seeds[k] |= bit << 1 | bit >> 1;
+        }
+        for (std::size_t k = 0; k < seeds.size(); ++k)
+            if (seeds[k] != 0 && !walk(static_cast<std::size_t>(first) + k, seeds[k])) return false;
         return true;
     }
 
@@ -444,7 +469,7 @@ private:
                 if (grown == region) break;
                 region = grown;
             }
-            const int size = std::popcount(region);
+            const int size = Ones(region);
             if (size <= RegionLimit && size % PieceCells != 0) return false;
             seeds &= ~region;
         }
@@ -469,17 +494,13 @@ private:
         return g;
     }
 
-    // Grows the empty region of grid index `from` a row's runs at a time, unless `from` is
-    // not empty or lies in a region this check walked before: that walk either found the
-    // region sound or gave up on it as large, and so does one that meets it.
-    bool regionOk(int from) {
-        if (from < 0 || from >= VeldCells) return true;
-        const auto r0 = static_cast<std::size_t>(RowOf(from) + 1);
-        const std::uint32_t bit = std::uint32_t{1} << ColumnOf(from);
-        if (!(emptyRows_[r0] & bit) || (judged_[r0] & bit)) return true;
+    // Grows the empty region of the empty square `bit` of row `r0` (of emptyRows_), which no
+    // walk of this check has reached, a row's runs at a time. A walk that meets an earlier
+    // one is in a region already judged: found sound, or given up on as large.
+    bool regionOk(std::size_t r0, std::uint32_t bit) {
         std::size_t top = r0, bottom = r0;
         region_[r0] = Runs(emptyRows_[r0], bit);
-        int size = std::popcount(region_[r0]);
+        int size = Ones(region_[r0]);
         bool joined = false;
         // Large regions are left alone: walking them costs more than the rare dead position
         // it would catch, which the counts of fitting placements find soon anyway.
@@ -493,7 +514,7 @@ private:
                 if (seeds == 0) continue;
                 const std::uint32_t add = Runs(emptyRows_[r], seeds) & ~region_[r];
                 region_[r] |= add;
-                size += std::popcount(add);
+                size += Ones(add);
                 grown = true;
                 top = std::min(top, r), bottom = std::max(bottom, r);
                 if (add & judged_[r]) joined = true;
