@@ -52,7 +52,6 @@ int WindowBit(int dr, int dc) {
 // One placement as seen from one of its squares.
 struct Entry {
     std::uint32_t placement;
-    std::uint16_t piece;
 };
 
 // Counting fitting placements is most of the search's work and a plain loop of AND and
@@ -261,7 +260,10 @@ public:
                           1];
     }
 
-    bool fits(int square, std::uint32_t i) const { return (window(square) & masks[i]) == 0; }
+    bool fits(const Placement& p) const {
+        return std::none_of(p.cells.begin(), p.cells.end(),
+                            [&](std::uint16_t c) { return taken[c]; });
+    }
 
     // Fitting placements at a square, counted until they reach `cap` (the result may then
     // exceed it).
@@ -280,11 +282,32 @@ public:
             out[0] = static_cast<std::uint32_t>(closingEntry());
             return 1;
         }
-        const std::uint32_t* starts = pieceStart.data() + static_cast<std::size_t>(square) * 37;
+        if (oneWord) {
+            const std::uint32_t* starts = pieceStart.data() + static_cast<std::size_t>(square) * 37;
 #ifdef TESSAL_AVX512
-        if (wide) return CollectFits512(masks.data(), starts, freePieces, window(square), out);
+            if (wide) return CollectFits512(masks.data(), starts, freePieces, occupied, out);
 #endif
-        return CollectFits(masks.data(), starts, freePieces, window(square), out);
+            return CollectFits(masks.data(), starts, freePieces, occupied, out);
+        }
+        // The shapes that fit, as in countOf, then where each stands in the square's list.
+        int n = 0;
+#ifdef TESSAL_AVX512
+        if (wide)
+            n = CollectFits512(shapeList.data(), shapeStarts.data(), freePieces, window(square),
+                               out);
+        else
+#endif
+            n = CollectFits(shapeList.data(), shapeStarts.data(), freePieces, window(square), out);
+        const auto s = static_cast<std::size_t>(square);
+        const std::uint64_t* held = shapesHeld.data() + s * shapeWords;
+        const std::uint32_t* before = shapesBefore.data() + s * shapeWords;
+        for (int k = 0; k < n; ++k) {
+            const std::uint32_t shape = out[k];
+            out[k] = begin(square) + before[shape / 64] +
+                     static_cast<std::uint32_t>(
+                         Ones(held[shape / 64] & ((std::uint64_t{1} << (shape % 64)) - 1)));
+        }
+        return n;
     }
     int countOf(int square, std::uint64_t pieces, int cap) const {
         // On a large board every square counts in the same short list, of each shape as seen
@@ -299,8 +322,17 @@ public:
 #endif
         return CountFits(list, starts, pieces, window(square), cap);
     }
-    std::vector<std::uint64_t> shapeList;   // per piece, its shapes' masks from each cell
+    // Per piece, its shapes' masks from each cell: orientation ascending, then the cell in
+    // reading order descending, which is the order of the placements' anchors in a square's
+    // list.
+    std::vector<std::uint64_t> shapeList;
     std::vector<std::uint32_t> shapeStarts; // per piece 0..35 into shapeList; slot 36 the end
+    // Per square, a bit per shapeList entry that is one of its placements on this board, and
+    // per word of those bits how many come before it: the square's list is the shapes it
+    // holds, in shapeList's order.
+    std::size_t shapeWords = 0;
+    std::vector<std::uint64_t> shapesHeld;
+    std::vector<std::uint32_t> shapesBefore;
 #ifdef TESSAL_AVX512
     bool wide = HaveAvx512();
 #endif
@@ -443,7 +475,7 @@ public:
             if (closingBits_[h] == 0) return -1;
             if (closingBits_[h] != empty) continue;
             const std::uint32_t entry = closingEntries_[h];
-            if (!(freePieces >> entries[entry].piece & 1)) return -1;
+            if (!(freePieces >> placements[entries[entry].placement].piece & 1)) return -1;
             return entry;
         }
     }
@@ -600,8 +632,6 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
 
     // The shapes met so far, by their cells' offsets from the anchor.
     std::vector<std::array<int, PieceCells>> shapes;
-    // Per shape, per cell: the shape's other cells in that cell's window.
-    std::vector<std::array<std::uint64_t, PieceCells>> shapeMasks;
     auto shapeOf = [&](const Placement& p) {
         std::array<int, PieceCells> cells{};
         for (int n = 0; n < PieceCells; ++n)
@@ -609,14 +639,6 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
         const auto at = std::find(shapes.begin(), shapes.end(), cells);
         if (at != shapes.end()) return static_cast<std::uint16_t>(at - shapes.begin());
         shapes.push_back(cells);
-        std::array<std::uint64_t, PieceCells> masks{};
-        for (std::size_t n = 0; n < PieceCells; ++n)
-            for (std::uint16_t other : p.cells)
-                if (other != p.cells[n])
-                    masks[n] |= std::uint64_t{1}
-                                << WindowBit(RowOf(other) - RowOf(p.cells[n]),
-                                             ColumnOf(other) - ColumnOf(p.cells[n]));
-        shapeMasks.push_back(masks);
         return static_cast<std::uint16_t>(shapes.size() - 1);
     };
 
@@ -669,10 +691,12 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
                     ? FlexibleFullSet[static_cast<std::size_t>(k)]
                     : pieces.PieceOffsets[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)];
             // Offsets from the anchor into rows and columns (a shape is less than half a row
-            // wide either way).
+            // wide either way), last cell first.
+            Orientation sorted = o;
+            std::sort(sorted.begin(), sorted.end(), std::greater<>());
             std::array<WindowCell, PieceCells> cells{};
             for (std::size_t n = 0; n < PieceCells; ++n) {
-                const int d = o[n];
+                const int d = sorted[n];
                 const int dr =
                     (d + RowStride * PieceCells + RowStride / 2) / RowStride - PieceCells;
                 cells[n] = WindowCell{dr, d - dr * RowStride};
@@ -726,15 +750,42 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
         pieceStart[s * 37 + 36] = at;
     }
     entries.resize(at);
-    masks.resize(at);
+    if (oneWord) masks.resize(at);
+    // Where each piece's orientations begin in shapeList.
+    std::vector<std::uint32_t> orientationStart(static_cast<std::size_t>(PieceCount + 1) *
+                                                (MaxOrientations + 1));
+    for (int p = 1; p <= PieceCount; ++p)
+        for (int k = 1; k <= MaxOrientations; ++k)
+            orientationStart[static_cast<std::size_t>(p * (MaxOrientations + 1) + k)] =
+                shapeStarts[static_cast<std::size_t>(p)] +
+                static_cast<std::uint32_t>((k - 1) * PieceCells);
+    shapeWords = (shapeList.size() + 63) / 64;
+    if (!oneWord) shapesHeld.assign(n * shapeWords, 0);
     std::vector<std::uint32_t> fill(pieceStart);
     for (std::uint32_t id = 0; id < placements.size(); ++id) {
         const Placement& p = placements[id];
         for (std::size_t n = 0; n < PieceCells; ++n) {
-            const std::uint32_t slot =
-                fill[static_cast<std::size_t>(squareOf[p.cells[n]]) * 37 + p.piece]++;
-            entries[slot] = Entry{id, p.piece};
-            masks[slot] = oneWord ? p.bits : shapeMasks[p.shape][n];
+            const auto square = static_cast<std::size_t>(squareOf[p.cells[n]]);
+            const std::uint32_t slot = fill[square * 37 + p.piece]++;
+            entries[slot] = Entry{id};
+            if (oneWord) {
+                masks[slot] = p.bits;
+                continue;
+            }
+            const std::uint32_t shape = orientationStart[static_cast<std::size_t>(
+                                            p.piece * (MaxOrientations + 1) + p.orientation)] +
+                                        static_cast<std::uint32_t>(PieceCells - 1 - n);
+            shapesHeld[square * shapeWords + shape / 64] |= std::uint64_t{1} << (shape % 64);
+        }
+    }
+    if (!oneWord) {
+        shapesBefore.assign(n * shapeWords, 0);
+        for (std::size_t square = 0; square < n; ++square) {
+            std::uint32_t before = 0;
+            for (std::size_t w = 0; w < shapeWords; ++w) {
+                shapesBefore[square * shapeWords + w] = before;
+                before += static_cast<std::uint32_t>(Ones(shapesHeld[square * shapeWords + w]));
+            }
         }
     }
     if (oneWord) {
@@ -856,9 +907,8 @@ std::optional<std::string> FewestSearch::LayState(Tables& t, Veld& veld, const F
         if (f.next < (d < last ? 1 : 0) || f.next > size) return wrong;
         if (d == last) break;
         const std::uint32_t slot = t.begin(square) + static_cast<std::uint32_t>(f.next - 1);
-        const Entry& e = t.entries[slot];
-        if (!(t.freePieces >> e.piece & 1) || !t.fits(square, slot)) return wrong;
-        const Placement& p = t.placements[e.placement];
+        const Placement& p = t.placements[t.entries[slot].placement];
+        if (!(t.freePieces >> p.piece & 1) || !t.fits(p)) return wrong;
         t.lay(p, veld);
         if (!t.viable(&p)) return wrong;
     }
