@@ -293,11 +293,12 @@ public:
         int n = 0;
 #ifdef TESSAL_AVX512
         if (wide)
-            n = CollectFits512(shapeList.data(), shapeStarts.data(), freePieces, window(square),
-                               out);
+            n = CollectFits512(shapeList.data(), shapeStarts.data(), freePieces,
+                               window(square) | Unfit, out);
         else
 #endif
-            n = CollectFits(shapeList.data(), shapeStarts.data(), freePieces, window(square), out);
+            n = CollectFits(shapeList.data(), shapeStarts.data(), freePieces,
+                            window(square) | Unfit, out);
         const auto s = static_cast<std::size_t>(square);
         const std::uint64_t* held = shapesHeld.data() + s * shapeWords;
         const std::uint32_t* before = shapesBefore.data() + s * shapeWords;
@@ -317,15 +318,19 @@ public:
         const std::uint32_t* starts =
             oneWord ? pieceStart.data() + static_cast<std::size_t>(square) * 37
                     : shapeStarts.data();
+        const std::uint64_t w = oneWord ? occupied : window(square) | Unfit;
 #ifdef TESSAL_AVX512
-        if (wide) return CountFits512(list, starts, pieces, window(square), cap);
+        if (wide) return CountFits512(list, starts, pieces, w, cap);
 #endif
-        return CountFits(list, starts, pieces, window(square), cap);
+        return CountFits(list, starts, pieces, w, cap);
     }
     // Per piece, its shapes' masks from each cell: orientation ascending, then the cell in
     // reading order descending, which is the order of the placements' anchors in a square's
     // list.
+    // Each piece's part is filled up to a multiple of eight with Unfit, a bit outside the
+    // window that the counts add to it, so that the wide loops never take a part of eight.
     std::vector<std::uint64_t> shapeList;
+    static constexpr std::uint64_t Unfit = std::uint64_t{1} << 63;
     std::vector<std::uint32_t> shapeStarts; // per piece 0..35 into shapeList; slot 36 the end
     // Per square, a bit per shapeList entry that is one of its placements on this board, and
     // per word of those bits how many come before it: the square's list is the shapes it
@@ -710,6 +715,8 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
                 shapeList.push_back(mask);
             }
         }
+        while (shapeList.size() % 8 != 0)
+            shapeList.push_back(Unfit);
     }
     shapeStarts[36] = static_cast<std::uint32_t>(shapeList.size());
 
