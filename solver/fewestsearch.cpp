@@ -797,8 +797,8 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
     }
     if (oneWord) {
         // No two placements cover the same squares: the pieces' shapes are all different.
-        std::size_t size = 1;
-        int bits = 0;
+        std::size_t size = 2; // a shift of 64 would be undefined
+        int bits = 1;
         while (size < 2 * placements.size())
             size *= 2, ++bits;
         closingShift_ = 64 - bits;
