@@ -192,7 +192,8 @@ public:
     std::vector<std::int16_t> squareOf; // grid index -> position in squares, -1 for none
     std::vector<Placement> placements;
     std::vector<Entry> entries; // per square, ordered as the search tries them
-    // Per entry: the placement's other five squares in the window of the entry's square.
+    // Per entry, on a board of one word only: the placement's squares' bits. (Larger boards
+    // count in shapeList, below.)
     std::vector<std::uint64_t> masks;
     // Per square: the cells of its window that are walls or lie beyond the board's rows and
     // columns; they never change.
@@ -324,11 +325,11 @@ public:
 #endif
         return CountFits(list, starts, pieces, w, cap);
     }
-    // Per piece, its shapes' masks from each cell: orientation ascending, then the cell in
-    // reading order descending, which is the order of the placements' anchors in a square's
-    // list.
-    // Each piece's part is filled up to a multiple of eight with Unfit, a bit outside the
-    // window that the counts add to it, so that the wide loops never take a part of eight.
+    // Per piece, its shapes' masks from each cell (the shape's other five cells in that
+    // cell's window): orientation ascending, then the cell in reading order descending, which
+    // is the order of the placements' anchors in a square's list. Each piece's part is filled
+    // up to a multiple of eight with Unfit, a bit outside the window that the counts add to
+    // it, so that the wide loops never take a part of eight.
     std::vector<std::uint64_t> shapeList;
     static constexpr std::uint64_t Unfit = std::uint64_t{1} << 63;
     std::vector<std::uint32_t> shapeStarts; // per piece 0..35 into shapeList; slot 36 the end
