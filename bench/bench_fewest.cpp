@@ -10,8 +10,9 @@
 // S (default 60) is the time of the fixed-time runs, L (default 120) caps every other run;
 // a run that reaches it reports how far it came. Every run is made once: the times are those
 // of one run on one core, in CPU time of the searching thread (the machine may be busy with
-// other work; the wall time is the counter "wall_s"). The caps and the fixed time are wall
-// time. The scan order counts what it is specified to count (piece 23
+// other work; the wall time is the counter "wall_s"). The fixed time is CPU time too, so that
+// the engines get the same work done whatever else runs (with a wall-time cap of 5 S); the
+// caps L are wall time. The scan order counts what it is specified to count (piece 23
 // restricted by the board's symmetry, the hole check on), which is not all coverings.
 
 #include <benchmark/benchmark.h>
@@ -72,8 +73,10 @@ struct Outcome {
 // Stops a search at a covering count or at a deadline; either engine, through its host.
 template <class Host, class Search> class Timer : public Host {
 public:
-    Timer(std::int64_t maxCoverings, Clock::time_point deadline)
-        : max_(maxCoverings), deadline_(deadline) {}
+    // `cpuSeconds`, when positive: the thread's CPU time the run may take.
+    Timer(std::int64_t maxCoverings, Clock::time_point deadline, double cpuSeconds = 0)
+        : max_(maxCoverings), deadline_(deadline), cpuSeconds_(cpuSeconds),
+          startCpu_(bench::ThreadCpuSeconds()) {}
     void reportSolution(Search& s) override {
         if (first < 0) {
             first = s.elapsedSeconds();
@@ -82,7 +85,8 @@ public:
         if (max_ > 0 && s.solutionCount() >= max_) s.requestStop();
     }
     void refresh(Search& s) override {
-        if (Clock::now() >= deadline_) {
+        if (Clock::now() >= deadline_ ||
+            (cpuSeconds_ > 0 && bench::ThreadCpuSeconds() - startCpu_ >= cpuSeconds_)) {
             cut = true;
             s.requestStop();
         }
@@ -94,6 +98,8 @@ public:
 private:
     std::int64_t max_;
     Clock::time_point deadline_;
+    double cpuSeconds_;
+    double startCpu_;
 };
 
 using FewestTimer = Timer<FewestHost, FewestSearch>;
@@ -102,8 +108,10 @@ using ScanTimer = Timer<SearchHost, Solver>;
 enum Engine { Fewest, FewestDistinct, Dlx, Scan };
 const char* const EngineNames[] = {"fewest", "fewest --distinct", "dancing links", "scan order"};
 
-// One run: to the first covering (maxCoverings 1), of everything (0) within `seconds`.
-Outcome RunOnce(Engine engine, Board& b, std::int64_t maxCoverings, double seconds) {
+// One run: to the first covering (maxCoverings 1), of everything (0) within `seconds` of wall
+// time and, when positive, `cpuSeconds` of the thread's CPU time.
+Outcome RunOnce(Engine engine, Board& b, std::int64_t maxCoverings, double seconds,
+                double cpuSeconds = 0) {
     Outcome o;
     const auto start = Clock::now();
     const double startCpu = bench::ThreadCpuSeconds();
@@ -116,7 +124,7 @@ Outcome RunOnce(Engine engine, Board& b, std::int64_t maxCoverings, double secon
         FewestSearch s(v, b.pieces);
         s.setDistinct(engine == FewestDistinct);
         s.setRefreshInterval(10'000);
-        FewestTimer host(maxCoverings, deadline);
+        FewestTimer host(maxCoverings, deadline, cpuSeconds);
         s.Solve(host);
         o.moves = s.moveCount();
         o.coverings = s.solutionCount();
@@ -129,7 +137,7 @@ Outcome RunOnce(Engine engine, Board& b, std::int64_t maxCoverings, double secon
     }
     case Dlx: {
         bench::Dlx dlx(b.veld, b.pieces);
-        const auto r = dlx.run(maxCoverings, deadline);
+        const auto r = dlx.run(maxCoverings, deadline, cpuSeconds);
         o.moves = r.moves;
         o.coverings = r.solutions;
         o.cut = r.stopped && (maxCoverings == 0 || r.solutions < maxCoverings);
@@ -145,7 +153,7 @@ Outcome RunOnce(Engine engine, Board& b, std::int64_t maxCoverings, double secon
         Veld v = b.veld;
         Solver s(v, b.pieces);
         s.setRefreshInterval(100'000);
-        ScanTimer host(maxCoverings, deadline);
+        ScanTimer host(maxCoverings, deadline, cpuSeconds);
         s.Solve(host);
         o.moves = s.moveCount();
         o.coverings = s.solutionCount();
@@ -192,7 +200,7 @@ void BM_CoveringsInFixedTime(benchmark::State& state) {
     Board b = MakeBoard(static_cast<int>(state.range(1)));
     Outcome o;
     for (auto _ : state)
-        o = RunOnce(engine, b, 0, FixedSeconds);
+        o = RunOnce(engine, b, 0, 5 * FixedSeconds, FixedSeconds);
     Report(state, o, b, engine);
 }
 

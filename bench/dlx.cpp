@@ -124,7 +124,9 @@ bool Dlx::search() {
     bool stop = false;
     for (int r = n[c].down; r != c && !stop; r = n[r].down) {
         ++result_.moves;
-        if ((result_.moves & 4095) == 0 && std::chrono::steady_clock::now() >= deadline_) {
+        if ((result_.moves & 4095) == 0 &&
+            (std::chrono::steady_clock::now() >= deadline_ ||
+             (cpuBudget_ > 0 && ThreadCpuSeconds() - startCpu_ >= cpuBudget_))) {
             stop = true;
             break;
         }
@@ -138,8 +140,10 @@ bool Dlx::search() {
     return stop;
 }
 
-Dlx::Result Dlx::run(std::int64_t maxSolutions, std::chrono::steady_clock::time_point deadline) {
+Dlx::Result Dlx::run(std::int64_t maxSolutions, std::chrono::steady_clock::time_point deadline,
+                     double cpuSeconds) {
     result_ = Result{};
+    cpuBudget_ = cpuSeconds;
     maxSolutions_ = maxSolutions;
     start_ = std::chrono::steady_clock::now();
     startCpu_ = ThreadCpuSeconds();

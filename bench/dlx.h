@@ -32,8 +32,10 @@ public:
         double firstSeconds = -1;    // time to the first covering
         double firstCpuSeconds = -1; // the thread's CPU time to it
     };
-    // Counts coverings until `maxSolutions` (0: all) or the deadline.
-    Result run(std::int64_t maxSolutions, std::chrono::steady_clock::time_point deadline);
+    // Counts coverings until `maxSolutions` (0: all), the deadline or, when `cpuSeconds` is
+    // positive, that much of the thread's CPU time.
+    Result run(std::int64_t maxSolutions, std::chrono::steady_clock::time_point deadline,
+               double cpuSeconds = 0);
 
     std::size_t rows() const { return rowCount_; }
 
@@ -53,6 +55,7 @@ private:
     std::int64_t maxSolutions_ = 0;
     std::chrono::steady_clock::time_point start_, deadline_;
     double startCpu_ = 0;
+    double cpuBudget_ = 0;
 };
 
 } // namespace tessal::bench

@@ -52,7 +52,6 @@ int WindowBit(int dr, int dc) {
 // One placement as seen from one of its squares.
 struct Entry {
     std::uint32_t placement;
-    std::uint16_t piece;
 };
 
 // Counting fitting placements is most of the search's work and a plain loop of AND and
@@ -153,11 +152,23 @@ TESSAL_AVX512_LOOP int CollectFits512(const std::uint64_t* masks, const std::uin
 }
 #endif
 
+std::atomic<bool> OneWordAllowed{true};
+
+// Bits set, in plain operations: the program is built for every x86-64 processor, where
+// std::popcount becomes a library call.
+int Ones(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555u);
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
 struct Placement {
     std::array<std::uint16_t, PieceCells> cells; // ascending; cells[0] is the anchor
     std::uint8_t piece;
     std::uint8_t orientation;
     std::uint16_t shape; // its cells less the anchor, as an index into the shapes' tables
+    std::uint64_t bits;  // on a board of one word (see Tables::oneWord), its squares' bits
 };
 
 // Grid indexes around the board that a window reaches: windows are kept per grid index,
@@ -181,7 +192,8 @@ public:
     std::vector<std::int16_t> squareOf; // grid index -> position in squares, -1 for none
     std::vector<Placement> placements;
     std::vector<Entry> entries; // per square, ordered as the search tries them
-    // Per entry: the placement's other five squares in the window of the entry's square.
+    // Per entry, on a board of one word only: the placement's squares' bits. (Larger boards
+    // count in shapeList, below.)
     std::vector<std::uint64_t> masks;
     // Per square: the cells of its window that are walls or lie beyond the board's rows and
     // columns; they never change.
@@ -206,12 +218,23 @@ public:
         }
     }
 
+    // A board whose squares' rectangle, with one more column between rows, fits in 64 bits
+    // is kept as one word: bit (row - top) * stride + (column - left) for each square. Then
+    // the whole board is every square's window, a fit is one AND with the placement's bits,
+    // and laying a piece is one OR; the per-index windows are not kept.
+    bool oneWord = false;
+    int stride = 0;
+    std::uint64_t boardBits = 0; // the squares
+    std::uint64_t occupied = 0;  // everything but the empty squares
+
     std::uint64_t window(int square) const {
+        if (oneWord) return occupied;
         const auto g =
             static_cast<std::size_t>(squares[static_cast<std::size_t>(square)] + WindowMargin);
         return walls[static_cast<std::size_t>(square)] | covered[g];
     }
     void flip(const Placement& p) {
+        if (oneWord) return;
         const std::size_t anchor = static_cast<std::size_t>(p.cells[0] + WindowMargin);
         std::uint64_t* w = covered.data() + anchor;
         const std::uint32_t stop = shapeStart[p.shape + 1u];
@@ -238,7 +261,10 @@ public:
                           1];
     }
 
-    bool fits(int square, std::uint32_t i) const { return (window(square) & masks[i]) == 0; }
+    bool fits(const Placement& p) const {
+        return std::none_of(p.cells.begin(), p.cells.end(),
+                            [&](std::uint16_t c) { return taken[c]; });
+    }
 
     // Fitting placements at a square, counted until they reach `cap` (the result may then
     // exceed it).
@@ -252,19 +278,67 @@ public:
 
     // The indexes of the placements that fit at a square, in the order they are tried.
     int collect(int square, std::uint32_t* out) const {
-        const std::uint32_t* starts = pieceStart.data() + static_cast<std::size_t>(square) * 37;
+        if (oneWord && emptyCount == PieceCells) {
+            // The square is the first of the one placement left (see choose).
+            out[0] = static_cast<std::uint32_t>(closingEntry());
+            return 1;
+        }
+        if (oneWord) {
+            const std::uint32_t* starts = pieceStart.data() + static_cast<std::size_t>(square) * 37;
 #ifdef TESSAL_AVX512
-        if (wide) return CollectFits512(masks.data(), starts, freePieces, window(square), out);
+            if (wide) return CollectFits512(masks.data(), starts, freePieces, occupied, out);
 #endif
-        return CollectFits(masks.data(), starts, freePieces, window(square), out);
+            return CollectFits(masks.data(), starts, freePieces, occupied, out);
+        }
+        // The shapes that fit, as in countOf, then where each stands in the square's list.
+        int n = 0;
+#ifdef TESSAL_AVX512
+        if (wide)
+            n = CollectFits512(shapeList.data(), shapeStarts.data(), freePieces,
+                               window(square) | Unfit, out);
+        else
+#endif
+            n = CollectFits(shapeList.data(), shapeStarts.data(), freePieces,
+                            window(square) | Unfit, out);
+        const auto s = static_cast<std::size_t>(square);
+        const std::uint64_t* held = shapesHeld.data() + s * shapeWords;
+        const std::uint32_t* before = shapesBefore.data() + s * shapeWords;
+        for (int k = 0; k < n; ++k) {
+            const std::uint32_t shape = out[k];
+            out[k] = begin(square) + before[shape / 64] +
+                     static_cast<std::uint32_t>(
+                         Ones(held[shape / 64] & ((std::uint64_t{1} << (shape % 64)) - 1)));
+        }
+        return n;
     }
     int countOf(int square, std::uint64_t pieces, int cap) const {
-        const std::uint32_t* starts = pieceStart.data() + static_cast<std::size_t>(square) * 37;
+        // On a large board every square counts in the same short list, of each shape as seen
+        // from each of its cells, which stays in the cache where the squares' own lists would
+        // not: a shape that would reach a wall or past the edge meets the window's walls.
+        const std::uint64_t* list = oneWord ? masks.data() : shapeList.data();
+        const std::uint32_t* starts =
+            oneWord ? pieceStart.data() + static_cast<std::size_t>(square) * 37
+                    : shapeStarts.data();
+        const std::uint64_t w = oneWord ? occupied : window(square) | Unfit;
 #ifdef TESSAL_AVX512
-        if (wide) return CountFits512(masks.data(), starts, pieces, window(square), cap);
+        if (wide) return CountFits512(list, starts, pieces, w, cap);
 #endif
-        return CountFits(masks.data(), starts, pieces, window(square), cap);
+        return CountFits(list, starts, pieces, w, cap);
     }
+    // Per piece, its shapes' masks from each cell (the shape's other five cells in that
+    // cell's window): orientation ascending, then the cell in reading order descending, which
+    // is the order of the placements' anchors in a square's list. Each piece's part is filled
+    // up to a multiple of eight with Unfit, a bit outside the window that the counts add to
+    // it, so that the wide loops never take a part of eight.
+    std::vector<std::uint64_t> shapeList;
+    static constexpr std::uint64_t Unfit = std::uint64_t{1} << 63;
+    std::vector<std::uint32_t> shapeStarts; // per piece 0..35 into shapeList; slot 36 the end
+    // Per square, a bit per shapeList entry that is one of its placements on this board, and
+    // per word of those bits how many come before it: the square's list is the shapes it
+    // holds, in shapeList's order.
+    std::size_t shapeWords = 0;
+    std::vector<std::uint64_t> shapesHeld;
+    std::vector<std::uint32_t> shapesBefore;
 #ifdef TESSAL_AVX512
     bool wide = HaveAvx512();
 #endif
@@ -282,6 +356,15 @@ public:
     // first: a square left without a placement is most often one of them, and a small count
     // found there early lets every other square's count stop as soon as it reaches it.
     Choice choose(int& square, const Placement* last) {
+        if (oneWord && emptyCount == PieceCells) {
+            // Only the placement on all six empty squares can lie there, so each square's
+            // count is 1 or each is 0: the first of them is chosen, or the branch is dead.
+            const std::int64_t entry = closingEntry();
+            if (entry < 0) return Choice::Dead;
+            square =
+                squareOf[placements[entries[static_cast<std::size_t>(entry)].placement].cells[0]];
+            return Choice::Branch;
+        }
         int best = INT_MAX;
         square = -1;
         const std::uint64_t mark = ++visit_;
@@ -329,6 +412,7 @@ public:
             veld.cells[c] = p.piece;
             block(c, true);
         }
+        occupied |= p.bits;
         freePieces &= ~(std::uint64_t{1} << p.piece);
         emptyCount -= PieceCells;
         --freeCount;
@@ -343,6 +427,7 @@ public:
             veld.cells[c] = Empty;
             block(c, false);
         }
+        occupied &= ~p.bits;
         freePieces |= std::uint64_t{1} << p.piece;
         emptyCount += PieceCells;
         ++freeCount;
@@ -358,66 +443,142 @@ public:
     // at all, with none) has a multiple of 6 squares.
     bool viable(const Placement* around) {
         if (emptyCount > PieceCells * freeCount) return false;
-        base_ = stamp_ + 1;
+        if (oneWord) return wordRegionsOk(around ? around->bits : boardBits);
+        judged_.fill(0);
+        // Each region is walked from its first seed not yet walked over: the empty squares
+        // beside the placement, row by row.
+        auto walk = [&](std::size_t row, std::uint32_t seeds) {
+            for (seeds &= emptyRows_[row]; (seeds &= ~judged_[row]) != 0;)
+                if (!regionOk(row, seeds & (~seeds + 1))) return false;
+            return true;
+        };
         if (!around) {
-            for (std::int32_t s : squares)
-                if (!regionOk(s)) return false;
+            for (std::size_t row = 1; row + 1 < Rows; ++row)
+                if (!walk(row, ~std::uint32_t{0})) return false;
             return true;
         }
-        for (std::uint16_t c : around->cells)
-            for (int d : {-RowStride, -1, 1, RowStride})
-                if (!regionOk(c + d)) return false;
+        // The rows from the one above the placement's first to the one below its last.
+        const int first = RowOf(around->cells[0]);
+        std::array<std::uint32_t, PieceCells + 2> seeds{};
+        for (std::uint16_t c : around->cells) {
+            const auto k = static_cast<std::size_t>(RowOf(c) - first + 1);
+            const std::uint32_t bit = std::uint32_t{1} << ColumnOf(c);
+            seeds[k - 1] |= bit;
+            seeds[k + 1] |= bit;
+            seeds[k] |= bit << 1 | bit >> 1;
+        }
+        for (std::size_t k = 0; k < seeds.size(); ++k)
+            if (seeds[k] != 0 && !walk(static_cast<std::size_t>(first) + k, seeds[k])) return false;
         return true;
     }
 
+    // On a board of one word: the entry, at its first square, of the placement of a free
+    // piece that covers exactly the empty squares; -1 for none. Found by its bits in a table
+    // (open addressing, 0 for a free slot), where counting would look at every free piece.
+    std::int64_t closingEntry() const {
+        const std::uint64_t empty = ~occupied & boardBits;
+        for (std::size_t h = closingHash(empty);; h = (h + 1) & (closingBits_.size() - 1)) {
+            if (closingBits_[h] == 0) return -1;
+            if (closingBits_[h] != empty) continue;
+            const std::uint32_t entry = closingEntries_[h];
+            if (!(freePieces >> placements[entries[entry].placement].piece & 1)) return -1;
+            return entry;
+        }
+    }
+    std::size_t closingHash(std::uint64_t bits) const {
+        return static_cast<std::size_t>((bits * 0x9e3779b97f4a7c15u) >> closingShift_);
+    }
+    std::vector<std::uint64_t> closingBits_;
+    std::vector<std::uint32_t> closingEntries_;
+    int closingShift_ = 64;
+
 private:
-    std::uint64_t& seen(int cell) {
-        return seen_[static_cast<std::size_t>(cell + RowStride)];
+    // The same test on a board of one word, with every region next to `near` (or in it)
+    // grown at once by shifts.
+    bool wordRegionsOk(std::uint64_t near) const {
+        const std::uint64_t empty = ~occupied & boardBits;
+        const auto s = static_cast<unsigned>(stride);
+        std::uint64_t seeds = (near | near << 1 | near >> 1 | near << s | near >> s) & empty;
+        while (seeds != 0) {
+            std::uint64_t region = seeds & (~seeds + 1);
+            for (;;) {
+                const std::uint64_t grown =
+                    (region | region << 1 | region >> 1 | region << s | region >> s) & empty;
+                if (grown == region) break;
+                region = grown;
+            }
+            const int size = Ones(region);
+            if (size <= RegionLimit && size % PieceCells != 0) return false;
+            seeds &= ~region;
+        }
+        return true;
     }
 
-    // Walks the empty region of `from`, unless `from` is not empty or an earlier walk of this
-    // check reached it: that walk either found the region sound or gave up on it as large.
-    bool regionOk(int from) {
-        if (seen(from) >= base_) return true;
-        const std::uint64_t id = ++stamp_;
-        int size = 0, top = 0;
-        stack_[top++] = from;
-        seen(from) = id;
-        while (top > 0) {
-            const int c = stack_[--top];
-            // Large regions are left alone: walking them costs more than the rare dead
-            // position it would catch, which the counts of fitting placements find soon anyway.
-            if (++size > RegionLimit) return true;
-            for (int d : {-RowStride, -1, 1, RowStride}) {
-                const int next = c + d;
-                const std::uint64_t mark = seen(next);
-                if (mark == id || mark == Blocked) continue;
-                if (mark >= base_) return true; // joins a region given up on as large
-                seen(next) = id;
-                stack_[top++] = next;
+    // The empty squares row by row, bit c for column c, with a row of none above and below.
+    static constexpr std::size_t Rows = MaxVeldHeight + 2;
+    std::array<std::uint32_t, Rows> emptyRows_{};
+    std::array<std::uint32_t, Rows> judged_{}; // regions already walked in this check
+    std::array<std::uint32_t, Rows> region_{}; // the region being walked
+
+    // The runs of `empty` that hold a bit of `seeds`: up from each run's lowest seed by
+    // adding, then down by doubling shifts.
+    static std::uint32_t Runs(std::uint32_t empty, std::uint32_t seeds) {
+        std::uint32_t g = (((empty + seeds) ^ empty) & empty) | seeds;
+        std::uint32_t open = empty;
+        for (int shift = 1; shift < 32; shift *= 2) {
+            g |= open & (g >> shift);
+            open &= open >> shift;
+        }
+        return g;
+    }
+
+    // Grows the empty region of the empty square `bit` of row `r0` (of emptyRows_), which no
+    // walk of this check has reached, a row's runs at a time. A walk that meets an earlier
+    // one is in a region already judged: found sound, or given up on as large.
+    bool regionOk(std::size_t r0, std::uint32_t bit) {
+        std::size_t top = r0, bottom = r0;
+        region_[r0] = Runs(emptyRows_[r0], bit);
+        int size = Ones(region_[r0]);
+        bool joined = false;
+        // Large regions are left alone: walking them costs more than the rare dead position
+        // it would catch, which the counts of fitting placements find soon anyway.
+        for (bool grown = true; grown && !joined && size <= RegionLimit;) {
+            grown = false;
+            const std::size_t first = std::max<std::size_t>(top - 1, 1);
+            const std::size_t last = std::min<std::size_t>(bottom + 1, Rows - 2);
+            for (std::size_t r = first; r <= last && size <= RegionLimit; ++r) {
+                const std::uint32_t seeds =
+                    (region_[r - 1] | region_[r + 1]) & emptyRows_[r] & ~region_[r];
+                if (seeds == 0) continue;
+                const std::uint32_t add = Runs(emptyRows_[r], seeds) & ~region_[r];
+                region_[r] |= add;
+                size += Ones(add);
+                grown = true;
+                top = std::min(top, r), bottom = std::max(bottom, r);
+                if (add & judged_[r]) joined = true;
             }
         }
-        return size % PieceCells == 0;
+        for (std::size_t r = top; r <= bottom; ++r) {
+            judged_[r] |= region_[r];
+            region_[r] = 0;
+        }
+        return joined || size > RegionLimit || size % PieceCells == 0;
     }
 
     static constexpr int RegionLimit = 60;
     std::vector<std::uint64_t> visited_ = std::vector<std::uint64_t>(GridSpan, 0); // per square
     std::uint64_t visit_ = 0;
-    // Per grid index, from one row before the grid: the walk that last reached the cell, or
-    // Blocked for a wall, a covered square or a cell off the board, so that one read tells.
-    static constexpr std::uint64_t Blocked = ~std::uint64_t{0};
-    std::array<std::uint64_t, GridSpan + RowStride> seen_{};
 
 public:
-    // Keeps the walks' record of covered cells; the cells' own state is in `taken`.
+    // Keeps the rows of empty squares; the cells' own state is in `taken`.
     void block(int cell, bool blocked) {
-        seen(cell) = blocked ? Blocked : 0;
+        const std::uint32_t bit = std::uint32_t{1} << ColumnOf(cell);
+        std::uint32_t& row = emptyRows_[static_cast<std::size_t>(RowOf(cell) + 1)];
+        row = blocked ? row & ~bit : row | bit;
     }
 
 private:
-    std::uint64_t stamp_ = 0;
-    std::uint64_t base_ = 1;
-    std::array<int, GridSpan> stack_{};
+    std::vector<std::uint64_t> bitOf_; // per grid index, on a board of one word
 };
 
 FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
@@ -431,9 +592,28 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
             squares.push_back(index);
             taken[static_cast<std::size_t>(index)] = 0;
         }
-    seen_.fill(Blocked);
     for (std::int32_t s : squares)
         block(s, false);
+    if (!squares.empty()) {
+        int top = MaxVeldHeight, bottom = -1, left = MaxVeldWidth, right = -1;
+        for (std::int32_t s : squares) {
+            top = std::min(top, RowOf(s)), bottom = std::max(bottom, RowOf(s));
+            left = std::min(left, ColumnOf(s)), right = std::max(right, ColumnOf(s));
+        }
+        stride = right - left + 2;
+        oneWord =
+            stride * (bottom - top + 1) <= 64 && OneWordAllowed.load(std::memory_order_relaxed);
+        if (oneWord) {
+            bitOf_.assign(GridSpan, 0);
+            for (std::int32_t s : squares) {
+                const std::uint64_t bit = std::uint64_t{1}
+                                          << ((RowOf(s) - top) * stride + ColumnOf(s) - left);
+                bitOf_[static_cast<std::size_t>(s)] = bit;
+                boardBits |= bit;
+            }
+            occupied = ~boardBits;
+        }
+    }
     emptyCount = static_cast<int>(squares.size());
     freeCount = PieceCount;
     for (int p = 1; p <= PieceCount; ++p)
@@ -458,8 +638,6 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
 
     // The shapes met so far, by their cells' offsets from the anchor.
     std::vector<std::array<int, PieceCells>> shapes;
-    // Per shape, per cell: the shape's other cells in that cell's window.
-    std::vector<std::array<std::uint64_t, PieceCells>> shapeMasks;
     auto shapeOf = [&](const Placement& p) {
         std::array<int, PieceCells> cells{};
         for (int n = 0; n < PieceCells; ++n)
@@ -467,14 +645,6 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
         const auto at = std::find(shapes.begin(), shapes.end(), cells);
         if (at != shapes.end()) return static_cast<std::uint16_t>(at - shapes.begin());
         shapes.push_back(cells);
-        std::array<std::uint64_t, PieceCells> masks{};
-        for (std::size_t n = 0; n < PieceCells; ++n)
-            for (std::uint16_t other : p.cells)
-                if (other != p.cells[n])
-                    masks[n] |= std::uint64_t{1}
-                                << WindowBit(RowOf(other) - RowOf(p.cells[n]),
-                                             ColumnOf(other) - ColumnOf(p.cells[n]));
-        shapeMasks.push_back(masks);
         return static_cast<std::uint16_t>(shapes.size() - 1);
     };
 
@@ -504,10 +674,53 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
                 placement.orientation = static_cast<std::uint8_t>(k);
                 if (shape < 0) shape = shapeOf(placement);
                 placement.shape = static_cast<std::uint16_t>(shape);
+                placement.bits = 0;
+                if (oneWord)
+                    for (std::uint16_t c : placement.cells)
+                        placement.bits |= bitOf_[c];
                 placements.push_back(placement);
             }
         }
     }
+    // Every piece's shapes as seen from each of their cells, whether or not the board holds
+    // them.
+    shapeStarts.assign(37, 0);
+    for (int p = 0; p <= PieceCount; ++p) {
+        shapeStarts[static_cast<std::size_t>(p)] = static_cast<std::uint32_t>(shapeList.size());
+        if (p == 0) continue;
+        const bool full = p == FlexiblePiece;
+        const int count =
+            full ? MaxOrientations : pieces.OrientationCount[static_cast<std::size_t>(p)];
+        for (int k = 1; k <= count; ++k) {
+            const Orientation& o =
+                full
+                    ? FlexibleFullSet[static_cast<std::size_t>(k)]
+                    : pieces.PieceOffsets[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)];
+            // Offsets from the anchor into rows and columns (a shape is less than half a row
+            // wide either way), last cell first.
+            Orientation sorted = o;
+            std::sort(sorted.begin(), sorted.end(), std::greater<>());
+            std::array<WindowCell, PieceCells> cells{};
+            for (std::size_t n = 0; n < PieceCells; ++n) {
+                const int d = sorted[n];
+                const int dr =
+                    (d + RowStride * PieceCells + RowStride / 2) / RowStride - PieceCells;
+                cells[n] = WindowCell{dr, d - dr * RowStride};
+            }
+            for (const WindowCell& from : cells) {
+                std::uint64_t mask = 0;
+                for (const WindowCell& other : cells)
+                    if (other.dr != from.dr || other.dc != from.dc)
+                        mask |= std::uint64_t{1}
+                                << WindowBit(other.dr - from.dr, other.dc - from.dc);
+                shapeList.push_back(mask);
+            }
+        }
+        while (shapeList.size() % 8 != 0)
+            shapeList.push_back(Unfit);
+    }
+    shapeStarts[36] = static_cast<std::uint32_t>(shapeList.size());
+
     // Each shape's windows: the window of grid index anchor + d holds cell anchor + c at the
     // bit of offset c - d. The offsets reach from the window's far side before the anchor to
     // its far side after the shape's last cell: one slot each, filled in order of offset.
@@ -545,15 +758,66 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
         pieceStart[s * 37 + 36] = at;
     }
     entries.resize(at);
-    masks.resize(at);
+    if (oneWord) masks.resize(at);
+    // Where each piece's orientations begin in shapeList.
+    std::vector<std::uint32_t> orientationStart(static_cast<std::size_t>(PieceCount + 1) *
+                                                (MaxOrientations + 1));
+    for (int p = 1; p <= PieceCount; ++p)
+        for (int k = 1; k <= MaxOrientations; ++k)
+            orientationStart[static_cast<std::size_t>(p * (MaxOrientations + 1) + k)] =
+                shapeStarts[static_cast<std::size_t>(p)] +
+                static_cast<std::uint32_t>((k - 1) * PieceCells);
+    shapeWords = (shapeList.size() + 63) / 64;
+    if (!oneWord) shapesHeld.assign(n * shapeWords, 0);
     std::vector<std::uint32_t> fill(pieceStart);
     for (std::uint32_t id = 0; id < placements.size(); ++id) {
         const Placement& p = placements[id];
         for (std::size_t n = 0; n < PieceCells; ++n) {
-            const std::uint32_t slot =
-                fill[static_cast<std::size_t>(squareOf[p.cells[n]]) * 37 + p.piece]++;
-            entries[slot] = Entry{id, p.piece};
-            masks[slot] = shapeMasks[p.shape][n];
+            const auto square = static_cast<std::size_t>(squareOf[p.cells[n]]);
+            const std::uint32_t slot = fill[square * 37 + p.piece]++;
+            entries[slot] = Entry{id};
+            if (oneWord) {
+                masks[slot] = p.bits;
+                continue;
+            }
+            const std::uint32_t shape = orientationStart[static_cast<std::size_t>(
+                                            p.piece * (MaxOrientations + 1) + p.orientation)] +
+                                        static_cast<std::uint32_t>(PieceCells - 1 - n);
+            shapesHeld[square * shapeWords + shape / 64] |= std::uint64_t{1} << (shape % 64);
+        }
+    }
+    if (!oneWord) {
+        shapesBefore.assign(n * shapeWords, 0);
+        for (std::size_t square = 0; square < n; ++square) {
+            std::uint32_t before = 0;
+            for (std::size_t w = 0; w < shapeWords; ++w) {
+                shapesBefore[square * shapeWords + w] = before;
+                before += static_cast<std::uint32_t>(Ones(shapesHeld[square * shapeWords + w]));
+            }
+        }
+    }
+    if (oneWord) {
+        // No two placements cover the same squares: the pieces' shapes are all different.
+        std::size_t size = 2; // a shift of 64 would be undefined
+        int bits = 1;
+        while (size < 2 * placements.size())
+            size *= 2, ++bits;
+        closingShift_ = 64 - bits;
+        closingBits_.assign(size, 0);
+        closingEntries_.assign(size, 0);
+        for (std::uint32_t id = 0; id < placements.size(); ++id) {
+            const Placement& p = placements[id];
+            std::size_t h = closingHash(p.bits);
+            while (closingBits_[h] != 0)
+                h = (h + 1) & (size - 1);
+            closingBits_[h] = p.bits;
+            const std::uint32_t first =
+                pieceStart[static_cast<std::size_t>(squareOf[p.cells[0]]) * 37];
+            for (std::uint32_t e = first;; ++e)
+                if (entries[e].placement == id) {
+                    closingEntries_[h] = e;
+                    break;
+                }
         }
     }
 }
@@ -574,6 +838,10 @@ void FewestSearch::AllowWideLoops(bool allow) {
 #else
     (void)allow;
 #endif
+}
+
+void FewestSearch::AllowOneWord(bool allow) {
+    OneWordAllowed.store(allow, std::memory_order_relaxed);
 }
 
 std::size_t FewestSearch::placementCount() const {
@@ -622,6 +890,7 @@ std::optional<std::string> FewestSearch::LayState(Tables& t, Veld& veld, const F
         t.block(s, false);
     }
     std::fill(t.covered.begin(), t.covered.end(), 0);
+    t.occupied = ~t.boardBits;
     std::fill(t.emptySquares.begin(), t.emptySquares.end(), 0);
     for (std::size_t s = 0; s < t.squares.size(); ++s)
         t.emptySquares[s / 64] |= std::uint64_t{1} << (s % 64);
@@ -646,9 +915,8 @@ std::optional<std::string> FewestSearch::LayState(Tables& t, Veld& veld, const F
         if (f.next < (d < last ? 1 : 0) || f.next > size) return wrong;
         if (d == last) break;
         const std::uint32_t slot = t.begin(square) + static_cast<std::uint32_t>(f.next - 1);
-        const Entry& e = t.entries[slot];
-        if (!(t.freePieces >> e.piece & 1) || !t.fits(square, slot)) return wrong;
-        const Placement& p = t.placements[e.placement];
+        const Placement& p = t.placements[t.entries[slot].placement];
+        if (!(t.freePieces >> p.piece & 1) || !t.fits(p)) return wrong;
         t.lay(p, veld);
         if (!t.viable(&p)) return wrong;
     }

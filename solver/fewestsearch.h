@@ -122,6 +122,10 @@ public:
     // (they do by default); off, they take the loops every x86-64 processor runs, so that
     // tests can hold both to the same results.
     static void AllowWideLoops(bool allow);
+    // Whether searches made from now on keep a board whose squares fit in one 64-bit word in
+    // that word (they do by default); off, every board takes the windows large boards take,
+    // so that tests can hold both to the same results.
+    static void AllowOneWord(bool allow);
 
     // One random walk down the tree this search would go through (with distinct() as set),
     // for Knuth's estimator: from the empty board, at each node, one of the placements the

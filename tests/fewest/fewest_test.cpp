@@ -232,6 +232,31 @@ TEST(FewestBoards, ThePlainLoopsRunAsTheWideOnes) {
     }
 }
 
+// Boards that fit in one word are searched there; the windows every larger board takes give
+// the same run on them, with the wide loops and with the plain ones.
+TEST(FewestBoards, TheWindowsRunAsOneWord) {
+    for (const BoardCase& c : Boards()) {
+        const Veld board = reference::FromRows(c.rows);
+        for (bool distinct : {false, true}) {
+            const std::vector<Found> word = RunAll(board, distinct);
+            for (bool wide : {true, false}) {
+                SCOPED_TRACE(std::string(c.name) + (distinct ? ", distinct" : "") +
+                             (wide ? "" : ", plain loops"));
+                FewestSearch::AllowOneWord(false);
+                FewestSearch::AllowWideLoops(wide);
+                const std::vector<Found> windows = RunAll(board, distinct);
+                FewestSearch::AllowWideLoops(true);
+                FewestSearch::AllowOneWord(true);
+                ASSERT_EQ(windows.size(), word.size());
+                for (std::size_t i = 0; i < word.size(); ++i) {
+                    EXPECT_EQ(windows[i].covering, word[i].covering);
+                    EXPECT_EQ(windows[i].moves, word[i].moves);
+                }
+            }
+        }
+    }
+}
+
 TEST(FewestBoards, SomeBoardsHaveCoveringsThatAreTheirOwnImages) {
     // Without them a class count would be the covering count divided by the group's order.
     int selfSymmetric = 0;
