@@ -49,14 +49,8 @@ Dlx::Dlx(const Veld& board, const PieceCatalogue& pieces) {
         ++rowCount_;
     };
     for (int p = 1; p <= PieceCount; ++p) {
-        const bool full = p == FlexiblePiece;
-        const int count =
-            full ? MaxOrientations : pieces.OrientationCount[static_cast<std::size_t>(p)];
-        for (int k = 1; k <= count; ++k) {
-            const Orientation& o =
-                full
-                    ? FlexibleFullSet[static_cast<std::size_t>(k)]
-                    : pieces.PieceOffsets[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)];
+        for (int k = 1; k <= FullOrientationCount(pieces, p); ++k) {
+            const Orientation& o = FullOrientation(pieces, p, k);
             for (int anchor = 0; anchor < VeldCells; ++anchor) {
                 std::vector<int> cols;
                 for (std::int32_t d : o) {

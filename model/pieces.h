@@ -32,4 +32,16 @@ struct PieceCatalogue {
 // Piece 23's full set, F1..F8 (index 0 unused), in the order the board analysis relies on.
 extern const std::array<Orientation, 9> FlexibleFullSet;
 
+// A piece's orientations on searches that use all of them: those of the catalogue, and piece
+// 23's full set whatever the board analysis chose for it. Numbered from 1.
+inline int FullOrientationCount(const PieceCatalogue& pieces, int piece) {
+    return piece == FlexiblePiece ? MaxOrientations
+                                  : pieces.OrientationCount[static_cast<std::size_t>(piece)];
+}
+inline const Orientation& FullOrientation(const PieceCatalogue& pieces, int piece, int k) {
+    return piece == FlexiblePiece
+               ? FlexibleFullSet[static_cast<std::size_t>(k)]
+               : pieces.PieceOffsets[static_cast<std::size_t>(piece)][static_cast<std::size_t>(k)];
+}
+
 } // namespace tessal

@@ -650,14 +650,8 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
 
     // Placements in the order the search tries them: piece, orientation, anchor.
     for (int p = 1; p <= PieceCount; ++p) {
-        const bool full = p == FlexiblePiece;
-        const int count =
-            full ? MaxOrientations : pieces.OrientationCount[static_cast<std::size_t>(p)];
-        for (int k = 1; k <= count; ++k) {
-            const Orientation& o =
-                full
-                    ? FlexibleFullSet[static_cast<std::size_t>(k)]
-                    : pieces.PieceOffsets[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)];
+        for (int k = 1; k <= FullOrientationCount(pieces, p); ++k) {
+            const Orientation& o = FullOrientation(pieces, p, k);
             int shape = -1; // the same for every anchor
             for (std::int32_t anchor : squares) {
                 Placement placement{};
@@ -688,14 +682,8 @@ FewestSearch::Tables::Tables(const Veld& board, const PieceCatalogue& pieces) {
     for (int p = 0; p <= PieceCount; ++p) {
         shapeStarts[static_cast<std::size_t>(p)] = static_cast<std::uint32_t>(shapeList.size());
         if (p == 0) continue;
-        const bool full = p == FlexiblePiece;
-        const int count =
-            full ? MaxOrientations : pieces.OrientationCount[static_cast<std::size_t>(p)];
-        for (int k = 1; k <= count; ++k) {
-            const Orientation& o =
-                full
-                    ? FlexibleFullSet[static_cast<std::size_t>(k)]
-                    : pieces.PieceOffsets[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)];
+        for (int k = 1; k <= FullOrientationCount(pieces, p); ++k) {
+            const Orientation& o = FullOrientation(pieces, p, k);
             // Offsets from the anchor into rows and columns (a shape is less than half a row
             // wide either way), last cell first.
             Orientation sorted = o;

@@ -107,15 +107,11 @@ TEST(VeldLayout, SeparatorsBoundAFullWidthBoard) {
 TEST(VeldLayout, PlacementsFitExactlyWhenInsideTheRectangle) {
     PieceCatalogue pieces;
     pieces.InitPieces();
-    pieces.WriteFlexibleFullSet();
     const Veld veld = OpenRectangle(29, 32);
     int fits = 0, wraps = 0;
     for (int p = 1; p <= PieceCount; ++p) {
-        const int count = p == FlexiblePiece ? MaxOrientations
-                                             : pieces.OrientationCount[static_cast<std::size_t>(p)];
-        for (int k = 1; k <= count; ++k) {
-            const Orientation& o =
-                pieces.PieceOffsets[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)];
+        for (int k = 1; k <= FullOrientationCount(pieces, p); ++k) {
+            const Orientation& o = FullOrientation(pieces, p, k);
             for (int ar = 0; ar < 32; ++ar)
                 for (int ac = 0; ac < 29; ++ac) {
                     const int anchor = CellIndex(ar, ac);
