@@ -410,27 +410,29 @@ RunPosition Coordinator::position() const {
     bool first = true;
     for (const Entry& entry : units_) {
         WorkUnit unit = entry.work;
+        // What the run has reported of it so far; with `pending`, the coverings it found and
+        // has not reported yet as well.
+        const auto reportedSoFar = [&](bool pending) {
+            unit.reported = entry.work.reported + entry.streamed;
+            unit.found.clear();
+            if (pending)
+                for (std::size_t n = entry.next; n < entry.found.size(); ++n)
+                    unit.found.add(entry.found.moves(n), entry.found.rows(n));
+        };
         // A checkpoint holds a searched unit's coverings, not their number.
         if (entry.done && !entry.atBound && entry.counted == 0) {
             unit.stage = WorkUnit::Stage::Searched;
             unit.moves = entry.moves;
-            unit.reported = entry.work.reported + entry.streamed;
-            unit.found.clear();
-            for (std::size_t n = entry.next; n < entry.found.size(); ++n)
-                unit.found.add(entry.found.moves(n), entry.found.rows(n));
+            reportedSoFar(true);
         } else if (!entry.done && entry.at && entry.counted == 0) {
             unit.stage = WorkUnit::Stage::Started;
             unit.current = entry.at->current;
             unit.moves = entry.at->moves;
-            unit.reported = entry.work.reported + entry.streamed;
-            unit.found.clear();
-            for (std::size_t n = entry.next; n < entry.found.size(); ++n)
-                unit.found.add(entry.found.moves(n), entry.found.rows(n));
+            reportedSoFar(true);
         } else if (first && entry.streamed > 0) {
             unit.stage = WorkUnit::Stage::Fresh;
             unit.moves = 0;
-            unit.found.clear();
-            unit.reported = entry.work.reported + entry.streamed;
+            reportedSoFar(false);
         }
         first = false;
         position.units.push_back(std::move(unit));
