@@ -68,7 +68,7 @@ void Solver::BeginSearch(SearchHost& host) {
     if (ScanLimit_ < 0) ScanLimit_ = 0;
     state_ = SearchState{};
     // Cleared before the host hears of the run, so that a stop it asks for there holds.
-    StopRequested_.store(false, std::memory_order_relaxed);
+    attention_.store(0, std::memory_order_relaxed);
     host.runBegins(*this);
     MoveCount_ = 0;
     SolutionCount_ = 0;
@@ -315,7 +315,12 @@ void Solver::FastSearch::publish(int depth, int curCell, int curPiece, int curOr
 // The placement just made has taken stack entry `depth`; the refresh sees it whether the
 // hole check accepted it or not.
 void Solver::FastSearch::moveEvent(int depth, int anchor) {
-    if (RefreshDue(moves_, solver_.refreshInterval_)) {
+    std::atomic<std::uint8_t>& attention = solver_.attention_;
+    const bool asked =
+        (attention.load(std::memory_order_relaxed) & RefreshAsked) != 0 &&
+        (attention.fetch_and(static_cast<std::uint8_t>(~RefreshAsked), std::memory_order_relaxed) &
+         RefreshAsked) != 0;
+    if (asked || RefreshDue(moves_, solver_.refreshInterval_)) {
         publish(depth, anchor, lowestFreePiece(depth), 0);
         refreshDepth_ = depth;
         host_.refresh(solver_);
@@ -416,8 +421,17 @@ template <bool Splitting>
         const std::int64_t& toEvent;
         ~CopyBack() { search.moves_ = search.nextEvent_ - toEvent; }
     } copyBack{*this, toEvent};
-    const std::atomic<bool>& stop = solver_.StopRequested_;
-    auto stopped = [&stop] { return stop.load(std::memory_order_relaxed); };
+    const std::atomic<std::uint8_t>& attention = solver_.attention_;
+    auto stopped = [&] {
+        const std::uint8_t asked = attention.load(std::memory_order_relaxed);
+        if (asked == 0) [[likely]]
+            return false;
+        if (asked & StopAsked) return true;
+        // A refresh asked for: due with the next placement.
+        nextEvent_ -= toEvent - 1;
+        toEvent = 1;
+        return false;
+    };
 
     Frame* const bottom = frames_.data();
     Frame* f = bottom;

@@ -71,8 +71,15 @@ public:
                 std::int64_t solutionCount);
 
     // Thread-safe; honoured at the end of the current step.
-    void requestStop() { StopRequested_.store(true, std::memory_order_relaxed); }
-    bool stopRequested() const { return StopRequested_.load(std::memory_order_relaxed); }
+    void requestStop() { attention_.fetch_or(StopAsked, std::memory_order_relaxed); }
+    bool stopRequested() const {
+        return (attention_.load(std::memory_order_relaxed) & StopAsked) != 0;
+    }
+    // Thread-safe: the host is refreshed with the next placement, as if a refresh were due
+    // (once, however often asked before it). A thread left without work asks the searches
+    // under way for some: waiting for a regular refresh would idle it a quarter of a
+    // millisecond or more.
+    void requestRefresh() { attention_.fetch_or(RefreshAsked, std::memory_order_relaxed); }
 
     std::int64_t moveCount() const { return MoveCount_; }
     std::int64_t solutionCount() const { return SolutionCount_; }
@@ -135,7 +142,10 @@ private:
     std::int32_t ScanLimit_ = 0;
     std::int64_t MoveCount_ = 0;
     std::int64_t SolutionCount_ = 0;
-    std::atomic<bool> StopRequested_{false};
+    // What other threads ask of the search, read after every step: one load, tested for
+    // anything at all, as a stop alone would cost.
+    static constexpr std::uint8_t StopAsked = 1, RefreshAsked = 2;
+    std::atomic<std::uint8_t> attention_{0};
     std::chrono::steady_clock::time_point StartTime_{};
     std::int64_t refreshInterval_ = DefaultRefreshInterval;
     std::int64_t moveLimit_ = NoMoveLimit;

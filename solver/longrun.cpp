@@ -105,6 +105,7 @@ struct Unit {
     std::int64_t liveMoves = 0;           // while running: its move count at the last refresh
     std::optional<SearchState> liveState; // while running: where its search stood then
     int givenAt = -1;                     // given away whole at this depth in this run
+    Solver* solver = nullptr;             // while running: the search of it
     std::shared_ptr<const Veld> haltGrid; // with a halt: the grid as its search left it
 
     std::int64_t movesSoFar() const { return running ? liveMoves : work.moves; }
@@ -181,8 +182,19 @@ private:
     void keepBuffer(FoundCoverings& buffer); // takes its memory, leaving it without any
 
     // The search threads.
-    void workerLoop();
-    void search(UnitIt unit, Solver& solver, Veld& grid, FoundCoverings& batch, Lock& lock);
+    // What each search thread keeps from one unit to the next. Owned by the run, so that a
+    // thread can ask another's search for work without holding the lock.
+    struct SearchThread {
+        SearchThread(const Veld& board, const PieceCatalogue& pieces)
+            : grid(board), solver(grid, pieces) {}
+        Veld grid;
+        Solver solver;
+        FoundCoverings batch;        // coverings not handed over yet
+        std::vector<Solver*> asking; // without work: the searches it asks for some
+    };
+    void workerLoop(SearchThread& thread);
+    void askForWork(SearchThread& thread, Lock& lock);
+    void search(UnitIt unit, SearchThread& thread, Lock& lock);
     void checkIn(UnitHost& host, Solver& solver, bool atRefresh);
     void learnSplitDepth(int depth, std::int64_t moves);
 
@@ -208,7 +220,8 @@ private:
     // Shared with the search threads, guarded by mutex_.
     std::mutex mutex_;
     // Workers wait on workReady_ for a unit to search; the caller's thread waits on
-    // mergeReady_ for coverings of the first unit, a unit that stopped, or a failure.
+    // mergeReady_ for coverings of the first unit, its end, a failure, or the searches to
+    // stop for a pause.
     std::condition_variable workReady_;
     std::condition_variable mergeReady_;
     std::condition_variable drained_; // the first unit's coverings were reported
@@ -256,6 +269,7 @@ private:
     bool failed_ = false;
     bool refused_ = false;
     std::atomic<bool> pauseRequested_{false}; // read by the searches at every refresh
+    std::vector<std::unique_ptr<SearchThread>> searchThreads_;
     std::vector<std::thread> workers_;
 };
 
@@ -481,6 +495,8 @@ void LongRun::Impl::checkIn(UnitHost& host, Solver& solver, bool atRefresh) {
                 above.work.floor = given->aboveFloor;
                 units_.insert(after, std::move(above));
             }
+            // Woken with the lock free, a waiting thread takes it at once.
+            lock.unlock();
             workReady_.notify_all();
         }
     }
@@ -518,8 +534,10 @@ void LongRun::Impl::learnSplitDepth(int depth, std::int64_t moves) {
 
 // Searches the unit from where it stands until it ends, reaches a bound or is paused.
 // Called and returns with the lock held.
-void LongRun::Impl::search(UnitIt unit, Solver& solver, Veld& grid, FoundCoverings& batch,
-                           Lock& lock) {
+void LongRun::Impl::search(UnitIt unit, SearchThread& thread, Lock& lock) {
+    Solver& solver = thread.solver;
+    Veld& grid = thread.grid;
+    FoundCoverings& batch = thread.batch;
     WorkUnit& work = unit->work;
     const bool fresh = work.stage == WorkUnit::Stage::Fresh;
     const SearchState from = fresh ? work.start : work.current;
@@ -530,6 +548,7 @@ void LongRun::Impl::search(UnitIt unit, Solver& solver, Veld& grid, FoundCoverin
     const Bounds bounds = boundsOf(*unit);
     if (moves >= bounds.moves || coverings >= bounds.coverings) return;
     unit->liveMoves = moves;
+    unit->solver = &solver;
     lock.unlock();
     grid = board_;
     LayPosition(from, pieces_, grid);
@@ -561,28 +580,51 @@ void LongRun::Impl::search(UnitIt unit, Solver& solver, Veld& grid, FoundCoverin
     }
 }
 
-void LongRun::Impl::workerLoop() {
-    Veld grid = board_;
-    Solver solver(grid, pieces_);
-    solver.setRefreshInterval(refreshInterval_);
-    FoundCoverings batch;
+// A thread without work asks the searches under way to divide themselves now rather than at
+// their next refresh, and the caller's thread to merge what it can, which may free work
+// beyond the reach or a full backlog (it looks every few milliseconds anyway, so it is not
+// woken whenever a unit ends). Both are asked with the lock free: a thread woken while it is
+// held would wait for it, a sleep and a wake-up that cost tens of microseconds.
+void LongRun::Impl::askForWork(SearchThread& thread, Lock& lock) {
+    std::vector<Solver*>& asking = thread.asking;
+    asking.clear();
+    for (const Unit& unit : units_)
+        if (unit.running && unit.solver) asking.push_back(unit.solver);
+    const bool merge = !units_.empty() && !units_.front().running;
+    lock.unlock();
+    for (Solver* solver : asking)
+        solver->requestRefresh();
+    if (merge) mergeReady_.notify_one();
+    lock.lock();
+}
+
+void LongRun::Impl::workerLoop(SearchThread& thread) {
     Lock lock(mutex_);
     for (;;) {
         UnitIt unit = units_.end();
         ++idle_;
-        workReady_.wait(lock, [&] {
-            if (quit_) return true;
-            if (paused_) return false;
-            unit = nextRunnable();
-            return unit != units_.end();
-        });
+        bool asked = false;
+        for (;;) {
+            if (quit_) break;
+            if (!paused_) {
+                unit = nextRunnable();
+                if (unit != units_.end()) break;
+                if (!asked) {
+                    asked = true;
+                    askForWork(thread, lock);
+                    continue;
+                }
+            }
+            workReady_.wait(lock);
+            asked = false;
+        }
         --idle_;
         if (quit_) return;
         unit->running = true;
         unit->liveState.reset();
         ++running_;
         try {
-            search(unit, solver, grid, batch, lock);
+            search(unit, thread, lock);
         } catch (const std::exception& error) {
             failure_ = error.what();
             failed_ = true;
@@ -591,8 +633,11 @@ void LongRun::Impl::workerLoop() {
             failed_ = true;
         }
         unit->running = false;
+        unit->solver = nullptr;
         --running_;
-        mergeReady_.notify_one();
+        // The first unit's end lets the merging go on, which a thread waiting for work may
+        // need; otherwise the caller's thread can wait for its next look.
+        if ((unit == units_.begin() && idle_ > 0) || paused_ || failed_) mergeReady_.notify_one();
         // What it was doing when it failed cannot be saved: the run ends without a checkpoint.
         if (failed_) return;
     }
@@ -892,8 +937,12 @@ LongRunResult LongRun::Impl::run(const RunPosition* from) {
         units_.push_back(std::move(unit));
     }
     const int threads = std::max(1, options_.jobs);
-    for (int i = 0; i < threads; ++i)
-        workers_.emplace_back([this] { workerLoop(); });
+    for (int i = 0; i < threads; ++i) {
+        searchThreads_.push_back(std::make_unique<SearchThread>(board_, pieces_));
+        searchThreads_.back()->solver.setRefreshInterval(refreshInterval_);
+    }
+    for (const auto& thread : searchThreads_)
+        workers_.emplace_back([this, &thread = *thread] { workerLoop(thread); });
 
     Exit exit = Exit::None;
     auto lastProgress = Clock::now();

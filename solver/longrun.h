@@ -6,18 +6,18 @@
 //
 // The search is divided on demand. A unit of work is a start position and a floor: its
 // search begins at the position and ends where it would lift the piece at the floor depth.
-// The run begins as one unit, the whole search. When a thread has nothing to do, the first
-// running search in order gives away, at its next refresh, what is left to try at one depth
-// a few above where it stands (and what is left above that depth, as a further unit): they
-// become new units right after it in the single-threaded order, and the giving search now
-// ends where it would go back to that depth. On several threads the first running search
-// also does so whenever no unit is waiting, so that a thread that ends its unit finds the
-// next one ready. Units count their moves and coverings from
-// their start; they are merged strictly in order, so a unit's move counts are shifted by
-// the moves of all units before it. What is searched beyond the first unit counts only
-// once that unit is merged, so the searches keep within a short reach of it: one that gets
-// further stops, its unit to be continued later, and its thread takes work nearer the
-// front, divided from the first unit when nothing else is left there.
+// The run begins as one unit, the whole search. A thread with nothing to do asks the
+// running searches for a refresh at their next step; there a search gives away what is left
+// to try at one depth a few above where it stands (and what is left above that depth, as a
+// further unit): they become new units right after it in the single-threaded order, and the
+// giving search now ends where it would go back to that depth. On several threads the first
+// running search also does so at its refreshes whenever no unit is waiting, so that a thread
+// that ends its unit finds the next one ready. Units count their moves and coverings from
+// their start; they are merged strictly in order, so a unit's move counts are shifted by the
+// moves of all units before it. What is searched beyond the first unit counts only once that
+// unit is merged, so the searches keep within a short reach of it: one that gets further
+// stops, its unit to be continued later, and its thread takes work nearer the front, divided
+// from the first unit when nothing else is left there.
 //
 // Limits: the first unit not merged yet knows where its counts start, so its search stops
 // exactly where the single-threaded run stops. The others search with a bound that a limit
