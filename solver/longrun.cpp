@@ -192,6 +192,7 @@ private:
         FoundCoverings batch;        // coverings not handed over yet
         std::vector<Solver*> asking; // without work: the searches it asks for some
     };
+    void startSearchThreads();
     void workerLoop(SearchThread& thread);
     void askForWork(SearchThread& thread, Lock& lock);
     void search(UnitIt unit, SearchThread& thread, Lock& lock);
@@ -458,6 +459,7 @@ void LongRun::Impl::checkIn(UnitHost& host, Solver& solver, bool atRefresh) {
         return;
     }
     if (!atRefresh) return;
+    if (workers_.size() < static_cast<std::size_t>(options_.jobs)) mergeReady_.notify_one();
     if (pauseRequested_.load(std::memory_order_relaxed) || unit.work.found.size() >= backlog_) {
         solver.requestStop();
         return;
@@ -588,8 +590,11 @@ void LongRun::Impl::search(UnitIt unit, SearchThread& thread, Lock& lock) {
 void LongRun::Impl::askForWork(SearchThread& thread, Lock& lock) {
     std::vector<Solver*>& asking = thread.asking;
     asking.clear();
-    for (const Unit& unit : units_)
-        if (unit.running && unit.solver) asking.push_back(unit.solver);
+    // Not before the run's first refresh: a run that ends within a few hundred microseconds
+    // is over before dividing it could pay for a thread's wake-up.
+    if (movesSoFar() >= refreshInterval_)
+        for (const Unit& unit : units_)
+            if (unit.running && unit.solver) asking.push_back(unit.solver);
     const bool merge = !units_.empty() && !units_.front().running;
     lock.unlock();
     for (Solver* solver : asking)
@@ -918,6 +923,22 @@ LongRunResult LongRun::Impl::finish(Exit exit, Lock& lock) {
     return result;
 }
 
+// One thread at first, the others once there is work for them: a run of a small board ends
+// within a fraction of a millisecond, sooner than threads are started and stopped. With the
+// lock held, on the caller's thread.
+void LongRun::Impl::startSearchThreads() {
+    const auto wanted = static_cast<std::size_t>(std::max(1, options_.jobs));
+    if (workers_.size() >= wanted || quit_) return;
+    if (!workers_.empty() && units_.size() < 2 && movesSoFar() < refreshInterval_) return;
+    const std::size_t starting = workers_.empty() ? 1 : wanted;
+    while (workers_.size() < starting) {
+        searchThreads_.push_back(std::make_unique<SearchThread>(board_, pieces_));
+        SearchThread& thread = *searchThreads_.back();
+        thread.solver.setRefreshInterval(refreshInterval_);
+        workers_.emplace_back([this, &thread] { workerLoop(thread); });
+    }
+}
+
 LongRunResult LongRun::Impl::run(const RunPosition* from) {
     const RunPosition start = from ? *from : RunPosition::Beginning();
     Lock lock(mutex_);
@@ -936,13 +957,7 @@ LongRunResult LongRun::Impl::run(const RunPosition* from) {
         unit.work = work;
         units_.push_back(std::move(unit));
     }
-    const int threads = std::max(1, options_.jobs);
-    for (int i = 0; i < threads; ++i) {
-        searchThreads_.push_back(std::make_unique<SearchThread>(board_, pieces_));
-        searchThreads_.back()->solver.setRefreshInterval(refreshInterval_);
-    }
-    for (const auto& thread : searchThreads_)
-        workers_.emplace_back([this, &thread = *thread] { workerLoop(thread); });
+    startSearchThreads();
 
     Exit exit = Exit::None;
     auto lastProgress = Clock::now();
@@ -954,6 +969,7 @@ LongRunResult LongRun::Impl::run(const RunPosition* from) {
         while (exit == Exit::None) {
             exit = mergeHead(lock);
             if (exit != Exit::None) break;
+            startSearchThreads();
             if (failed_) {
                 exit = Exit::Failed;
                 break;
