@@ -11,8 +11,8 @@ namespace {
 
 class RecordingHost : public SearchHost {
 public:
-    RecordingHost(EngineRun& run, std::int32_t maxSolutions)
-        : run_(run), maxSolutions_(maxSolutions) {}
+    RecordingHost(EngineRun& run, std::int32_t maxSolutions, bool askForRefreshes)
+        : run_(run), maxSolutions_(maxSolutions), askForRefreshes_(askForRefreshes) {}
 
     void runBegins(Solver&) override { ++run_.runBeginsCalls; }
 
@@ -26,6 +26,7 @@ public:
             solver.solutionCount(), solver.moveCount(),
             reference::Picture(reference::GridOf(veld), veld.VeldWidth, veld.VeldHeight)});
         if (maxSolutions_ > 0 && solver.solutionCount() >= maxSolutions_) solver.requestStop();
+        if (askForRefreshes_) solver.requestRefresh();
     }
 
     void refresh(Solver& solver) override {
@@ -42,6 +43,7 @@ public:
                   std::to_string(s.Depth));
         }
         run_.refreshes.push_back(seen);
+        if (askForRefreshes_) solver.requestRefresh();
     }
 
     void runEnds(Solver&, bool stopped) override {
@@ -56,6 +58,7 @@ private:
 
     EngineRun& run_;
     std::int32_t maxSolutions_;
+    bool askForRefreshes_;
 };
 
 std::string Describe(const reference::Grid& grid) {
@@ -78,9 +81,10 @@ std::string Entry(const std::array<std::int32_t, PieceCount + 1>& cell,
 
 } // namespace
 
-EngineRun Record(Solver& solver, const Veld& grid, std::int32_t maxSolutions) {
+EngineRun Record(Solver& solver, const Veld& grid, std::int32_t maxSolutions,
+                 bool askForRefreshes) {
     EngineRun run;
-    RecordingHost host(run, maxSolutions);
+    RecordingHost host(run, maxSolutions, askForRefreshes);
     solver.Solve(host);
     run.MoveCount = solver.moveCount();
     run.SolutionCount = solver.solutionCount();
@@ -97,7 +101,7 @@ EngineRun RunEngine(const Veld& analysedBoard, const PieceCatalogue& pieces,
     Solver solver(veld, pieces);
     solver.setRefreshInterval(settings.refreshInterval);
     if (settings.moveLimit > 0) solver.setMoveLimit(settings.moveLimit);
-    return Record(solver, veld, settings.maxSolutions);
+    return Record(solver, veld, settings.maxSolutions, settings.askForRefreshes);
 }
 
 reference::Result RunReference(const Veld& analysedBoard, const PieceCatalogue& pieces,

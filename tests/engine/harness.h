@@ -36,6 +36,8 @@ struct RunSettings {
     std::int64_t refreshInterval = 7919;
     std::int64_t moveLimit = 0;    // 0: none
     std::int32_t maxSolutions = 0; // 0: none
+    bool askForRefreshes =
+        false; // the engine's host asks for a refresh at every report and refresh
 };
 
 // What the engine showed at a refresh.
@@ -65,7 +67,8 @@ struct EngineRun {
 
 // One run of a solver as it is set up, on `grid`, the grid it was given; with
 // `maxSolutions` > 0 the report of that covering asks for a stop.
-EngineRun Record(Solver& solver, const Veld& grid, std::int32_t maxSolutions = 0);
+EngineRun Record(Solver& solver, const Veld& grid, std::int32_t maxSolutions = 0,
+                 bool askForRefreshes = false);
 // A fresh solver's run on a copy of an analysed board.
 EngineRun RunEngine(const Veld& analysedBoard, const PieceCatalogue& pieces,
                     const RunSettings& settings);

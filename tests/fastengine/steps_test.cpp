@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
+#include <set>
 #include <stdexcept>
+#include <thread>
 
 #include "model/puzzels.h"
 #include "solver/searchvariant.h"
@@ -155,6 +158,61 @@ TEST_P(BothVariants, RefreshShowsEveryPlacementOnBoardsAtTheEdges) {
     for (const Board& board : RiskyBoards()) {
         SCOPED_TRACE(board.name);
         EXPECT_TRUE(EngineMatchesReference(board.veld, {37, Budget(30'000)}));
+    }
+}
+
+// The reference's run refreshed at every move, keeping the refreshes at the moves `wanted`
+// holds: what the engine must show at refreshes that come there.
+reference::Result RefreshedAt(const Veld& analysed, const PieceCatalogue& pieces,
+                              std::int64_t budget, const std::set<std::int64_t>& wanted) {
+    reference::Result ref = RunReference(analysed, pieces, {1, budget});
+    std::erase_if(ref.refreshes, [&](const reference::RefreshEvent& refresh) {
+        return !wanted.contains(refresh.moveCount);
+    });
+    return ref;
+}
+
+TEST_P(BothVariants, RefreshShowsWhatADueOneShowsWhenAskedFor) {
+    const std::int64_t interval = 997, budget = Budget(20'000);
+    for (const Board& board :
+         {Board{"puzzle 1", BuiltInPuzzle(1)}, Board{"6x6", Rectangle(6, 6)}}) {
+        SCOPED_TRACE(board.name);
+        PieceCatalogue pieces = MakeCatalogue().pieces;
+        const Veld analysed = Analysed(board.veld, pieces);
+
+        // Asked for at every refresh and every covering: a refresh at every placement from
+        // the first due one or the one after the first covering on.
+        RunSettings asking{interval, budget};
+        asking.askForRefreshes = true;
+        const reference::Result plain = RunReference(analysed, pieces, {interval, budget});
+        std::int64_t first = interval;
+        if (!plain.solutions.empty()) first = std::min(first, plain.solutions[0].moveCount + 1);
+        std::set<std::int64_t> fromFirst;
+        for (std::int64_t move = first; move <= budget; ++move)
+            fromFirst.insert(move);
+        EXPECT_TRUE(SameRun(RefreshedAt(analysed, pieces, budget, fromFirst),
+                            RunEngine(analysed, pieces, asking), analysed));
+
+        // Asked for by another thread all along: refreshes at moves no interval gives, each
+        // one showing the placement just made, and nothing else changed.
+        Veld veld = analysed;
+        Solver solver(veld, pieces);
+        solver.setRefreshInterval(interval);
+        solver.setMoveLimit(budget);
+        std::atomic<bool> done{false};
+        std::thread asker([&] {
+            while (!done.load()) {
+                solver.requestRefresh();
+                std::this_thread::yield();
+            }
+        });
+        const EngineRun run = Record(solver, veld);
+        done = true;
+        asker.join();
+        std::set<std::int64_t> seen;
+        for (const RefreshSeen& refresh : run.refreshes)
+            seen.insert(refresh.moveCount);
+        EXPECT_TRUE(SameRun(RefreshedAt(analysed, pieces, budget, seen), run, analysed));
     }
 }
 
