@@ -33,7 +33,9 @@
 // - Veld's cells and state() are brought up to date from the frames (publish) whenever the
 //   host is called and when the run ends, the only moments anyone can look at them.
 // - A refresh and the move limit share one countdown to the next move at which either is
-//   due; the stop flag is read after every step, as in the plain search.
+//   due; the requests of other threads are read after every step, as the stop flag is in
+//   the plain search: a stop ends the run there, a refresh asked for cuts the countdown
+//   to the next placement.
 
 #include "solver/engine.h"
 
@@ -67,8 +69,10 @@ void Solver::BeginSearch(SearchHost& host) {
     ScanLimit_ = (veld_.VeldHeight < MaxVeldHeight ? veld_.VeldHeight : MaxVeldHeight) * RowStride;
     if (ScanLimit_ < 0) ScanLimit_ = 0;
     state_ = SearchState{};
-    // Cleared before the host hears of the run, so that a stop it asks for there holds.
-    attention_.store(0, std::memory_order_relaxed);
+    // Cleared before the host hears of the run, so that a stop it asks for there holds. A
+    // refresh asked for stays asked: it may come from a thread that has just seen this
+    // solver take on new work.
+    attention_.fetch_and(static_cast<std::uint8_t>(~StopAsked), std::memory_order_relaxed);
     host.runBegins(*this);
     MoveCount_ = 0;
     SolutionCount_ = 0;

@@ -25,7 +25,8 @@ public:
     // The board is fully covered and the covering lies on the grid; SolutionCount already
     // includes it. An exception ends the run after runEnds.
     virtual void reportSolution(Solver&) = 0;
-    // Every refreshInterval() placements, right after the placement (and its hole check).
+    // Every refreshInterval() placements, right after the placement (and its hole check),
+    // and at the placement after a requestRefresh.
     virtual void refresh(Solver&) {}
     // The run is over, exhausted or stopped; also called when reportSolution threw.
     virtual void runEnds(Solver&, bool /*stopped*/) {}
@@ -76,9 +77,9 @@ public:
         return (attention_.load(std::memory_order_relaxed) & StopAsked) != 0;
     }
     // Thread-safe: the host is refreshed with the next placement, as if a refresh were due
-    // (once, however often asked before it). A thread left without work asks the searches
-    // under way for some: waiting for a regular refresh would idle it a quarter of a
-    // millisecond or more.
+    // (once, however often asked before it; asked between runs, with the next run's first
+    // placement). A thread left without work asks the searches under way for some: waiting
+    // for a regular refresh would idle it a quarter of a millisecond or more.
     void requestRefresh() { attention_.fetch_or(RefreshAsked, std::memory_order_relaxed); }
 
     std::int64_t moveCount() const { return MoveCount_; }

@@ -221,8 +221,8 @@ private:
     // Shared with the search threads, guarded by mutex_.
     std::mutex mutex_;
     // Workers wait on workReady_ for a unit to search; the caller's thread waits on
-    // mergeReady_ for coverings of the first unit, its end, a failure, or the searches to
-    // stop for a pause.
+    // mergeReady_ for coverings of the first unit, its end when it matters, a failure, the
+    // searches to stop for a pause, a thread without work, or threads to start.
     std::condition_variable workReady_;
     std::condition_variable mergeReady_;
     std::condition_variable drained_; // the first unit's coverings were reported
@@ -241,9 +241,9 @@ private:
     int learnedShallowest_ = PieceCount; // the shallowest depth they were given away at
     const bool splitDepthFixed_ = options_.splitDepth > 0;
     const bool divideAhead_ = options_.jobs > 1;
-    // Between refreshes of a search on several threads, where it can divide itself: a
-    // thread without work waits for one, a quarter of a millisecond or so. A refresh costs a
-    // microsecond or two.
+    // Between refreshes of a search on several threads, where it keeps the run up to date
+    // and divides itself ahead (a thread without work asks for a refresh at once). A
+    // refresh costs a microsecond or two.
     std::int64_t refreshInterval_ = 0;
     // How far the searches may run ahead of the first unit, in moves searched after it. What
     // lies beyond the first unit counts only once that unit is merged: a run stopped by the
@@ -470,10 +470,11 @@ void LongRun::Impl::checkIn(UnitHost& host, Solver& solver, bool atRefresh) {
         solver.requestStop();
         return;
     }
-    // A thread that ends its unit should find the next one waiting rather than wait for a
-    // search's refresh, a quarter of a millisecond or so each time: so the first search
-    // under way also divides itself before anyone asks, keeping one unit ready. Only the
-    // first: what it gives away lies nearest the front, within the reach of any thread.
+    // A thread that ends its unit should find the next one waiting rather than ask for one
+    // and sleep until a search has divided itself, tens of microseconds each time: so the
+    // first search under way also divides itself before anyone asks, keeping one unit
+    // ready. Only the first: what it gives away lies nearest the front, within the reach of
+    // any thread.
     const bool ready = divideAhead_ && firstRunning() == &unit;
     if ((idle_ > 0 || ready) && !unit.work.toLimit && host.belowMoveBound(solver) &&
         nextRunnable() == units_.end()) {
@@ -590,8 +591,9 @@ void LongRun::Impl::search(UnitIt unit, SearchThread& thread, Lock& lock) {
 void LongRun::Impl::askForWork(SearchThread& thread, Lock& lock) {
     std::vector<Solver*>& asking = thread.asking;
     asking.clear();
-    // Not before the run's first refresh: a run that ends within a few hundred microseconds
-    // is over before dividing it could pay for a thread's wake-up.
+    // Not before the run has made a refresh interval's moves (a resumed one has): a run
+    // that ends within a few hundred microseconds is over before dividing it could pay for
+    // a thread's wake-up.
     if (movesSoFar() >= refreshInterval_)
         for (const Unit& unit : units_)
             if (unit.running && unit.solver) asking.push_back(unit.solver);
@@ -642,7 +644,9 @@ void LongRun::Impl::workerLoop(SearchThread& thread) {
         --running_;
         // The first unit's end lets the merging go on, which a thread waiting for work may
         // need; otherwise the caller's thread can wait for its next look.
-        if ((unit == units_.begin() && idle_ > 0) || paused_ || failed_) mergeReady_.notify_one();
+        if ((unit == units_.begin() && (idle_ > 0 || unit->halt != Halt::None)) || paused_ ||
+            failed_)
+            mergeReady_.notify_one();
         // What it was doing when it failed cannot be saved: the run ends without a checkpoint.
         if (failed_) return;
     }
@@ -928,7 +932,7 @@ LongRunResult LongRun::Impl::finish(Exit exit, Lock& lock) {
 // lock held, on the caller's thread.
 void LongRun::Impl::startSearchThreads() {
     const auto wanted = static_cast<std::size_t>(std::max(1, options_.jobs));
-    if (workers_.size() >= wanted || quit_) return;
+    if (workers_.size() >= wanted || quit_ || failed_) return;
     if (!workers_.empty() && units_.size() < 2 && movesSoFar() < refreshInterval_) return;
     const std::size_t starting = workers_.empty() ? 1 : wanted;
     while (workers_.size() < starting) {
@@ -1006,12 +1010,14 @@ LongRunResult LongRun::Impl::run(const RunPosition* from) {
                 mergeReady_.wait_for(lock, PollInterval);
             }
         }
+        // Reports what the first unit found before the stop, which the listener may refuse
+        // by throwing as well.
+        return finish(exit, lock);
     } catch (...) {
         if (!lock.owns_lock()) lock.lock();
         quitAll(lock);
         throw;
     }
-    return finish(exit, lock);
 }
 
 LongRun::LongRun(const Veld& board, const PieceCatalogue& pieces, LongRunOptions options)

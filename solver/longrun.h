@@ -7,7 +7,7 @@
 // The search is divided on demand. A unit of work is a start position and a floor: its
 // search begins at the position and ends where it would lift the piece at the floor depth.
 // The run begins as one unit, the whole search. A thread with nothing to do asks the
-// running searches for a refresh at their next step; there a search gives away what is left
+// running searches for a refresh at their next placement; there a search gives away what is left
 // to try at one depth a few above where it stands (and what is left above that depth, as a
 // further unit): they become new units right after it in the single-threaded order, and the
 // giving search now ends where it would go back to that depth. On several threads the first
