@@ -230,6 +230,35 @@ TEST_F(MpiTest, SameAsOneThreadAtTheEdgesOfTheLimits) {
     }
 }
 
+// Workers of several threads divide their units among their threads, and rank 0 searches on
+// from the merged position on several threads where a limit falls: each covering must still
+// be reported once, with every limit, printed and logged. The limits fall deep inside the
+// first units, which the workers have reported coverings of before rank 0 takes over.
+TEST_F(MpiTest, WorkersOnSeveralThreadsReportEachCoveringOnce) {
+    const std::string board = boardFile(Repeat(".......", 6), "seven-by-six.txt");
+    struct Case {
+        Args limits;
+        const char* jobs;
+        int ranks;
+        bool quiet;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{"--max-moves", "300000"}, "2", 2, true},
+        {{"--max-moves", "150000"}, "3", 3, false},
+        {{"--max-moves", "600000"}, "2", 3, true},
+        {{"--max-solutions", "9000", "--max-moves", "250000"}, "2", 2, true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Args args = {"--board", board, "--jobs", c.jobs};
+        args.insert(args.end(), c.limits.begin(), c.limits.end());
+        if (c.quiet) args.push_back("--quiet");
+        // tessal-cli runs with --jobs 1 whatever is asked here: the later --jobs counts.
+        expectSame(args, c.ranks);
+    }
+}
+
 // ---- Bad input -------------------------------------------------------------------------
 
 // Every rank reads the command line; rank 0 alone says what is wrong, once, as tessal-cli
