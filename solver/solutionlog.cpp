@@ -127,6 +127,30 @@ private:
     std::string line_;
 };
 
+// Whether the first `length` bytes of the log open as `fd` end with the whole entry of
+// solution `last` (none when it is 0). The hash only tells that the log is the one the
+// checkpoint was written with; a checkpoint whose count was changed and signed again would
+// otherwise number on from a solution the log holds already.
+bool EndsWithEntry(int fd, std::uint64_t length, std::int64_t last) {
+    if (last <= 0) return length == 0;
+    // An entry is a label, at most 32 rows of 29 squares, a timing line and an empty line.
+    constexpr std::uint64_t LongestEntry = 2048;
+    const std::uint64_t from = length > LongestEntry ? length - LongestEntry : 0;
+    std::string tail(static_cast<std::size_t>(length - from), '\0');
+    std::size_t got = 0;
+    while (got < tail.size()) {
+        const ssize_t n =
+            pread(fd, tail.data() + got, tail.size() - got, static_cast<off_t>(from + got));
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    const std::string label = "Solution " + std::to_string(last) + ":\r\n";
+    const std::size_t at = tail.rfind("Solution ");
+    const bool lineStart = at != std::string::npos && (at > 0 ? tail[at - 1] == '\n' : from == 0);
+    return lineStart && tail.compare(at, label.size(), label) == 0 && tail.size() >= 4 &&
+           tail.compare(tail.size() - 4, 4, "\r\n\r\n") == 0;
+}
+
 } // namespace
 
 bool IsLogOfRun(std::string_view text, const Veld& board, std::int64_t firstNumber) {
@@ -158,6 +182,16 @@ std::optional<std::string> SolutionLog::resume(const std::string& path, std::uin
         return std::string(seen < length
                                ? "the log is shorter than the checkpoint records"
                                : "the log does not hold the solutions the checkpoint records");
+    }
+    if (!EndsWithEntry(fileno(file), length, nextNumber - 1)) {
+        std::fclose(file);
+        const std::string last = std::to_string(nextNumber - 1);
+        return nextNumber <= 1 ? "the checkpoint records no solution, but its part of the log "
+                                 "holds some"
+                               : "the checkpoint records " + last +
+                                     " solutions, but its part of the log does not end with "
+                                     "solution " +
+                                     last;
     }
     // The rest is cut off below: only coverings this run wrote after its checkpoint may go.
     LogEntryChecker after(board, nextNumber);

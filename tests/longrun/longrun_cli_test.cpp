@@ -887,6 +887,24 @@ TEST_F(RefusedResume, EachWithAClearMessageAndNothingOverwritten) {
     misplaced = Resign(misplaced);
     std::string editedLog = log;
     editedLog[editedLog.size() / 3] = editedLog[editedLog.size() / 3] == '*' ? '#' : '*';
+    // The solutions counted as reported moved by `by`, in the run's count and the first
+    // unit's share of it alike, and signed again: the log no longer ends where it says.
+    std::int64_t solutions = 0;
+    const auto recounted = [&](int by) {
+        static const std::regex counts(
+            R"(\nmerged ([0-9]+) ([0-9]+)\nunits ([0-9]+)\nunit ([a-z]+) ([0-9]+) ([0-9]+) ([0-9]+) )");
+        std::smatch m;
+        EXPECT_TRUE(std::regex_search(checkpoint, m, counts)) << checkpoint;
+        if (m.empty()) return checkpoint;
+        solutions = std::stoll(m[2].str());
+        const auto moved = [&](const std::string& n) {
+            return std::to_string(std::max<std::int64_t>(0, std::stoll(n) + by));
+        };
+        const std::string reported = m[7].str() == "0" ? "0" : moved(m[7].str());
+        return Resign(m.prefix().str() + "\nmerged " + m[1].str() + " " + moved(m[2].str()) +
+                      "\nunits " + m[3].str() + "\nunit " + m[4].str() + " " + m[5].str() + " " +
+                      m[6].str() + " " + reported + " " + m.suffix().str());
+    };
 
     struct Case {
         const char* name;
@@ -895,6 +913,10 @@ TEST_F(RefusedResume, EachWithAClearMessageAndNothingOverwritten) {
         std::vector<std::string> says;
     };
     const std::string cp = path("run.checkpoint");
+    const std::string lowered = recounted(-1), raised = recounted(1);
+    const auto endsWith = [&](int by) {
+        return "does not end with solution " + std::to_string(solutions + by);
+    };
     // clang-format off
     const Case cases[] = {
         {"with --board", {"--resume", cp, "--board", board("......\n", "other.txt")}, checkpoint, log, {"--resume", "--board"}},
@@ -912,6 +934,8 @@ TEST_F(RefusedResume, EachWithAClearMessageAndNothingOverwritten) {
         {"missing", {"--resume", path("missing.checkpoint")}, checkpoint, log, {path("missing.checkpoint"), std::strerror(ENOENT)}},
         {"an edited log", {"--resume", cp}, checkpoint, editedLog, {path("run.log"), "does not match"}},
         {"a shortened log", {"--resume", cp}, checkpoint, log.substr(0, log.size() / 2), {path("run.log"), "shorter"}},
+        {"a lowered solution count, signed", {"--resume", cp}, lowered, log, {path("run.log"), endsWith(-1)}},
+        {"a raised solution count, signed", {"--resume", cp}, raised, log, {path("run.log"), endsWith(1)}},
     }; // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

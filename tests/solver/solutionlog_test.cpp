@@ -276,6 +276,36 @@ TEST_F(ResumeTest, AnythingElseAfterTheCheckpointLeavesTheLogUntouched) {
     }
 }
 
+// The bytes match, but the count the checkpoint gives does not end where they do: a count
+// changed and signed again would have the run number its coverings on from the wrong one.
+TEST_F(ResumeTest, ACountThatDoesNotEndWithTheLogsLastCoveringIsRefused) {
+    struct Case {
+        const char* name;
+        std::string head;
+        std::int64_t nextNumber;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"one fewer", Entry(1) + Entry(2), 2},
+        {"one more", Entry(1) + Entry(2), 4},
+        {"none, with coverings logged", Entry(1), 1},
+        {"some, with none logged", "", 3},
+        {"the last covering cut short", Entry(1) + Entry(2).substr(0, 20), 3},
+    }; // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SolutionLog log;
+        const auto error = resume(c.head, "", c.nextNumber, log);
+        ASSERT_TRUE(error.has_value()) << "accepted";
+        const std::string says =
+            c.nextNumber == 1 ? "records no solution"
+                              : "does not end with solution " + std::to_string(c.nextNumber - 1);
+        EXPECT_NE(error->find(says), std::string::npos) << *error;
+        EXPECT_FALSE(log.isOpen());
+        EXPECT_EQ(ReadFile(path), c.head) << "the log changed";
+    }
+}
+
 // A checkpoint that has logged nothing yet matches the start of any file: a log of another
 // run by that name must not be emptied.
 TEST_F(ResumeTest, NothingLoggedYetDoesNotEmptyAnotherRunsLog) {
