@@ -144,7 +144,12 @@ bool PictureFiles::write(std::int64_t number, std::string_view rows) {
 bool PictureListener::solution(std::int64_t number, std::int64_t moveCount, std::string_view rows) {
     // The pictures first: a covering whose picture cannot be written is not reported at
     // all, so the run stops before it and a resume reports it again, picture and log.
-    if (!pictures_.write(number, rows)) return false;
+    if (!pictures_.write(number, rows)) {
+        // Offered again by a run that searches on from where the coverings were merged; the
+        // first offer is the one that failed.
+        if (!failed_) failed_ = Failed{moveCount, std::string(rows)};
+        return false;
+    }
     return inner_.solution(number, moveCount, rows);
 }
 

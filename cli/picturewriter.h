@@ -67,9 +67,18 @@ public:
     void checkpoint(const RunPosition& position) override { inner_.checkpoint(position); }
     bool interrupted() override { return inner_.interrupted() || pictures_.error().has_value(); }
 
+    // The covering whose picture could not be written, if one could not: where the run
+    // ended, as a covering that cannot be logged ends it.
+    struct Failed {
+        std::int64_t moveCount = 0;
+        std::string rows;
+    };
+    const std::optional<Failed>& failed() const { return failed_; }
+
 private:
     LongRunListener& inner_;
     PictureFiles& pictures_;
+    std::optional<Failed> failed_;
 };
 
 } // namespace tessal::cli

@@ -327,8 +327,8 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     std::string failure; // what ended a search that failed, if one did
     Veld finalGrid = veld;
     std::function<void()> saveInterrupted;
+    cli::PictureListener withPictures(listener, pictures);
     try {
-        cli::PictureListener withPictures(listener, pictures);
         if (fewest) {
             // One thread whatever --jobs says: the output is the same for any number of jobs.
             FewestRunOptions fewestOptions;
@@ -382,6 +382,10 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
         interrupted = false;
         solutionCount = logged();
     }
+    // A covering whose picture could not be written ends the run there, on any number of
+    // threads and in either order: the summary shows it, with its own move count.
+    const bool pictureFailed = !listener.logError() && withPictures.failed().has_value();
+    if (pictureFailed) moveCount = withPictures.failed()->moveCount;
     listener.finishStatus(moveCount, solutionCount);
 
     int status = 0;
@@ -418,8 +422,10 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     std::printf("%s\n", stopped ? "Stopped" : "Ready");
     std::printf("moves: %" PRId64 "\n", moveCount);
     std::printf("solutions: %" PRId64 "\n", solutionCount);
-    if (listener.logError() && !listener.failedRows().empty()) {
-        for (char ch : listener.failedRows())
+    const std::string& failedRows =
+        pictureFailed ? withPictures.failed()->rows : listener.failedRows();
+    if ((listener.logError() || pictureFailed) && !failedRows.empty()) {
+        for (char ch : failedRows)
             if (ch != '\r') std::fputc(ch, stdout);
     } else {
         std::fputs(BoardRows(finalGrid, "\n").c_str(), stdout);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -414,6 +415,53 @@ TEST_F(PictureFilesTest, DirectoryThatCannotBeUsed) {
             std::string::npos)
             << run.err;
         fs::permissions(dir_ / "locked", fs::perms::owner_all);
+    }
+}
+
+// A picture that cannot be written ends the run at its covering, as a covering that cannot
+// be logged does: the summary shows that covering with its own move count, whatever --jobs
+// says and in either order.
+TEST_F(PictureFilesTest, FailedPictureEndsTheRunAtItsCovering) {
+    const Lines rows(6, ".......");
+    const QString board = writeBoard(rows);
+    PieceCatalogue pieces;
+    pieces.InitPieces();
+    Veld analysed = reference::FromRows(rows);
+    AnalyseBoard(analysed, pieces);
+    const auto scanFirst = testing::ReferenceRun(rows, pieces, 1).run().solutions;
+    ASSERT_EQ(scanFirst.size(), 1u);
+    static const std::regex firstBlock(
+        R"(Solution 1:\n((?:[^\n]*\n)*?) *[0-9]+\.[0-9]+ sec, ([0-9]+) moves\.\n)");
+    for (const QString order : {"scan", "fewest"}) {
+        SCOPED_TRACE(order.toStdString());
+        // The first covering as a run without pictures shows it.
+        const CliRun first = RunCli({"--board", board, "--order", order, "--max-solutions", "1"});
+        ASSERT_EQ(first.exitCode, 0) << first.err;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(first.out, m, firstBlock)) << first.out;
+        const std::string covering = m[1].str(), moves = m[2].str();
+        if (order == "scan") {
+            std::string expected;
+            for (const std::string& row : scanFirst.front().rows)
+                expected += row + "\n";
+            ASSERT_EQ(covering, expected);
+            ASSERT_EQ(moves, std::to_string(scanFirst.front().moves));
+        }
+        for (const QString jobs : {"1", "2"}) {
+            SCOPED_TRACE("--jobs " + jobs.toStdString());
+            fs::remove_all(dir_ / "png");
+            // No picture fits in 100 bytes.
+            const CliRun run = RunCli({"--board", board, "--order", order, "--jobs", jobs,
+                                       "--max-moves", "2000000", "--quiet", "--png", path("png")},
+                                      100);
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_NE(run.err.find("cannot write picture"), std::string::npos) << run.err;
+            const std::string summary = "Stopped\nmoves: " + moves + "\nsolutions: 0\n" + covering;
+            EXPECT_TRUE(run.out.size() >= summary.size() &&
+                        run.out.compare(run.out.size() - summary.size(), summary.size(), summary) ==
+                            0)
+                << run.out;
+        }
     }
 }
 
