@@ -26,9 +26,12 @@ const char* const UsagePreface =
     "  mpirun -np N tessal-mpi [options]\n"
     "Rank 0 divides the search, merges the results in order and writes the output, the log\n"
     "and the checkpoints; ranks 1..N-1 search, each on --jobs threads. The results are those\n"
-    "of tessal-cli --jobs 1. The fewest order and --estimate run on rank 0 alone. mpirun\n"
-    "passes Ctrl-C on as SIGTERM and ends the ranks a second later: the checkpoint is saved,\n"
-    "the summary may be lost; SIGUSR1 to mpirun stops the run with its summary.\n"
+    "of tessal-cli --jobs 1. The fewest order and --estimate run on rank 0 alone.\n"
+    "Stopping: SIGUSR1 to mpirun (also twice, as `timeout -s USR1` sends it) stops the run\n"
+    "with its summary and checkpoint, exit status 138. mpirun passes Ctrl-C, SIGTERM and\n"
+    "SIGHUP on as SIGTERM a second later and ends the ranks a second after that: the\n"
+    "checkpoint is saved, the summary may be lost. A second SIGINT or SIGTERM to mpirun\n"
+    "ends the job at once, with no checkpoint: use SIGUSR1 with launchers that signal twice.\n"
     "\n";
 
 // mpirun passes SIGUSR1 on to the ranks and does not end the job for it. It turns Ctrl-C and
