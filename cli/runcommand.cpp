@@ -150,6 +150,18 @@ void ReportLogError(const LogError& error) {
                  error.reason().c_str());
 }
 
+// Output that never arrived (a full disk, a reader that went away) must not pass for
+// success: `status`, or 1 when standard output failed.
+int CheckOutput(int status) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "%s: cannot write standard output: %s\n", Program,
+                     std::strerror(errno ? errno : EIO));
+        if (status == 0) status = ExitLogFailure;
+    }
+    return status;
+}
+
 // The longest stretch of placements between two looks at a stop request, whatever
 // --refresh-interval asks: well under a second of search.
 constexpr std::int64_t MaxRefreshInterval = std::int64_t{1} << 24;
@@ -226,7 +238,7 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     if (options.help) {
         std::fputs(command.usagePreface.c_str(), stdout);
         std::fputs(cli::UsageText(catalogue.puzzels).c_str(), stdout);
-        return 0;
+        return CheckOutput(0);
     }
 
     Veld veld;
@@ -258,7 +270,7 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
         for (const std::string& line : analysis.diagnosticLines)
             std::printf("%s\n", line.c_str());
         std::printf("%s\n", analysis.label.c_str());
-        return PrintEstimate(options, veld, catalogue.pieces);
+        return CheckOutput(PrintEstimate(options, veld, catalogue.pieces));
     }
 
     // Checkpoints go where --checkpoint says, or back into the file resumed.
@@ -447,13 +459,7 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     } else {
         std::fputs(BoardRows(finalGrid, "\n").c_str(), stdout);
     }
-    // Output that never arrived (a full disk, a closed pipe) must not pass for success.
-    errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "%s: cannot write standard output: %s\n", Program,
-                     std::strerror(errno ? errno : EIO));
-        if (status == 0) status = ExitLogFailure;
-    }
+    status = CheckOutput(status);
     // A signal that came as the run ended anyway changed nothing: the run's own status stands.
     if (status == 0 && interrupted && FirstStopSignal() != 0) status = 128 + FirstStopSignal();
     return status;

@@ -76,6 +76,9 @@ void InstallStopSignals(const StopSignalSetup& setup) {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, nullptr);
+    // A file size limit (`ulimit -f`, as batch systems set it) reached by the log turns into
+    // a failed write, which ends the run with its last checkpoint kept, not a kill.
+    sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 void IgnoreStopSignals() {

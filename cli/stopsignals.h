@@ -13,6 +13,8 @@
 //
 // SIGPIPE is ignored: a reader that goes away (`| head`) turns into a failed write, which the
 // run treats as a reason to stop cleanly, instead of a kill before the checkpoint is saved.
+// So is SIGXFSZ: a log past the file size limit fails to be written, which ends the run as
+// a full disk does.
 
 namespace tessal::cli {
 

@@ -70,9 +70,10 @@ protected:
     std::string path(const std::string& name) const { return (dir / name).string(); }
 
     // The 6 by 5 rectangle run to the end on one thread, with its log.
-    Finished reference() {
-        const Finished ref =
-            RunToEnd({"--board", path("board.txt"), "--jobs", "1", "--log", path("ref.log")});
+    Finished reference(const Args& order = {}) {
+        Args args = {"--board", path("board.txt"), "--jobs", "1", "--log", path("ref.log")};
+        args.insert(args.end(), order.begin(), order.end());
+        const Finished ref = RunToEnd(args);
         EXPECT_EQ(ref.exitCode, 0) << ref.err;
         return ref;
     }
@@ -124,13 +125,23 @@ TEST_F(StopTest, ALogThatCannotBeSynced) {
     }
 }
 
-// A log that fills up before the first checkpoint: the run stops there, says so, and names no
-// checkpoint to resume, since none exists.
+// A log that fills up before the first checkpoint (here at the file size limit a batch system
+// sets, whose signal would otherwise kill the tool): the run stops there, says so, and names
+// no checkpoint to resume, since none exists.
 TEST_F(StopTest, ALogFullBeforeTheFirstCheckpointNamesNoCheckpoint) {
-    Child::Command command =
-        Child::CliCommand({"--board", path("board.txt"), "--quiet", "--log", path("run.log"),
-                           "--checkpoint", path("run.checkpoint")});
-    command.fileSizeLimit = 3000;
+    Child::Command command;
+    command.argv = {"/bin/bash",
+                    "-c",
+                    "ulimit -f 3 && exec \"$@\"",
+                    "bash",
+                    TESSAL_CLI,
+                    "--board",
+                    path("board.txt"),
+                    "--quiet",
+                    "--log",
+                    path("run.log"),
+                    "--checkpoint",
+                    path("run.checkpoint")};
     const Finished run = RunToEnd(command);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("cannot write log file"), std::string::npos) << run.err;
@@ -138,6 +149,32 @@ TEST_F(StopTest, ALogFullBeforeTheFirstCheckpointNamesNoCheckpoint) {
     EXPECT_NE(run.err.find("no checkpoint was written before the failure"), std::string::npos)
         << run.err;
     EXPECT_FALSE(fs::exists(path("run.checkpoint")));
+}
+
+// The same stop delivered twice, the second after the first was taken, to the process and to
+// its group, as `timeout` does it: in the fewest order too, the run stops once and cleanly.
+TEST_F(StopTest, ARepeatedStopInTheFewestOrder) {
+    const Finished ref = reference({"--order", "fewest"});
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        fs::remove(path("run.log"));
+        fs::remove(path("run.checkpoint"));
+        Child::Command command = Child::CliCommand(
+            {"--board", path("board.txt"), "--order", "fewest", "--log", path("run.log"),
+             "--checkpoint", path("run.checkpoint"), "--refresh-interval", "97"});
+        command.ownGroup = true;
+        Child child(command);
+        ASSERT_TRUE(child.readUntil(
+            [](const std::string& out) { return out.find("Solution 300:") != std::string::npos; },
+            60s));
+        child.signal(signal);
+        EXPECT_TRUE(child.waitUntilTaken(signal, 30s));
+        child.signalGroup(signal);
+        EXPECT_EQ(child.finish(), 128 + signal) << child.err();
+        EXPECT_EQ(child.err(), "");
+        EXPECT_NE(child.out().find("\nStopped\n"), std::string::npos) << Summary(child.out());
+        expectResumesTo(ref);
+    }
 }
 
 // A reader that goes away (`| head`) stops the run as a signal does: the checkpoint saved, the

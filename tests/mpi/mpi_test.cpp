@@ -148,6 +148,33 @@ std::vector<pid_t> Ranks(pid_t mpirun, int ranks) {
     return found;
 }
 
+// A signal mask from /proc/PID/status ("SigCgt", "SigIgn").
+unsigned long long SignalMask(pid_t pid, const std::string& name) {
+    const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+    const std::size_t at = status.find("\n" + name + ":\t");
+    return at == std::string::npos ? 0
+                                   : std::stoull(status.substr(at + name.size() + 3), nullptr, 16);
+}
+
+// Waits until mpirun and its ranks are ready for `signal`: mpirun and rank 0 catch it, the
+// workers ignore it. Sent any earlier (on a busy machine the ranks may take seconds to start),
+// it would meet the default action.
+bool ReadyForSignal(Process& mpirun, int ranks, int signal) {
+    const unsigned long long bit = 1ULL << (signal - 1);
+    return mpirun.waitFor(
+        [&] {
+            if ((SignalMask(mpirun.pid(), "SigCgt") & bit) == 0) return false;
+            const std::vector<pid_t> pids = Ranks(mpirun.pid(), ranks);
+            for (int rank = 0; rank < ranks; ++rank) {
+                const pid_t pid = pids[static_cast<std::size_t>(rank)];
+                if (pid == 0 || (SignalMask(pid, rank == 0 ? "SigCgt" : "SigIgn") & bit) == 0)
+                    return false;
+            }
+            return true;
+        },
+        std::chrono::seconds(120));
+}
+
 class MpiTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -437,6 +464,8 @@ TEST_F(MpiTest, StopKeepsTheProgressInsideUnits) {
         Args argv = MpiArgs(stop.ranks, run);
         argv.insert(argv.end(), {"--log", log, "--checkpoint", checkpoint});
         Process process(argv);
+        ASSERT_TRUE(
+            ReadyForSignal(process, stop.ranks, stop.signal == SIGINT ? SIGTERM : stop.signal));
         // Long enough for the workers to be well into their first units, not for the run to end.
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         process.signal(stop.signal);
