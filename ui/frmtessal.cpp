@@ -13,6 +13,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
@@ -29,8 +30,11 @@
 #include "ui/buttonicons.h"
 #include "ui/formfont.h"
 #include "ui/guisearchhost.h"
+#include "ui/picturesavedialog.h"
 #include "ui/settings.h"
 #include "ui/showmessage.h"
+#include "ui/statusline.h"
+#include "ui/windowplacement.h"
 
 using tessal::ui::BoardPicture;
 using tessal::ui::FormFont;
@@ -41,7 +45,11 @@ namespace {
 // Rectangles of this many squares or more are not analysed when they are laid out; the
 // analysis at Start still covers them.
 constexpr int AnalysisLimit = 800;
-constexpr int StatusGap = 4; // between the lower picture and the status line
+constexpr int StatusGap = 4;   // between the lower picture and the options below it
+constexpr int StatusLines = 2; // the status line wraps onto a second line rather than be cut
+constexpr QPoint DesignedPos{205, 108};
+constexpr QPoint StepModePos{464, 32};
+constexpr int CheckBoxesLeft = 280; // "Non-stop processing" and "Write solutions to textfile"
 
 QToolButton* PictureButton(QWidget* parent, const char* name, const QString& caption,
                            const QIcon& icon, QRect geometry) {
@@ -80,7 +88,7 @@ TfrmTessal::TfrmTessal(tessal::Catalogue& catalogue, QWidget* parent)
     setAutoFillBackground(true);
     createControls();
     createPictureActions();
-    move(205, 108);
+    move(DesignedPos);
     FormCreate();
     rememberChoices();
     setAcceptDrops(true);
@@ -151,19 +159,30 @@ void TfrmTessal::createControls() {
     cmdClipImage = PictureButton(this, "cmdClipImage", QStringLiteral("Copy pict."),
                                  tessal::ui::ClipIcon(), QRect(210, 64, 49, 41));
     cmdClipImage->setToolTip(QStringLiteral("Copy picture to clipboard"));
+    // Escape stops a run as Stop does; the keys are named in the buttons' tooltips.
+    auto shortcut = [](QToolButton* button, const QKeySequence& keys, const QString& tip) {
+        button->setShortcut(keys);
+        button->setToolTip(
+            QStringLiteral("%1 (%2)").arg(tip, keys.toString(QKeySequence::NativeText)));
+    };
+    shortcut(cmdStart, QKeySequence(Qt::Key_F5), QStringLiteral("Start a run"));
+    shortcut(cmdStop, QKeySequence(Qt::Key_Escape), QStringLiteral("Stop the run"));
+    shortcut(cmdEditVeld, QKeySequence(Qt::CTRL | Qt::Key_E), QStringLiteral("Edit the board"));
 
     cbxStepMode =
         CheckBox(this, "cbxStepMode", QStringLiteral("Step mode"), QRect(464, 32, 105, 25));
 
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    // Below Step mode, in the column the designed controls leave free.
-    chbFast = CheckBox(this, "chbFast", QStringLiteral("Fast search"), QRect(464, 56, 105, 17));
+    // Below the pictures, above the status line, where every layout has room for them; the
+    // layout step places them.
+    chbFast = CheckBox(this, "chbFast", QStringLiteral("Fast search"), QRect(0, 0, 105, 17));
     chbFast->setToolTip(QStringLiteral(
         "Branch on the square with the fewest fitting pieces; finds every covering"));
     chbDistinct =
-        CheckBox(this, "chbDistinct", QStringLiteral("Different only"), QRect(464, 76, 105, 17));
+        CheckBox(this, "chbDistinct", QStringLiteral("Different only"), QRect(0, 0, 105, 17));
     chbDistinct->setToolTip(
         QStringLiteral("One covering of each set of turned or mirrored copies"));
     chbDistinct->setEnabled(false);
@@ -177,8 +196,11 @@ void TfrmTessal::createControls() {
     setTabOrder(cmdClipImage, cbxStepMode);
     setTabOrder(cbxStepMode, chbFast);
     setTabOrder(chbFast, chbDistinct);
-    // "Different only" is a choice of the fast search alone.
-    connect(chbFast, &QCheckBox::toggled, chbDistinct, &QCheckBox::setEnabled);
+    // "Different only" is a choice of the fast search alone, and goes with it.
+    connect(chbFast, &QCheckBox::toggled, this, [this](bool on) {
+        chbDistinct->setEnabled(on);
+        if (!on) chbDistinct->setChecked(false);
+    });
 
     // `activated` comes only from the user: selecting from code must not load a board.
     connect(cmbPuzzels, &QComboBox::activated, this, &TfrmTessal::cmbPuzzelsChange);
@@ -196,7 +218,8 @@ void TfrmTessal::createPictureActions() {
         auto* a = new QAction(text, this);
         a->setObjectName(QLatin1String(name));
         picture->addAction(a);
-        picture->setContextMenuPolicy(Qt::ActionsContextMenu);
+        // The picture opens its menu itself, from the mouse, the Menu key or Shift+F10.
+        picture->setContextMenuPolicy(Qt::DefaultContextMenu);
         return a;
     };
     actCopyPicture = action("actCopyPicture", QStringLiteral("Copy picture"), imgCopy);
@@ -212,8 +235,9 @@ void TfrmTessal::createPictureActions() {
 
     connect(actCopyPicture, &QAction::triggered, this, &TfrmTessal::cmdClipImageClick);
     connect(actSavePicture, &QAction::triggered, this, [this] { savePicture(imgCopy); });
-    connect(actCopyLivePicture, &QAction::triggered, this,
-            [this] { QGuiApplication::clipboard()->setImage(imgVeld->picture(layout_.picture)); });
+    connect(actCopyLivePicture, &QAction::triggered, this, [this] {
+        QGuiApplication::clipboard()->setImage(imgVeld->picture(layout_.fullPicture));
+    });
     connect(actSaveLivePicture, &QAction::triggered, this, [this] { savePicture(imgVeld); });
 }
 
@@ -247,6 +271,7 @@ void TfrmTessal::FormCreate() {
 void TfrmTessal::loadPuzzel(int entry) {
     const tessal::TPuzzelDef& def = catalogue_.puzzels.PuzzelDefs[static_cast<std::size_t>(entry)];
     tessal::LoadPuzzel(veld_, def);
+    boardFileName_.clear();
     setWindowTitle(QString::fromStdString(def.Name));
 }
 
@@ -278,13 +303,9 @@ void TfrmTessal::showSymmetryText(const QString& text) {
 void TfrmTessal::PrepareBoardView() {
     if (veld_.VeldWidth * veld_.VeldHeight < AnalysisLimit) analyseBoard();
 
-    layout_ = tessal::ui::LayOutBoardView(veld_.VeldWidth, veld_.VeldHeight);
-    imgVeld->setGeometry(QRect(layout_.veldPos, layout_.picture));
+    arrangeWindow();
     imgVeld->repaint();
-    imgCopy->setGeometry(QRect(layout_.copyPos, layout_.picture));
     imgCopy->repaint();
-    applyWindowSize();
-    lblAuthor->move(layout_.authorLeft, lblAuthor->y());
     repaint();
 
     clearPicture(imgVeld);
@@ -298,22 +319,108 @@ QMargins TfrmTessal::windowFrameMargins() const {
     return window ? window->frameMargins() : QMargins();
 }
 
-void TfrmTessal::applyWindowSize() {
-    // The layout gives the outer size; the frame the window system adds comes off it.
+void TfrmTessal::arrangeWindow() {
     const QMargins frame = windowFrameMargins();
-    QSize client =
-        layout_.outer - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QSize frameSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QRect room = tessal::ui::AvailableArea(*this);
+    arrangedFrame_ = frame;
 
-    // The status line sits below the lower picture. Where the frame leaves too little room
-    // for it, the window grows just enough to show it.
-    const int picturesBottom = layout_.copyPos.y() + layout_.picture.height();
-    const int statusHeight = lblStatus->fontMetrics().height() + 2;
-    const int statusTop = picturesBottom + StatusGap;
-    client.setHeight(std::max(client.height(), statusTop + statusHeight + 2));
-    lblStatus->setGeometry(tessal::ui::ImgVeldLeft, statusTop,
-                           std::max(0, client.width() - tessal::ui::ImgVeldLeft - 8), statusHeight);
+    // The full scale where the window fits the screen at it; fewer pixels a square where
+    // it does not, as many as let it fit.
+    const int squarePixels = tessal::ui::LargestFitting(
+        tessal::ui::FullSquarePixels, tessal::ui::SmallestSquarePixels, [&](int pixels) {
+            const auto l = tessal::ui::LayOutBoardView(veld_.VeldWidth, veld_.VeldHeight, pixels);
+            const QSize outer = clientSizeFor(l, frameSize) + frameSize;
+            return room.isEmpty() ||
+                   (outer.width() <= room.width() && outer.height() <= room.height());
+        });
+    layout_ = tessal::ui::LayOutBoardView(veld_.VeldWidth, veld_.VeldHeight, squarePixels);
+    const QSize client = clientSizeFor(layout_, frameSize);
+    placeControls(client);
+
+    const QSize squares(veld_.VeldWidth, veld_.VeldHeight);
+    imgVeld->setGeometry(QRect(layout_.veldPos, layout_.picture));
+    imgVeld->setScale(layout_.squarePixels, tessal::ui::FullSquarePixels, squares);
+    imgCopy->setGeometry(QRect(layout_.copyPos, layout_.picture));
+    imgCopy->setScale(layout_.squarePixels, tessal::ui::FullSquarePixels, squares);
     if (size() != client || minimumSize() != client || maximumSize() != client)
         setFixedSize(client);
+
+    // Where it is (the designed place, at first) when it fits there; else as near as fits.
+    if (!room.isEmpty()) {
+        const QPoint at = tessal::ui::PlaceInside(QRect(pos(), client + frameSize), room);
+        if (at != pos()) move(at);
+    }
+}
+
+int TfrmTessal::topControlsWidth() const {
+    // The two designed check boxes may be drawn wider than designed; the window is at least
+    // wide enough for them where they can stand furthest left: clear of the list beside
+    // "Non-stop processing", of the buttons beside "Write solutions to textfile".
+    return std::max(cmbPuzzels->geometry().right() + 1 + chbNonStop->sizeHint().width(),
+                    cmdClipImage->geometry().right() + 1 + chbSaveIt->sizeHint().width()) +
+           1;
+}
+
+QSize TfrmTessal::clientSizeFor(const tessal::ui::BoardViewLayout& l, QSize frameSize) const {
+    // The layout gives the outer size; the frame the window system adds comes off it.
+    QSize client = l.outer - frameSize;
+    client.setWidth(std::max(client.width(), topControlsWidth()));
+    // Below the pictures: a row of options and the status line. Where the frame leaves too
+    // little room for them, the window grows just enough to show them.
+    const int picturesBottom = l.copyPos.y() + l.picture.height();
+    const int bottom = picturesBottom + StatusGap + optionsRowHeight() + statusHeight();
+    client.setHeight(std::max(client.height(), bottom));
+    return client;
+}
+
+int TfrmTessal::optionsRowHeight() const {
+    return std::max(17, chbFast->sizeHint().height()) + 2;
+}
+
+int TfrmTessal::statusHeight() const {
+    return lblStatus->fontMetrics().lineSpacing() * StatusLines + 2;
+}
+
+void TfrmTessal::placeControls(QSize client) {
+    // The designed check boxes keep their place where the window is wide enough, and move
+    // left just as far as keeps them whole where it is not.
+    auto keepWhole = [&](QCheckBox* box, const QWidget* leftNeighbour) {
+        const int leftmost = leftNeighbour->geometry().right() + 1;
+        const int left = std::min(CheckBoxesLeft, client.width() - 1 - box->sizeHint().width());
+        box->move(std::max(leftmost, left), box->y());
+    };
+    keepWhole(chbNonStop, cmbPuzzels);
+    keepWhole(chbSaveIt, cmdClipImage);
+    lblAuthor->move(std::min(layout_.authorLeft, client.width() - lblAuthor->width()),
+                    lblAuthor->y());
+
+    const int picturesBottom = layout_.copyPos.y() + layout_.picture.height();
+    const int rowTop = picturesBottom + StatusGap;
+    int x = tessal::ui::ImgVeldLeft;
+    auto inRow = [&](QCheckBox* box) {
+        box->setGeometry(x, rowTop, box->sizeHint().width(), optionsRowHeight() - 2);
+        x += box->width() + 12;
+    };
+    inRow(chbFast);
+    inRow(chbDistinct);
+    // Step mode stands at its designed place where the window reaches that far, and in the
+    // row of options where it does not.
+    const int stepWidth = std::max(105, cbxStepMode->sizeHint().width());
+    if (StepModePos.x() + stepWidth + 4 <= client.width())
+        cbxStepMode->setGeometry(QRect(StepModePos, QSize(stepWidth, 25)));
+    else
+        inRow(cbxStepMode);
+
+    lblStatus->setGeometry(tessal::ui::ImgVeldLeft, rowTop + optionsRowHeight(),
+                           std::max(0, client.width() - tessal::ui::ImgVeldLeft - 8),
+                           statusHeight());
+    fitStatus();
+}
+
+void TfrmTessal::fitStatus() {
+    lblStatus->setText(tessal::ui::FitStatusParts(statusParts_, lblStatus->fontMetrics(),
+                                                  lblStatus->width(), StatusLines));
 }
 
 void TfrmTessal::clearPicture(BoardPicture* picture) {
@@ -367,11 +474,9 @@ void TfrmTessal::cmdStartClick() {
 
     if (LogFile.isOpen()) LogFile.close();
     if (chbSaveIt->isChecked()) {
-        const std::string& name =
-            catalogue_.puzzels.PuzzelDefs[static_cast<std::size_t>(index + 1)].Name;
         if (const QString folder = tessal::ui::LastFolder(); !folder.isEmpty())
             dlgSave->setDirectory(folder);
-        dlgSave->selectFile(QString::fromStdString(name) + QStringLiteral(".txt"));
+        dlgSave->selectFile(logFileName());
         if (dlgSave->exec() == QDialog::Accepted && !dlgSave->selectedFiles().isEmpty()) {
             // A file that cannot be created leaves the run without a log, silently.
             tessal::ui::RememberFolderOf(dlgSave->selectedFiles().constFirst());
@@ -418,7 +523,7 @@ void TfrmTessal::cmdEditVeldClick() {
 }
 
 void TfrmTessal::cmdClipImageClick() {
-    QGuiApplication::clipboard()->setImage(imgCopy->picture(layout_.picture));
+    QGuiApplication::clipboard()->setImage(imgCopy->picture(layout_.fullPicture));
 }
 
 void TfrmTessal::chbNonStopClick() {
@@ -454,8 +559,17 @@ void TfrmTessal::showLiveBoard() {
     DrawBoard(imgVeld);
 }
 
-void TfrmTessal::showStatus(const QString& text) {
-    lblStatus->setText(text);
+void TfrmTessal::showStatus(const QStringList& parts) {
+    statusParts_ = parts;
+    // The whole line, however it had to be laid out, is also in the tooltip.
+    lblStatus->setToolTip(parts.join(tessal::ui::StatusSeparator));
+    fitStatus();
+    // Shown at once, as the solution label is, so that the two always agree.
+    lblStatus->repaint();
+}
+
+QString TfrmTessal::statusText() const {
+    return statusParts_.join(tessal::ui::StatusSeparator);
 }
 
 void TfrmTessal::announceSolution(const QString& label) {
@@ -470,51 +584,44 @@ bool TfrmTessal::loadBoardFile(const QString& path) {
         return false;
     }
     tessal::ui::RememberFolderOf(path);
+    // The same question the editor asks about a board that the pieces cannot fill.
+    if (SquareCount(board) != PieceSetArea) {
+        const auto answer =
+            QMessageBox::question(this, QStringLiteral("Confirm"),
+                                  QStringLiteral("Surface should be 210 squares!. Are you sure?"),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer != QMessageBox::Yes) return false;
+    }
     veld_ = board;
+    const QFileInfo file(path);
+    boardFileName_ = file.completeBaseName();
+    setWindowTitle(file.fileName());
     PrepareBoardView();
     return true;
 }
 
+int TfrmTessal::SquareCount(const tessal::Veld& board) {
+    int count = 0;
+    for (int row = 0; row < board.VeldHeight; ++row)
+        for (int col = 0; col < board.VeldWidth; ++col)
+            if (board.cellAt(row, col) != tessal::Wall) ++count;
+    return count;
+}
+
+QString TfrmTessal::logFileName() const {
+    if (!boardFileName_.isEmpty()) return boardFileName_ + QStringLiteral(".txt");
+    const int index = cmbPuzzels->currentIndex();
+    return QString::fromStdString(
+               catalogue_.puzzels.PuzzelDefs[static_cast<std::size_t>(index + 1)].Name) +
+           QStringLiteral(".txt");
+}
+
 void TfrmTessal::savePicture(BoardPicture* picture) {
-    QFileDialog dialog(this, QStringLiteral("Save picture as"));
-    dialog.setObjectName(QStringLiteral("dlgSavePicture"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    const QStringList filters = {QStringLiteral("PNG picture (*.png)"),
-                                 QStringLiteral("SVG picture (*.svg)")};
-    dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(QStringLiteral("png"));
-    connect(&dialog, &QFileDialog::filterSelected, &dialog,
-            [&dialog, filters](const QString& filter) {
-                dialog.setDefaultSuffix(filter == filters.at(1) ? QStringLiteral("svg")
-                                                                : QStringLiteral("png"));
-            });
-    if (const QString folder = tessal::ui::LastFolder(); !folder.isEmpty())
-        dialog.setDirectory(folder);
     QString name = windowTitle();
     if (picture == imgCopy && !lblOplNr->text().isEmpty())
         name += QStringLiteral(" - ") + lblOplNr->text();
-    dialog.selectFile(name + QStringLiteral(".png"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-
-    const QString path = dialog.selectedFiles().constFirst();
-    tessal::ui::RememberFolderOf(path);
-    const auto format = tessal::render::PictureFormatOf(path);
-    if (!format) {
-        QMessageBox::warning(
-            this, QStringLiteral("Save picture"),
-            QStringLiteral("Pictures are saved as PNG or SVG: the name must end in .png or .svg."));
-        return;
-    }
-    // The PNG is what the box shows; the SVG draws the same board as shapes.
-    const QByteArray bytes =
-        *format == tessal::render::PictureFormat::Png
-            ? tessal::render::PngBytes(picture->picture(layout_.picture))
-            : QByteArray::fromStdString(tessal::render::BoardSvg(picture->shownBoard()));
-    if (auto reason = tessal::render::WriteFileSafely(path, bytes))
-        QMessageBox::critical(this, QStringLiteral("Error"),
-                              QStringLiteral("Cannot save the picture %1:\n%2").arg(path, *reason));
+    tessal::ui::SavePictureAs(this, picture->picture(layout_.fullPicture), picture->shownBoard(),
+                              name);
 }
 
 namespace {
@@ -554,11 +661,24 @@ void TfrmTessal::closeEvent(QCloseEvent* event) {
 
 void TfrmTessal::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    applyWindowSize();
+    arrangeWindow();
 }
 
 void TfrmTessal::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    // A window manager reports its frame only after it has framed the window.
-    applyWindowSize();
+    // A window manager reports its frame only after it has framed the window; a window the
+    // user moves is left where it is put.
+    if (windowFrameMargins() != arrangedFrame_) arrangeWindow();
+}
+
+void TfrmTessal::contextMenuEvent(QContextMenuEvent* event) {
+    // The Menu key with the focus on neither picture opens the solution picture's menu, the
+    // one Ctrl+C and Ctrl+S act on.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        QContextMenuEvent forward(QContextMenuEvent::Keyboard, QPoint(0, 0),
+                                  imgCopy->mapToGlobal(QPoint(0, 0)));
+        QCoreApplication::sendEvent(imgCopy, &forward);
+        return;
+    }
+    QWidget::contextMenuEvent(event);
 }

@@ -137,8 +137,9 @@ private:
 
 void TestFiles::pictureMenus() {
     TfrmTessal& w = *forms_->frmTessal;
-    QCOMPARE(w.imgCopy->contextMenuPolicy(), Qt::ActionsContextMenu);
-    QCOMPARE(w.imgVeld->contextMenuPolicy(), Qt::ActionsContextMenu);
+    // The pictures open their menus themselves, so that the keyboard reaches them too.
+    QCOMPARE(w.imgCopy->contextMenuPolicy(), Qt::DefaultContextMenu);
+    QCOMPARE(w.imgVeld->contextMenuPolicy(), Qt::DefaultContextMenu);
     QCOMPARE(w.imgCopy->actions(), QList<QAction*>({w.actCopyPicture, w.actSavePicture}));
     QCOMPARE(w.imgVeld->actions(), QList<QAction*>({w.actCopyLivePicture, w.actSaveLivePicture}));
     for (QAction* copy : {w.actCopyPicture, w.actCopyLivePicture})
@@ -298,20 +299,26 @@ void TestFiles::droppedBoardFile() {
     const QString title = w.windowTitle();
     ModalAnswerer answerer;
     QVERIFY(DropFile(w, path));
-    // As if drawn in the editor and confirmed: the board, laid out and analysed, both
-    // pictures showing it empty; the chosen puzzle's caption stays.
+    // As if drawn in the editor and confirmed, after the editor's question about a board
+    // that is not 210 squares: the board, laid out and analysed, both pictures showing it
+    // empty; the file's name is the caption.
     const tessal::Veld expected = BoardFromText(text);
     QCOMPARE(w.veld(), expected);
     QCOMPARE(w.imgVeld->size(), QSize(8 * 20 + 2, 4 * 20 + 2));
     QCOMPARE(PixelMismatch(w.imgCopy->picture(w.imgCopy->size()), expected), QString());
     QCOMPARE(w.lblSyms->text(),
              QStringLiteral("Horizontally en vertically symm. (e.g. rectangle) - seems possible"));
-    QCOMPARE(w.windowTitle(), title);
-    QCOMPARE(answerer.seen.size(), 0);
+    QVERIFY(w.windowTitle() != title);
+    QCOMPARE(w.windowTitle(), QStringLiteral("corners.txt"));
+    QCOMPARE(answerer.texts(),
+             QStringList({QStringLiteral("Surface should be 210 squares!. Are you sure?")}));
+    answerer.seen.clear();
 
     // The same through the command line's way in, where a name may also be wrong.
     QVERIFY(w.loadBoardFile(path));
     QCOMPARE(w.veld(), expected);
+    QCOMPARE(answerer.texts().size(), 1); // the same question
+    answerer.seen.clear();
     QVERIFY(!w.loadBoardFile(dir_->filePath(QStringLiteral("missing.txt"))));
     QVERIFY(!w.loadBoardFile(dir_->path()));
     QCOMPARE(answerer.texts().size(), 2);

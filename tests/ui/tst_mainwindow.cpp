@@ -232,12 +232,11 @@ void TestMainWindow::outerSizeHoldsOnScreen() {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.pos(), QPoint(205, 108));
     CheckWindowSize(w, QSize(596, 538));
-    QCOMPARE(w.frameGeometry().size(), QSize(596, 538));
     w.cmbPuzzels->setCurrentIndex(4);
     emit w.cmbPuzzels->activated(4);
-    QCOMPARE(w.frameGeometry().size(), QSize(916, 558));
+    CheckWindowSize(w, QSize(916, 558));
     SetBoard(w, RectangleText(20, 11));
-    QCOMPARE(w.frameGeometry().size(), QSize(474, 640));
+    CheckWindowSize(w, QSize(474, 640));
 }
 
 void TestMainWindow::smallAndWideBoards() {
