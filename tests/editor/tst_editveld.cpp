@@ -595,7 +595,15 @@ void TestEditVeld::openAndSaveLeaveTheDesignedControls() {
     QCOMPARE(nextTabStop(dlg.cmdCancel), dlg.DrgEditVeld);
     QCOMPARE(nextTabStop(dlg.DrgEditVeld), dlg.cmdOpen);
     QCOMPARE(nextTabStop(dlg.cmdOpen), dlg.cmdSave);
-    QCOMPARE(nextTabStop(dlg.cmdSave), dlg.cmdOK);
+    // Then the drawing tools, and round to OK again.
+    QWidget* previous = dlg.cmdSave;
+    for (QWidget* tool : {static_cast<QWidget*>(dlg.cmdUndo), static_cast<QWidget*>(dlg.cmdRedo),
+                          static_cast<QWidget*>(dlg.cmdClear), static_cast<QWidget*>(dlg.cmdFill),
+                          static_cast<QWidget*>(dlg.cmdInvert)}) {
+        QCOMPARE(nextTabStop(previous), tool);
+        previous = tool;
+    }
+    QCOMPARE(nextTabStop(previous), dlg.cmdOK);
 }
 
 void TestEditVeld::openedBoardIsDrawnAndConfirmed() {
