@@ -56,10 +56,17 @@ void TfrmEdit::createTools() {
     lblCountHint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     // Ctrl+Z and Ctrl+Shift+Z anywhere in the dialog, and the platform's own undo keys.
+    // A key given twice would make the shortcut ambiguous, and it would do nothing.
+    auto keys = [](QKeySequence own, QKeySequence::StandardKey standard) {
+        QList<QKeySequence> list = {own};
+        for (const QKeySequence& key : QKeySequence::keyBindings(standard))
+            if (!list.contains(key)) list << key;
+        return list;
+    };
     auto* undoKey = new QAction(this);
-    undoKey->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence::Undo});
+    undoKey->setShortcuts(keys(QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence::Undo));
     auto* redoKey = new QAction(this);
-    redoKey->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo});
+    redoKey->setShortcuts(keys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo));
     addAction(undoKey);
     addAction(redoKey);
 
