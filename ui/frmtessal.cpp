@@ -18,6 +18,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QRegion>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
@@ -269,7 +271,9 @@ void TfrmTessal::setRunning(bool running) {
 
 std::string TfrmTessal::showSolution(const QString& label) {
     lblOplNr->setText(label);
-    lblOplNr->repaint();
+    // Painted together with the status line that follows it, in one go, so that the two
+    // never show different numbers.
+    labelPending_ = true;
     return DrawBoard(imgCopy);
 }
 
@@ -282,8 +286,12 @@ void TfrmTessal::showStatus(const QStringList& parts) {
     // The whole line, however it had to be laid out, is also in the tooltip.
     lblStatus->setToolTip(parts.join(tessal::ui::StatusSeparator));
     fitStatus();
-    // Shown at once, as the solution label is, so that the two always agree.
-    lblStatus->repaint();
+    // Shown at once, with the solution label when that has changed, so that the two always
+    // agree on the screen too.
+    QRegion dirty(lblStatus->geometry());
+    if (labelPending_) dirty += lblOplNr->geometry();
+    labelPending_ = false;
+    repaint(dirty);
 }
 
 QString TfrmTessal::statusText() const {
@@ -380,6 +388,11 @@ void TfrmTessal::closeEvent(QCloseEvent* event) {
 void TfrmTessal::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     arrangeWindow();
+    // The window manager frames the window a little later, and does not always move it:
+    // once the frame is known, the window is fitted again.
+    QTimer::singleShot(300, this, [this] {
+        if (windowFrameMargins() != arrangedFrame_) arrangeWindow();
+    });
 }
 
 void TfrmTessal::moveEvent(QMoveEvent* event) {

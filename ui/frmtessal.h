@@ -167,7 +167,8 @@ private:
     tessal::ui::BoardViewLayout layout_;
     QMargins arrangedFrame_; // the frame the window was last arranged with
     QStringList statusParts_;
-    QString boardFileName_; // base name of the file the board came from; empty: the list's
+    bool labelPending_ = false; // the solution label changed; painted with the status line
+    QString boardFileName_;     // base name of the file the board came from; empty: the list's
     bool ParityOk_ = false;
     bool running_ = false;
     bool closePending_ = false; // the window was closed during a run; close once it has ended

@@ -33,13 +33,16 @@ void TfrmTessal::arrangeWindow() {
     const QSize frameSize(frame.left() + frame.right(), frame.top() + frame.bottom());
     const QRect room = tessal::ui::AvailableArea(*this);
     arrangedFrame_ = frame;
+    // Until the window system has framed the window its frame is not known; a usual frame
+    // is reckoned with meanwhile, so that the window is not made too large for the screen.
+    const QSize fitFrame = frame.isNull() ? QSize(8, 31) : frameSize;
 
     // The full scale where the window fits the screen at it; fewer pixels a square where
     // it does not, as many as let it fit.
     const int squarePixels = tessal::ui::LargestFitting(
         tessal::ui::FullSquarePixels, tessal::ui::SmallestSquarePixels, [&](int pixels) {
             const auto l = tessal::ui::LayOutBoardView(veld_.VeldWidth, veld_.VeldHeight, pixels);
-            const QSize outer = clientSizeFor(l, frameSize) + frameSize;
+            const QSize outer = clientSizeFor(l, fitFrame) + fitFrame;
             return room.isEmpty() ||
                    (outer.width() <= room.width() && outer.height() <= room.height());
         });
@@ -96,10 +99,18 @@ int TfrmTessal::statusHeight() const {
 void TfrmTessal::placeControls(QSize client) {
     // The designed check boxes keep their place where the window is wide enough, and move
     // left just as far as keeps them whole where it is not.
+    // Both together while they can, so that they stay one above the other.
+    const int leftmost =
+        std::max(cmbPuzzels->geometry().right(), cmdClipImage->geometry().right()) + 1;
+    const int widest = std::max(chbNonStop->sizeHint().width(), chbSaveIt->sizeHint().width());
+    const int together = std::min(CheckBoxesLeft, client.width() - 1 - widest);
     auto keepWhole = [&](QCheckBox* box, const QWidget* leftNeighbour) {
-        const int leftmost = leftNeighbour->geometry().right() + 1;
+        if (together >= leftmost) {
+            box->move(together, box->y());
+            return;
+        }
         const int left = std::min(CheckBoxesLeft, client.width() - 1 - box->sizeHint().width());
-        box->move(std::max(leftmost, left), box->y());
+        box->move(std::max(leftNeighbour->geometry().right() + 1, left), box->y());
     };
     keepWhole(chbNonStop, cmbPuzzels);
     keepWhole(chbSaveIt, cmdClipImage);
