@@ -80,6 +80,7 @@ private slots:
     void editorThenLayout();
     void keysShownInTooltips();
     void solutionDialogOpensOnNext();
+    void differentOnlyGoesWithFastSearch();
     void copyPictureIsTheCurrentBoard();
     void hoeraDialogDesign();
 
@@ -452,6 +453,19 @@ void TestMainWindow::solutionDialogOpensOnNext() {
     QCOMPARE(focused.size(), 2);
     QCOMPARE(focused[0], hoera.cmdOk);
     QCOMPARE(focused[1], hoera.cmdOk);
+}
+
+void TestMainWindow::differentOnlyGoesWithFastSearch() {
+    TfrmTessal& w = *forms_->frmTessal;
+    QVERIFY(!w.chbDistinct->isEnabled());
+    w.chbFast->click();
+    QVERIFY(w.chbDistinct->isEnabled());
+    w.chbDistinct->click();
+    QVERIFY(w.chbDistinct->isChecked());
+    // Unticking "Fast search" leaves no greyed tick behind.
+    w.chbFast->click();
+    QVERIFY(!w.chbDistinct->isEnabled());
+    QVERIFY(!w.chbDistinct->isChecked());
 }
 
 QTEST_MAIN(TestMainWindow)
