@@ -144,9 +144,9 @@ void TfrmTessal::PrepareBoardView() {
 }
 
 void TfrmTessal::clearPicture(BoardPicture* picture) {
-    QImage& bitmap = picture->bitmap(layout_.picture);
+    QImage& bitmap = picture->bitmap(layout_.fullPicture);
     QPainter painter(&bitmap);
-    const QRect area(QPoint(0, 0), layout_.picture);
+    const QRect area(QPoint(0, 0), layout_.fullPicture);
     painter.fillRect(area, Qt::white);
     painter.fillRect(area.left(), area.top(), area.width(), 1, Qt::black);
     painter.fillRect(area.left(), area.bottom(), area.width(), 1, Qt::black);

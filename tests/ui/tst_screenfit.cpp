@@ -9,11 +9,13 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
 #include <QtTest>
 
+#include "render/boardrenderer.h"
 #include "ui/boardpicture.h"
 #include "ui/boardviewlayout.h"
 #include "ui/editveld.h"
@@ -135,9 +137,17 @@ void TestScreenFit::mainWindowOnScreen() {
     QVERIFY(w.rect().contains(w.lblStatus->geometry()));
     CheckControlsInside(w);
 
-    // Copied at the full scale whatever the window shows.
+    // Copied at the full scale whatever the window shows: the board alone, drawn on white,
+    // nothing left of the boards laid out before it.
+    QImage expected(W, H, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    {
+        QPainter painter(&expected);
+        tessal::render::DrawBoard(painter, veld, 0, 0);
+    }
     w.cmdClipImageClick();
-    QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(W, H));
+    QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), expected);
+    QCOMPARE(w.imgVeld->picture(QSize(W, H)), expected);
 }
 
 void TestScreenFit::statusLineFitsItsLabel_data() {
