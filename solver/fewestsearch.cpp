@@ -832,6 +832,25 @@ void FewestSearch::AllowOneWord(bool allow) {
     OneWordAllowed.store(allow, std::memory_order_relaxed);
 }
 
+double FewestSearch::shareDone() const {
+    if (exhausted_) return 1.0;
+    // A number in mixed radix: each level's digit is how many of its square's entries lie
+    // behind, its base the length of that square's list. Below the top of the stack the
+    // entry at next - 1 is the one being searched under, so only those before it are done.
+    const std::vector<FewestFrame>& frames = state_.frames;
+    double share = 0;
+    double weight = 1;
+    for (std::size_t d = 0; d < frames.size(); ++d) {
+        const FewestFrame& f = frames[d];
+        const double size = tables_->end(f.cell) - tables_->begin(f.cell);
+        if (size <= 0) break;
+        const double done = d + 1 < frames.size() ? f.next - 1 : f.next;
+        share += weight * std::max(done, 0.0) / size;
+        weight /= size;
+    }
+    return std::min(share, 1.0);
+}
+
 std::size_t FewestSearch::placementCount() const {
     return tables_->placements.size();
 }

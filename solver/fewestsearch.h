@@ -108,6 +108,11 @@ public:
     const FewestState& state() const { return state_; }
     const Veld& veld() const { return veld_; }
     bool exhausted() const { return exhausted_; }
+    // How much of the search lies behind state(), with every entry of a square's list of
+    // placements weighing the same whether it fits or not: 0 at the start, 1 once the search
+    // is exhausted, and it never decreases as the search goes on. Cheap enough for every
+    // refresh.
+    double shareDone() const;
 
     void setRefreshInterval(std::int64_t placements) { refreshInterval_ = placements; }
     std::int64_t refreshInterval() const { return refreshInterval_; }

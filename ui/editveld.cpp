@@ -17,187 +17,11 @@
 
 #include <algorithm>
 
+#include <QWindow>
+
 #include "ui/boardfile.h"
 #include "ui/settings.h"
-
-// ---------------------------------------------------------------------------------------
-// TEditDrawGrid
-
-namespace {
-
-const QColor GridLineColour(192, 192, 192); // silver lines between the cells
-
-} // namespace
-
-TEditDrawGrid::TEditDrawGrid(int colCount, int rowCount, QWidget* parent)
-    : QFrame(parent), colCount_(colCount), rowCount_(rowCount) {
-    setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    setLineWidth(GridLineWidth);
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-QSize TEditDrawGrid::sizeHint() const {
-    const int frame = 2 * frameWidth();
-    return {colCount_ * CellPitch + frame, rowCount_ * CellPitch + frame};
-}
-
-void TEditDrawGrid::setCurrent(int col, int row) {
-    col = std::clamp(col, 0, colCount_ - 1);
-    row = std::clamp(row, 0, rowCount_ - 1);
-    if (col == col_ && row == row_) return;
-    invalidateCell(col_, row_);
-    col_ = col;
-    row_ = row;
-    invalidateCell(col_, row_);
-}
-
-QRect TEditDrawGrid::cellRect(int col, int row) const {
-    const QPoint origin = contentsRect().topLeft();
-    return {origin.x() + col * CellPitch, origin.y() + row * CellPitch, CellSize, CellSize};
-}
-
-void TEditDrawGrid::invalidateCell(int col, int row) {
-    // The focus mark lies on the grid lines around the cell.
-    update(
-        cellRect(col, row).adjusted(-GridLineWidth, -GridLineWidth, GridLineWidth, GridLineWidth));
-}
-
-bool TEditDrawGrid::cellAtPoint(const QPoint& point, int& col, int& row) const {
-    // A grid line belongs to the cell on its left or above it, as in any draw grid.
-    const QPoint p = point - contentsRect().topLeft();
-    if (p.x() < 0 || p.y() < 0) return false;
-    col = p.x() / CellPitch;
-    row = p.y() / CellPitch;
-    return col < colCount_ && row < rowCount_;
-}
-
-void TEditDrawGrid::paintEvent(QPaintEvent* event) {
-    QFrame::paintEvent(event);
-    QPainter painter(this);
-    const QRect area = contentsRect();
-    painter.setClipRect(area.intersected(event->rect()));
-    painter.fillRect(area, palette().color(QPalette::Base));
-    painter.fillRect(QRect(area.topLeft(), QSize(colCount_ * CellPitch, rowCount_ * CellPitch)),
-                     GridLineColour);
-
-    for (int row = 0; row < rowCount_; ++row) {
-        for (int col = 0; col < colCount_; ++col) {
-            const QRect rect = cellRect(col, row);
-            if (!rect.intersects(event->rect())) continue;
-            if (onDrawCell) {
-                painter.save();
-                painter.setClipRect(rect.intersected(event->rect()));
-                onDrawCell(painter, col, row, rect);
-                painter.restore();
-            } else {
-                painter.fillRect(rect, palette().color(QPalette::Base));
-            }
-        }
-    }
-
-    if (hasFocus()) {
-        // The current cell is marked on the grid lines around it, so that its own fill
-        // always shows the cell's state alone. Along the outer edge the mark covers the
-        // frame, which is why the clip is widened to the whole widget here.
-        painter.setClipRect(event->rect());
-        const QRect outer =
-            cellRect(col_, row_)
-                .adjusted(-GridLineWidth, -GridLineWidth, GridLineWidth, GridLineWidth);
-        const QColor mark = palette().color(QPalette::Highlight);
-        painter.fillRect(QRect(outer.left(), outer.top(), outer.width(), GridLineWidth), mark);
-        painter.fillRect(
-            QRect(outer.left(), outer.bottom() - GridLineWidth + 1, outer.width(), GridLineWidth),
-            mark);
-        painter.fillRect(QRect(outer.left(), outer.top(), GridLineWidth, outer.height()), mark);
-        painter.fillRect(
-            QRect(outer.right() - GridLineWidth + 1, outer.top(), GridLineWidth, outer.height()),
-            mark);
-    }
-}
-
-void TEditDrawGrid::mousePressEvent(QMouseEvent* event) {
-    int col = 0;
-    int row = 0;
-    if (event->button() == Qt::LeftButton && cellAtPoint(event->position().toPoint(), col, row)) {
-        // The press picks the cell; the release clicks it, wherever the pointer went in
-        // between, so a drag never flips more than the cell where it began.
-        setCurrent(col, row);
-        pressed_ = true;
-        event->accept();
-        return;
-    }
-    QFrame::mousePressEvent(event);
-}
-
-void TEditDrawGrid::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && pressed_) {
-        pressed_ = false;
-        event->accept();
-        emit clicked();
-        return;
-    }
-    QFrame::mouseReleaseEvent(event);
-}
-
-void TEditDrawGrid::keyPressEvent(QKeyEvent* event) {
-    if (event->modifiers() & Qt::AltModifier) {
-        QFrame::keyPressEvent(event);
-        return;
-    }
-    const bool control = event->modifiers() & Qt::ControlModifier;
-    int col = col_;
-    int row = row_;
-    switch (event->key()) {
-    case Qt::Key_Left:
-        --col;
-        break;
-    case Qt::Key_Right:
-        ++col;
-        break;
-    case Qt::Key_Up:
-        --row;
-        break;
-    case Qt::Key_Down:
-        ++row;
-        break;
-    case Qt::Key_Home:
-        col = 0;
-        if (control) row = 0;
-        break;
-    case Qt::Key_End:
-        col = colCount_ - 1;
-        if (control) row = rowCount_ - 1;
-        break;
-    case Qt::Key_PageUp:
-        row = 0;
-        break; // the whole grid is always in view
-    case Qt::Key_PageDown:
-        row = rowCount_ - 1;
-        break;
-    default:
-        // Enter, Escape and Tab belong to the dialog.
-        QFrame::keyPressEvent(event);
-        return;
-    }
-    event->accept();
-    col = std::clamp(col, 0, colCount_ - 1);
-    row = std::clamp(row, 0, rowCount_ - 1);
-    if (col == col_ && row == row_) return; // against an edge: nothing moves, nothing flips
-    setCurrent(col, row);
-    emit clicked();
-}
-
-void TEditDrawGrid::focusInEvent(QFocusEvent* event) {
-    invalidateCell(col_, row_);
-    QFrame::focusInEvent(event);
-}
-
-void TEditDrawGrid::focusOutEvent(QFocusEvent* event) {
-    pressed_ = false;
-    invalidateCell(col_, row_);
-    QFrame::focusOutEvent(event);
-}
+#include "ui/windowplacement.h"
 
 // ---------------------------------------------------------------------------------------
 // TfrmEdit
@@ -205,9 +29,6 @@ void TEditDrawGrid::focusOutEvent(QFocusEvent* event) {
 TfrmEdit::TfrmEdit(tessal::Veld& veld, QWidget* parent) : QDialog(parent), veld_(veld) {
     setObjectName(QStringLiteral("frmEdit"));
     setWindowTitle(QStringLiteral("Edit puzzle"));
-    // The client area of the designed 762 by 767 window: the grid fills its height.
-    resize(754, 736);
-    placeOnScreen();
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
@@ -243,6 +64,7 @@ TfrmEdit::TfrmEdit(tessal::Veld& veld, QWidget* parent) : QDialog(parent), veld_
     setTabOrder(cmdCancel, DrgEditVeld);
     setTabOrder(DrgEditVeld, cmdOpen);
     setTabOrder(cmdOpen, cmdSave);
+    createTools();
 
     DrgEditVeld->onDrawCell = [this](QPainter& painter, int col, int row, const QRect& rect) {
         DrgEditVeldDrawCell(painter, col, row, rect);
@@ -254,6 +76,8 @@ TfrmEdit::TfrmEdit(tessal::Veld& veld, QWidget* parent) : QDialog(parent), veld_
     connect(cmdSave, &QPushButton::clicked, this, &TfrmEdit::cmdSaveClick);
 
     FormCreate();
+    arrangeForScreen();
+    placeOnScreen();
 }
 
 void TfrmEdit::placeOnScreen() {
@@ -261,10 +85,16 @@ void TfrmEdit::placeOnScreen() {
     // dialog centred on that window would wander with every board. Where the screen is
     // too small for the designed place, as little nearer its top-left corner as keeps the
     // dialog on it.
-    const QRect room = screen()->availableGeometry();
-    const int left = std::min(DesignedPos.x(), room.right() + 1 - DesignedOuter.width());
-    const int top = std::min(DesignedPos.y(), room.bottom() + 1 - DesignedOuter.height());
-    move(std::max(left, room.left()), std::max(top, room.top()));
+    const QSize outer = size() + frameSize();
+    move(tessal::ui::PlaceInside(QRect(DesignedPos, outer), tessal::ui::AvailableArea(*this)));
+}
+
+QSize TfrmEdit::frameSize() const {
+    // Known once the window system has framed the dialog; until then the designed frame.
+    const QWindow* window = windowHandle();
+    const QMargins m = window ? window->frameMargins() : QMargins();
+    if (!m.isNull()) return {m.left() + m.right(), m.top() + m.bottom()};
+    return DesignedOuter - DesignedClient;
 }
 
 bool TfrmEdit::editCell(int col, int row) const {
@@ -280,7 +110,11 @@ void TfrmEdit::FormCreate() {
 void TfrmEdit::showEvent(QShowEvent* event) {
     // Restoring a minimised dialog also sends a show event; only a real showing starts
     // the drawing again from the board.
-    if (!event->spontaneous()) FormShow();
+    if (!event->spontaneous()) {
+        arrangeForScreen();
+        placeOnScreen();
+        FormShow();
+    }
     QDialog::showEvent(event);
 }
 
@@ -292,6 +126,9 @@ void TfrmEdit::resizeEvent(QResizeEvent* event) {
 
 void TfrmEdit::FormShow() {
     ShowBoard(veld_);
+    // Every showing starts again from the board, and so does what undo can take back.
+    history_.clear();
+    updateToolStates();
 }
 
 void TfrmEdit::ShowBoard(const tessal::Veld& board) {
@@ -321,13 +158,17 @@ void TfrmEdit::ShowBoard(const tessal::Veld& board) {
 void TfrmEdit::UpdateCounter() {
     lblCount->setText(QString::number(EditCount));
     lblCount->adjustSize();
+    lblCountHint->setText(CountHint(EditCount));
 }
 
 void TfrmEdit::DrgEditVeldClick() {
     const auto col = static_cast<std::size_t>(DrgEditVeld->col());
     const auto row = static_cast<std::size_t>(DrgEditVeld->row());
+    const tessal::ui::EditDrawing before = EditCells;
     bool& on = EditCells[col][row];
     on = !on;
+    history_.record(before, EditCells);
+    updateToolStates();
     DrgEditVeld->invalidateCell(DrgEditVeld->col(), DrgEditVeld->row());
     EditCount += on ? 1 : -1;
     UpdateCounter();
@@ -428,7 +269,7 @@ void TfrmEdit::cmdOpenClick() {
         QMessageBox::warning(this, QStringLiteral("Open board"), *error);
         return;
     }
-    ShowBoard(board);
+    changeDrawing([&] { ShowBoard(board); });
 }
 
 void TfrmEdit::cmdSaveClick() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QFrame>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -11,62 +10,12 @@
 #include <functional>
 
 #include "model/veld.h"
+#include "ui/editdrawgrid.h"
+#include "ui/edithistory.h"
 
 class QLabel;
 class QPainter;
 class QPushButton;
-
-// A grid of equal owner-drawn cells with one current cell. The owner paints every cell
-// through onDrawCell and hears clicked() when a mouse click on a cell is released and
-// every time the keyboard moves the current cell to another cell; it then reads the
-// current cell to learn which one was meant.
-class TEditDrawGrid : public QFrame {
-    Q_OBJECT
-
-public:
-    static constexpr int CellSize = 20;
-    static constexpr int GridLineWidth = 2;
-    static constexpr int CellPitch = CellSize + GridLineWidth;
-
-    TEditDrawGrid(int colCount, int rowCount, QWidget* parent = nullptr);
-
-    int colCount() const { return colCount_; }
-    int rowCount() const { return rowCount_; }
-    int col() const { return col_; }
-    int row() const { return row_; }
-    // Moves the current cell without a click; positions outside the grid are clamped.
-    void setCurrent(int col, int row);
-
-    // The cell's rectangle inside its grid lines, in widget coordinates.
-    QRect cellRect(int col, int row) const;
-    // Schedules the cell (and the focus mark around it) for repainting.
-    void invalidateCell(int col, int row);
-
-    // Paints one cell; the painter is clipped to the rectangle it is given.
-    std::function<void(QPainter&, int col, int row, const QRect&)> onDrawCell;
-
-    QSize sizeHint() const override;
-
-signals:
-    void clicked();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-
-private:
-    bool cellAtPoint(const QPoint& point, int& col, int& row) const;
-
-    int colCount_;
-    int rowCount_;
-    int col_ = 0;
-    int row_ = 0;
-    bool pressed_ = false; // a left press began on a cell and has not been released
-};
 
 // The board editor: draws a board square by square on a fixed 29 by 32 grid, starting
 // from the current board, and writes the drawing into that board only when confirmed
@@ -81,6 +30,7 @@ public:
     // Where the dialog opens on the screen and its outer size, frame included.
     static constexpr QPoint DesignedPos{216, 123};
     static constexpr QSize DesignedOuter{762, 767};
+    static constexpr QSize DesignedClient{754, 736}; // the grid fills its height
 
     explicit TfrmEdit(tessal::Veld& veld, QWidget* parent = nullptr);
 
@@ -92,6 +42,15 @@ public:
     // Boards kept as text files, below the designed buttons and after them in tab order.
     QPushButton* cmdOpen;
     QPushButton* cmdSave;
+    // Drawing tools beside the clicks: undo and redo over every change, and changes of
+    // the whole drawing at once.
+    QPushButton* cmdUndo;
+    QPushButton* cmdRedo;
+    QPushButton* cmdClear;
+    QPushButton* cmdFill;
+    QPushButton* cmdInvert;
+    // How far the drawing is from the 210 squares the pieces cover, below the count.
+    QLabel* lblCountHint;
 
     // The drawing as it stands; (column, row) outside the grid reads as off.
     bool editCell(int col, int row) const;
@@ -116,15 +75,40 @@ public:
     // Draws `board` centred in the grid, as a showing of the dialog draws the current one.
     void ShowBoard(const tessal::Veld& board);
 
+    // The tools. Each is one step that undo takes back.
+    void undo();
+    void redo();
+    void clearDrawing();
+    // Every cell of the drawing's rectangle (its bounding box) becomes a square.
+    void fillRectangle();
+    // Squares and walls change places inside the drawing's rectangle, or the whole grid
+    // when nothing is drawn.
+    void invertDrawing();
+    // Draws (or, where the stroke begins on a square, erases) the stroke's cells.
+    void drawStroke(TEditDrawGrid::Stroke shape, QPoint from, QPoint to);
+    const tessal::ui::EditHistory& history() const { return history_; }
+    // "12 short of 210", "6 over 210", "210 squares".
+    static QString CountHint(int count);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void placeOnScreen();
+    QSize frameSize() const;
+    void createTools();
+    // Sizes the grid's cells and places the buttons for the screen: as designed where the
+    // dialog fits at the full size, smaller cells and the buttons in two columns where not.
+    void arrangeForScreen();
+    // Applies `change` to the drawing as one step of the history.
+    void changeDrawing(const std::function<void()>& change);
+    void setDrawing(const tessal::ui::EditDrawing& drawing);
+    void updateToolStates();
 
     tessal::Veld& veld_;
     // Addressed [column][row]; on means the square belongs to the drawn board.
-    std::array<std::array<bool, EditRowCount>, EditColCount> EditCells{};
+    tessal::ui::EditDrawing EditCells{};
+    tessal::ui::EditHistory history_;
     std::int32_t EditCount = 0;
 };

@@ -76,6 +76,9 @@ void TfrmHoera::chbNonStopClick() {
 void TfrmHoera::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
+        // Every announcement starts on Next, whichever button ended the last one, so that
+        // Enter never stops a run by surprise.
+        cmdOk->setFocus(Qt::OtherFocusReason);
         const QRect frame = frameGeometry();
         const QPoint centre = owner_.frameGeometry().center();
         move(centre.x() - frame.width() / 2, centre.y() - frame.height() / 2);

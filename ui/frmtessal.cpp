@@ -13,10 +13,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QRegion>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
@@ -29,8 +32,11 @@
 #include "ui/buttonicons.h"
 #include "ui/formfont.h"
 #include "ui/guisearchhost.h"
+#include "ui/picturesavedialog.h"
 #include "ui/settings.h"
 #include "ui/showmessage.h"
+#include "ui/statusline.h"
+#include "ui/windowplacement.h"
 
 using tessal::ui::BoardPicture;
 using tessal::ui::FormFont;
@@ -41,31 +47,7 @@ namespace {
 // Rectangles of this many squares or more are not analysed when they are laid out; the
 // analysis at Start still covers them.
 constexpr int AnalysisLimit = 800;
-constexpr int StatusGap = 4; // between the lower picture and the status line
-
-QToolButton* PictureButton(QWidget* parent, const char* name, const QString& caption,
-                           const QIcon& icon, QRect geometry) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setText(caption);
-    button->setIcon(icon);
-    button->setIconSize(QSize(16, 16));
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setFocusPolicy(Qt::StrongFocus);
-    // Widened about its designed centre where the caption would not fit otherwise.
-    const int width = std::max(geometry.width(), button->sizeHint().width());
-    button->setGeometry(geometry.center().x() - (width - 1) / 2, geometry.y(), width,
-                        geometry.height());
-    return button;
-}
-
-QCheckBox* CheckBox(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
-    auto* box = new QCheckBox(caption, parent);
-    box->setObjectName(QLatin1String(name));
-    box->setGeometry(geometry.x(), geometry.y(),
-                     std::max(geometry.width(), box->sizeHint().width()), geometry.height());
-    return box;
-}
+constexpr QPoint DesignedPos{205, 108};
 
 } // namespace
 
@@ -80,142 +62,13 @@ TfrmTessal::TfrmTessal(tessal::Catalogue& catalogue, QWidget* parent)
     setAutoFillBackground(true);
     createControls();
     createPictureActions();
-    move(205, 108);
+    move(DesignedPos);
     FormCreate();
     rememberChoices();
     setAcceptDrops(true);
 }
 
 TfrmTessal::~TfrmTessal() = default;
-
-void TfrmTessal::createControls() {
-    imgVeld = new BoardPicture(this);
-    imgVeld->setObjectName(QStringLiteral("imgVeld"));
-    imgVeld->setGeometry(tessal::ui::ImgVeldLeft, 116, 233, 381);
-
-    cmbPuzzels = new QComboBox(this);
-    cmbPuzzels->setObjectName(QStringLiteral("cmbPuzzels"));
-    cmbPuzzels->setGeometry(104, 13, 161, 21);
-    cmbPuzzels->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-
-    Label1 = new QLabel(QStringLiteral("Wich puzzle?"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    // The list's caption ends just before the list, however wide the face draws it.
-    const QSize label1(std::max(64, Label1->sizeHint().width()),
-                       std::max(13, Label1->sizeHint().height()));
-    Label1->setGeometry(98 - label1.width(), 18 + (13 - label1.height()) / 2, label1.width(),
-                        label1.height());
-
-    imgCopy = new BoardPicture(this);
-    imgCopy->setObjectName(QStringLiteral("imgCopy"));
-    imgCopy->setGeometry(272, 116, 233, 381);
-
-    lblOplNr = new QLabel(this);
-    lblOplNr->setObjectName(QStringLiteral("lblOplNr"));
-    lblOplNr->setGeometry(271, 87, 161, 22);
-    lblOplNr->setFont(FormFont(10, true));
-
-    chbNonStop = CheckBox(this, "chbNonStop", QStringLiteral("&Non-stop processing"),
-                          QRect(280, 27, 137, 17));
-
-    lblSyms = new QLabel(QStringLiteral("Symmetricity"), this);
-    lblSyms->setObjectName(QStringLiteral("lblSyms"));
-    lblSyms->move(32, 40);
-    lblSyms->adjustSize();
-
-    dlgSave = new QFileDialog(this);
-    dlgSave->setObjectName(QStringLiteral("dlgSave"));
-    dlgSave->setAcceptMode(QFileDialog::AcceptSave);
-    dlgSave->setFileMode(QFileDialog::AnyFile);
-    dlgSave->setDefaultSuffix(QStringLiteral("txt"));
-    dlgSave->setNameFilters(
-        {QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
-    // The same dialog on every platform; it asks before replacing an existing file.
-    dlgSave->setOption(QFileDialog::DontUseNativeDialog);
-
-    chbSaveIt = CheckBox(this, "chbSaveIt", QStringLiteral("&Write solutions to textfile"),
-                         QRect(280, 51, 145, 25));
-
-    lblAuthor = new QLabel(QStringLiteral("\u00a9 tessal team"), this);
-    lblAuthor->setObjectName(QStringLiteral("lblAuthor"));
-    lblAuthor->setGeometry(279, 3, tessal::ui::AuthorWidth, 16);
-    lblAuthor->setFont(FormFont(10, true));
-
-    cmdEditVeld = PictureButton(this, "cmdEditVeld", QStringLiteral("Edit..."),
-                                tessal::ui::EditIcon(), QRect(35, 64, 49, 41));
-    cmdStop = PictureButton(this, "cmdStop", QStringLiteral("Stop"), tessal::ui::StopIcon(),
-                            QRect(151, 64, 49, 41));
-    cmdStop->setEnabled(false);
-    cmdStart = PictureButton(this, "cmdStart", QStringLiteral("Start"), tessal::ui::StartIcon(),
-                             QRect(93, 64, 49, 41));
-    cmdClipImage = PictureButton(this, "cmdClipImage", QStringLiteral("Copy pict."),
-                                 tessal::ui::ClipIcon(), QRect(210, 64, 49, 41));
-    cmdClipImage->setToolTip(QStringLiteral("Copy picture to clipboard"));
-
-    cbxStepMode =
-        CheckBox(this, "cbxStepMode", QStringLiteral("Step mode"), QRect(464, 32, 105, 25));
-
-    lblStatus = new QLabel(this);
-    lblStatus->setObjectName(QStringLiteral("lblStatus"));
-
-    // Below Step mode, in the column the designed controls leave free.
-    chbFast = CheckBox(this, "chbFast", QStringLiteral("Fast search"), QRect(464, 56, 105, 17));
-    chbFast->setToolTip(QStringLiteral(
-        "Branch on the square with the fewest fitting pieces; finds every covering"));
-    chbDistinct =
-        CheckBox(this, "chbDistinct", QStringLiteral("Different only"), QRect(464, 76, 105, 17));
-    chbDistinct->setToolTip(
-        QStringLiteral("One covering of each set of turned or mirrored copies"));
-    chbDistinct->setEnabled(false);
-
-    setTabOrder(cmbPuzzels, chbNonStop);
-    setTabOrder(chbNonStop, cmdEditVeld);
-    setTabOrder(cmdEditVeld, cmdStop);
-    setTabOrder(cmdStop, cmdStart);
-    setTabOrder(cmdStart, chbSaveIt);
-    setTabOrder(chbSaveIt, cmdClipImage);
-    setTabOrder(cmdClipImage, cbxStepMode);
-    setTabOrder(cbxStepMode, chbFast);
-    setTabOrder(chbFast, chbDistinct);
-    // "Different only" is a choice of the fast search alone.
-    connect(chbFast, &QCheckBox::toggled, chbDistinct, &QCheckBox::setEnabled);
-
-    // `activated` comes only from the user: selecting from code must not load a board.
-    connect(cmbPuzzels, &QComboBox::activated, this, &TfrmTessal::cmbPuzzelsChange);
-    connect(cmdStart, &QToolButton::clicked, this, &TfrmTessal::cmdStartClick);
-    connect(cmdStop, &QToolButton::clicked, this, &TfrmTessal::cmdStopClick);
-    connect(cmdEditVeld, &QToolButton::clicked, this, &TfrmTessal::cmdEditVeldClick);
-    connect(cmdClipImage, &QToolButton::clicked, this, &TfrmTessal::cmdClipImageClick);
-    // `toggled` also follows changes made from code, which is how the dialog's box
-    // passes its state on.
-    connect(chbNonStop, &QCheckBox::toggled, this, &TfrmTessal::chbNonStopClick);
-}
-
-void TfrmTessal::createPictureActions() {
-    auto action = [this](const char* name, const QString& text, BoardPicture* picture) {
-        auto* a = new QAction(text, this);
-        a->setObjectName(QLatin1String(name));
-        picture->addAction(a);
-        picture->setContextMenuPolicy(Qt::ActionsContextMenu);
-        return a;
-    };
-    actCopyPicture = action("actCopyPicture", QStringLiteral("Copy picture"), imgCopy);
-    actSavePicture = action("actSavePicture", QStringLiteral("Save picture as\u2026"), imgCopy);
-    actCopyLivePicture = action("actCopyLivePicture", QStringLiteral("Copy picture"), imgVeld);
-    actSaveLivePicture =
-        action("actSaveLivePicture", QStringLiteral("Save picture as\u2026"), imgVeld);
-    // The keys act on the right-hand picture wherever the focus is in the window.
-    actCopyPicture->setShortcut(QKeySequence::Copy);
-    actSavePicture->setShortcut(QKeySequence::Save);
-    addAction(actCopyPicture);
-    addAction(actSavePicture);
-
-    connect(actCopyPicture, &QAction::triggered, this, &TfrmTessal::cmdClipImageClick);
-    connect(actSavePicture, &QAction::triggered, this, [this] { savePicture(imgCopy); });
-    connect(actCopyLivePicture, &QAction::triggered, this,
-            [this] { QGuiApplication::clipboard()->setImage(imgVeld->picture(layout_.picture)); });
-    connect(actSaveLivePicture, &QAction::triggered, this, [this] { savePicture(imgVeld); });
-}
 
 void TfrmTessal::rememberChoices() {
     const QString nonStopKey = QStringLiteral("nonStop");
@@ -247,6 +100,7 @@ void TfrmTessal::FormCreate() {
 void TfrmTessal::loadPuzzel(int entry) {
     const tessal::TPuzzelDef& def = catalogue_.puzzels.PuzzelDefs[static_cast<std::size_t>(entry)];
     tessal::LoadPuzzel(veld_, def);
+    boardFileName_.clear();
     setWindowTitle(QString::fromStdString(def.Name));
 }
 
@@ -278,13 +132,9 @@ void TfrmTessal::showSymmetryText(const QString& text) {
 void TfrmTessal::PrepareBoardView() {
     if (veld_.VeldWidth * veld_.VeldHeight < AnalysisLimit) analyseBoard();
 
-    layout_ = tessal::ui::LayOutBoardView(veld_.VeldWidth, veld_.VeldHeight);
-    imgVeld->setGeometry(QRect(layout_.veldPos, layout_.picture));
+    arrangeWindow();
     imgVeld->repaint();
-    imgCopy->setGeometry(QRect(layout_.copyPos, layout_.picture));
     imgCopy->repaint();
-    applyWindowSize();
-    lblAuthor->move(layout_.authorLeft, lblAuthor->y());
     repaint();
 
     clearPicture(imgVeld);
@@ -293,33 +143,10 @@ void TfrmTessal::PrepareBoardView() {
     DrawBoard(imgCopy);
 }
 
-QMargins TfrmTessal::windowFrameMargins() const {
-    const QWindow* window = windowHandle();
-    return window ? window->frameMargins() : QMargins();
-}
-
-void TfrmTessal::applyWindowSize() {
-    // The layout gives the outer size; the frame the window system adds comes off it.
-    const QMargins frame = windowFrameMargins();
-    QSize client =
-        layout_.outer - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
-
-    // The status line sits below the lower picture. Where the frame leaves too little room
-    // for it, the window grows just enough to show it.
-    const int picturesBottom = layout_.copyPos.y() + layout_.picture.height();
-    const int statusHeight = lblStatus->fontMetrics().height() + 2;
-    const int statusTop = picturesBottom + StatusGap;
-    client.setHeight(std::max(client.height(), statusTop + statusHeight + 2));
-    lblStatus->setGeometry(tessal::ui::ImgVeldLeft, statusTop,
-                           std::max(0, client.width() - tessal::ui::ImgVeldLeft - 8), statusHeight);
-    if (size() != client || minimumSize() != client || maximumSize() != client)
-        setFixedSize(client);
-}
-
 void TfrmTessal::clearPicture(BoardPicture* picture) {
-    QImage& bitmap = picture->bitmap(layout_.picture);
+    QImage& bitmap = picture->bitmap(layout_.fullPicture);
     QPainter painter(&bitmap);
-    const QRect area(QPoint(0, 0), layout_.picture);
+    const QRect area(QPoint(0, 0), layout_.fullPicture);
     painter.fillRect(area, Qt::white);
     painter.fillRect(area.left(), area.top(), area.width(), 1, Qt::black);
     painter.fillRect(area.left(), area.bottom(), area.width(), 1, Qt::black);
@@ -367,11 +194,9 @@ void TfrmTessal::cmdStartClick() {
 
     if (LogFile.isOpen()) LogFile.close();
     if (chbSaveIt->isChecked()) {
-        const std::string& name =
-            catalogue_.puzzels.PuzzelDefs[static_cast<std::size_t>(index + 1)].Name;
         if (const QString folder = tessal::ui::LastFolder(); !folder.isEmpty())
             dlgSave->setDirectory(folder);
-        dlgSave->selectFile(QString::fromStdString(name) + QStringLiteral(".txt"));
+        dlgSave->selectFile(logFileName());
         if (dlgSave->exec() == QDialog::Accepted && !dlgSave->selectedFiles().isEmpty()) {
             // A file that cannot be created leaves the run without a log, silently.
             tessal::ui::RememberFolderOf(dlgSave->selectedFiles().constFirst());
@@ -418,7 +243,7 @@ void TfrmTessal::cmdEditVeldClick() {
 }
 
 void TfrmTessal::cmdClipImageClick() {
-    QGuiApplication::clipboard()->setImage(imgCopy->picture(layout_.picture));
+    QGuiApplication::clipboard()->setImage(imgCopy->picture(layout_.fullPicture));
 }
 
 void TfrmTessal::chbNonStopClick() {
@@ -446,7 +271,9 @@ void TfrmTessal::setRunning(bool running) {
 
 std::string TfrmTessal::showSolution(const QString& label) {
     lblOplNr->setText(label);
-    lblOplNr->repaint();
+    // Painted together with the status line that follows it, in one go, so that the two
+    // never show different numbers.
+    labelPending_ = true;
     return DrawBoard(imgCopy);
 }
 
@@ -454,8 +281,21 @@ void TfrmTessal::showLiveBoard() {
     DrawBoard(imgVeld);
 }
 
-void TfrmTessal::showStatus(const QString& text) {
-    lblStatus->setText(text);
+void TfrmTessal::showStatus(const QStringList& parts) {
+    statusParts_ = parts;
+    // The whole line, however it had to be laid out, is also in the tooltip.
+    lblStatus->setToolTip(parts.join(tessal::ui::StatusSeparator));
+    fitStatus();
+    // Shown at once, with the solution label when that has changed, so that the two always
+    // agree on the screen too.
+    QRegion dirty(lblStatus->geometry());
+    if (labelPending_) dirty += lblOplNr->geometry();
+    labelPending_ = false;
+    repaint(dirty);
+}
+
+QString TfrmTessal::statusText() const {
+    return statusParts_.join(tessal::ui::StatusSeparator);
 }
 
 void TfrmTessal::announceSolution(const QString& label) {
@@ -470,51 +310,44 @@ bool TfrmTessal::loadBoardFile(const QString& path) {
         return false;
     }
     tessal::ui::RememberFolderOf(path);
+    // The same question the editor asks about a board that the pieces cannot fill.
+    if (SquareCount(board) != PieceSetArea) {
+        const auto answer =
+            QMessageBox::question(this, QStringLiteral("Confirm"),
+                                  QStringLiteral("Surface should be 210 squares!. Are you sure?"),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer != QMessageBox::Yes) return false;
+    }
     veld_ = board;
+    const QFileInfo file(path);
+    boardFileName_ = file.completeBaseName();
+    setWindowTitle(file.fileName());
     PrepareBoardView();
     return true;
 }
 
+int TfrmTessal::SquareCount(const tessal::Veld& board) {
+    int count = 0;
+    for (int row = 0; row < board.VeldHeight; ++row)
+        for (int col = 0; col < board.VeldWidth; ++col)
+            if (board.cellAt(row, col) != tessal::Wall) ++count;
+    return count;
+}
+
+QString TfrmTessal::logFileName() const {
+    if (!boardFileName_.isEmpty()) return boardFileName_ + QStringLiteral(".txt");
+    const int index = cmbPuzzels->currentIndex();
+    return QString::fromStdString(
+               catalogue_.puzzels.PuzzelDefs[static_cast<std::size_t>(index + 1)].Name) +
+           QStringLiteral(".txt");
+}
+
 void TfrmTessal::savePicture(BoardPicture* picture) {
-    QFileDialog dialog(this, QStringLiteral("Save picture as"));
-    dialog.setObjectName(QStringLiteral("dlgSavePicture"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    const QStringList filters = {QStringLiteral("PNG picture (*.png)"),
-                                 QStringLiteral("SVG picture (*.svg)")};
-    dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(QStringLiteral("png"));
-    connect(&dialog, &QFileDialog::filterSelected, &dialog,
-            [&dialog, filters](const QString& filter) {
-                dialog.setDefaultSuffix(filter == filters.at(1) ? QStringLiteral("svg")
-                                                                : QStringLiteral("png"));
-            });
-    if (const QString folder = tessal::ui::LastFolder(); !folder.isEmpty())
-        dialog.setDirectory(folder);
     QString name = windowTitle();
     if (picture == imgCopy && !lblOplNr->text().isEmpty())
         name += QStringLiteral(" - ") + lblOplNr->text();
-    dialog.selectFile(name + QStringLiteral(".png"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-
-    const QString path = dialog.selectedFiles().constFirst();
-    tessal::ui::RememberFolderOf(path);
-    const auto format = tessal::render::PictureFormatOf(path);
-    if (!format) {
-        QMessageBox::warning(
-            this, QStringLiteral("Save picture"),
-            QStringLiteral("Pictures are saved as PNG or SVG: the name must end in .png or .svg."));
-        return;
-    }
-    // The PNG is what the box shows; the SVG draws the same board as shapes.
-    const QByteArray bytes =
-        *format == tessal::render::PictureFormat::Png
-            ? tessal::render::PngBytes(picture->picture(layout_.picture))
-            : QByteArray::fromStdString(tessal::render::BoardSvg(picture->shownBoard()));
-    if (auto reason = tessal::render::WriteFileSafely(path, bytes))
-        QMessageBox::critical(this, QStringLiteral("Error"),
-                              QStringLiteral("Cannot save the picture %1:\n%2").arg(path, *reason));
+    tessal::ui::SavePictureAs(this, picture->picture(layout_.fullPicture), picture->shownBoard(),
+                              name);
 }
 
 namespace {
@@ -554,11 +387,29 @@ void TfrmTessal::closeEvent(QCloseEvent* event) {
 
 void TfrmTessal::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    applyWindowSize();
+    arrangeWindow();
+    // The window manager frames the window a little later, and does not always move it:
+    // once the frame is known, the window is fitted again.
+    QTimer::singleShot(300, this, [this] {
+        if (windowFrameMargins() != arrangedFrame_) arrangeWindow();
+    });
 }
 
 void TfrmTessal::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    // A window manager reports its frame only after it has framed the window.
-    applyWindowSize();
+    // A window manager reports its frame only after it has framed the window; a window the
+    // user moves is left where it is put.
+    if (windowFrameMargins() != arrangedFrame_) arrangeWindow();
+}
+
+void TfrmTessal::contextMenuEvent(QContextMenuEvent* event) {
+    // The Menu key with the focus on neither picture opens the solution picture's menu, the
+    // one Ctrl+C and Ctrl+S act on.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        QContextMenuEvent forward(QContextMenuEvent::Keyboard, QPoint(0, 0),
+                                  imgCopy->mapToGlobal(QPoint(0, 0)));
+        QCoreApplication::sendEvent(imgCopy, &forward);
+        return;
+    }
+    QWidget::contextMenuEvent(event);
 }

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include <QMargins>
+#include <QStringList>
 #include <QWidget>
 
 #include "model/puzzels.h"
@@ -56,10 +58,16 @@ public:
     bool running() const { return running_; }
     bool nonStop() const;
 
-    // Loads a board file as if it had been drawn in the editor and confirmed. A file that
-    // cannot be read or is not a board is refused with a message, and nothing changes;
-    // nothing is loaded while a run goes on.
+    // Loads a board file as if it had been drawn in the editor and confirmed: a board that
+    // is not 210 squares is loaded only when the user confirms it. The file's name becomes
+    // the caption and its base name the log name offered. A file that cannot be read or is
+    // not a board is refused with a message, and nothing changes; nothing is loaded while a
+    // run goes on.
     bool loadBoardFile(const QString& path);
+    // The name the save dialog offers for the solution log.
+    QString logFileName() const;
+    static int SquareCount(const tessal::Veld& board);
+    static constexpr int PieceSetArea = 210; // 35 pieces of 6 squares
     // Asks for a name and saves the picture as PNG or SVG, by the name's ending.
     void savePicture(tessal::ui::BoardPicture* picture);
 
@@ -72,7 +80,10 @@ public:
     std::string showSolution(const QString& label);
     // The grid as the search holds it goes into the left-hand picture.
     void showLiveBoard();
-    void showStatus(const QString& text);
+    // The status line's parts, laid out to fit the window (the tooltip holds it whole).
+    void showStatus(const QStringList& parts);
+    // The status line as one line, whatever its layout.
+    QString statusText() const;
     // Asks whoever announces solutions (the solution dialog) to do so, and returns when
     // that is done.
     void announceSolution(const QString& label);
@@ -128,6 +139,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void createControls();
@@ -136,7 +148,15 @@ private:
     void loadPuzzel(int entry);
     void analyseBoard();
     void showSymmetryText(const QString& text);
-    void applyWindowSize();
+    // Sizes the pictures, the window and what moves with them for the board and the screen,
+    // and keeps the window on the screen.
+    void arrangeWindow();
+    QSize clientSizeFor(const tessal::ui::BoardViewLayout& layout, QSize frameSize) const;
+    void placeControls(QSize client);
+    int topControlsWidth() const;
+    int optionsRowHeight() const;
+    int statusHeight() const;
+    void fitStatus();
     void clearPicture(tessal::ui::BoardPicture* picture);
 
     tessal::Catalogue& catalogue_;
@@ -145,6 +165,10 @@ private:
     std::unique_ptr<tessal::FewestSearch> fewest_;
     bool fewestRun_ = false; // the current or last run is a "Fast search"
     tessal::ui::BoardViewLayout layout_;
+    QMargins arrangedFrame_; // the frame the window was last arranged with
+    QStringList statusParts_;
+    bool labelPending_ = false; // the solution label changed; painted with the status line
+    QString boardFileName_;     // base name of the file the board came from; empty: the list's
     bool ParityOk_ = false;
     bool running_ = false;
     bool closePending_ = false; // the window was closed during a run; close once it has ended

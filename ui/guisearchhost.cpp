@@ -1,7 +1,10 @@
 #include "ui/guisearchhost.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
+
+#include <algorithm>
 
 #include "solver/estimate.h"
 #include "solver/transcript.h"
@@ -10,13 +13,26 @@
 
 namespace tessal::ui {
 
+QStringList StatusParts(std::int64_t moves, double seconds, double searchSeconds,
+                        std::int64_t solutions, double share) {
+    const double rate = searchSeconds > 0 ? static_cast<double>(moves) / searchSeconds / 1e6 : 0.0;
+    QStringList parts = {
+        QStringLiteral("Moves: %1  (%2 M/s)").arg(moves).arg(rate, 0, 'f', 2),
+        QStringLiteral("Solutions: %1").arg(solutions),
+        QStringLiteral("Time: %1").arg(QString::fromStdString(ClockText(seconds)))};
+    if (share >= 0) parts.append(QString::fromStdString(ShareText(share, searchSeconds)));
+    return parts;
+}
+
 QString StatusText(std::int64_t moves, double seconds, std::int64_t solutions) {
-    const double rate = seconds > 0 ? static_cast<double>(moves) / seconds / 1e6 : 0.0;
-    return QStringLiteral("Moves: %1  (%2 M/s)   Solutions: %3   Time: %4")
-        .arg(moves)
-        .arg(rate, 0, 'f', 2)
-        .arg(solutions)
-        .arg(QString::fromStdString(ClockText(seconds)));
+    return StatusParts(moves, seconds, seconds, solutions, -1).join(QStringLiteral("   "));
+}
+
+template <class Wait> void GuiSearchHost::waitFor(Wait&& wait) {
+    QElapsedTimer timer;
+    timer.start();
+    wait();
+    waited_ += static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
 
 GuiSearchHost::GuiSearchHost(TfrmTessal& main, SolutionLog* log) : main_(main), log_(log) {}
@@ -31,9 +47,11 @@ void GuiSearchHost::reportSolution(FewestSearch& search) {
     ReportSolution(CountsOf(search));
 }
 void GuiSearchHost::refresh(FewestSearch& search) {
+    share_ = search.shareDone();
     refreshWith(CountsOf(search));
 }
 void GuiSearchHost::runEnds(FewestSearch& search, bool stopped) {
+    if (!stopped) share_ = 1;
     end(CountsOf(search), stopped);
 }
 
@@ -67,28 +85,29 @@ void GuiSearchHost::ReportSolution(const Counts& counts) {
     }
     showStatus(counts);
     if (!main_.nonStop()) {
-        main_.announceSolution(caption);
+        waitFor([&] { main_.announceSolution(caption); });
         redrawMainWindow();
     }
 }
 
 void GuiSearchHost::refresh(Solver& solver) {
-    Counts counts = CountsOf(solver);
     // The share is measured on the empty board; the search's own position says which
     // pieces lie where.
     Veld board = solver.veld();
     board.ClearPlacements();
-    counts.share = SearchShare(board, solver.pieces(), solver.state());
-    refreshWith(counts);
+    share_ = SearchShare(board, solver.pieces(), solver.state());
+    refreshWith(CountsOf(solver));
 }
 
 void GuiSearchHost::refreshWith(const Counts& counts) {
     main_.showLiveBoard();
     showStatus(counts);
-    QCoreApplication::processEvents();
+    // What the user does meanwhile (a save dialog, say) is time the search did not run.
+    waitFor([] { QCoreApplication::processEvents(); });
 }
 
 void GuiSearchHost::runEnds(Solver& solver, bool stopped) {
+    if (!stopped) share_ = 1;
     end(CountsOf(solver), stopped);
 }
 
@@ -115,11 +134,10 @@ void GuiSearchHost::end(const Counts& counts, bool stopped) {
 }
 
 void GuiSearchHost::showStatus(const Counts& counts) {
-    QString text = StatusText(counts.moves, counts.seconds, counts.solutions);
-    if (counts.share >= 0)
-        text +=
-            QStringLiteral("   ") + QString::fromStdString(ShareText(counts.share, counts.seconds));
-    main_.showStatus(text);
+    // The share stays shown between refreshes; it is "0.0% done" until the first one.
+    const double searchSeconds = std::max(0.0, counts.seconds - waited_);
+    main_.showStatus(StatusParts(counts.moves, counts.seconds, searchSeconds, counts.solutions,
+                                 std::max(share_, 0.0)));
 }
 
 } // namespace tessal::ui

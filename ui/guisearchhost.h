@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QString>
+#include <QStringList>
 
 #include "solver/engine.h"
 #include "solver/fewestsearch.h"
@@ -15,6 +16,10 @@ namespace tessal::ui {
 
 // "Moves: 4000000  (2.41 M/s)   Solutions: 3   Time: 0:00:01" for the status line.
 QString StatusText(std::int64_t moves, double seconds, std::int64_t solutions);
+// The same as its parts, with the rate over `searchSeconds`, the time the search ran (not
+// the time it waited for a dialog), and the share done when it is known (`share` >= 0).
+QStringList StatusParts(std::int64_t moves, double seconds, double searchSeconds,
+                        std::int64_t solutions, double share);
 
 // Runs one search on behalf of the main window, on the user-interface thread: the wait
 // cursor and button states for the length of the run, the live picture and pending
@@ -46,11 +51,13 @@ private:
         std::int64_t moves;
         double seconds;
         std::int64_t solutions;
-        double share = -1; // of the whole search done; -1: not known
     };
     template <class Engine> static Counts CountsOf(const Engine& engine) {
         return {engine.moveCount(), engine.elapsedSeconds(), engine.solutionCount()};
     }
+    // Runs `wait` (a dialog, pending window messages) and counts its time as time the
+    // search did not run.
+    template <class Wait> void waitFor(Wait&& wait);
     void begin();
     void ReportSolution(const Counts& counts);
     void refreshWith(const Counts& counts);
@@ -61,6 +68,8 @@ private:
     TfrmTessal& main_;
     SolutionLog* log_;
     std::optional<LogError> failure_;
+    double waited_ = 0; // seconds the search spent waiting for the window
+    double share_ = -1; // of the whole search done at the last refresh; -1: not known yet
 };
 
 } // namespace tessal::ui

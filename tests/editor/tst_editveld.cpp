@@ -189,6 +189,9 @@ private slots:
     void openRefusesWhatIsNotABoard();
     void savedDrawingOpensAsTheSameBoard();
     void nothingDrawnIsNotSaved();
+    void toolsAreUndoneExactly_data();
+    void toolsAreUndoneExactly();
+    void countSaysHowFarFrom210();
 };
 
 namespace {
@@ -595,7 +598,15 @@ void TestEditVeld::openAndSaveLeaveTheDesignedControls() {
     QCOMPARE(nextTabStop(dlg.cmdCancel), dlg.DrgEditVeld);
     QCOMPARE(nextTabStop(dlg.DrgEditVeld), dlg.cmdOpen);
     QCOMPARE(nextTabStop(dlg.cmdOpen), dlg.cmdSave);
-    QCOMPARE(nextTabStop(dlg.cmdSave), dlg.cmdOK);
+    // Then the drawing tools, and round to OK again.
+    QWidget* previous = dlg.cmdSave;
+    for (QWidget* tool : {static_cast<QWidget*>(dlg.cmdUndo), static_cast<QWidget*>(dlg.cmdRedo),
+                          static_cast<QWidget*>(dlg.cmdClear), static_cast<QWidget*>(dlg.cmdFill),
+                          static_cast<QWidget*>(dlg.cmdInvert)}) {
+        QCOMPARE(nextTabStop(previous), tool);
+        previous = tool;
+    }
+    QCOMPARE(nextTabStop(previous), dlg.cmdOK);
 }
 
 void TestEditVeld::openedBoardIsDrawnAndConfirmed() {
@@ -716,6 +727,165 @@ void TestEditVeld::nothingDrawnIsNotSaved() {
     QCOMPARE(answerer.kinds(), QStringList({"message"}));
     QCOMPARE(answerer.seen.front().text,
              QStringLiteral("There is nothing to save: no square is drawn."));
+}
+
+namespace {
+
+// The tools, each one step of the history.
+enum class Tool { Click, Line, Diagonal, Rectangle, ErasingRectangle, Clear, Fill, Invert, Open };
+
+// The cells from (c0, r0) to (c1, r1), corners included.
+Drawing block(int c0, int r0, int c1, int r1) {
+    Drawing d;
+    for (int c = c0; c <= c1; ++c)
+        for (int r = r0; r <= r1; ++r)
+            d.insert({c, r});
+    return d;
+}
+
+void drag(TfrmEdit& dlg, Qt::KeyboardModifier modifier, Cell from, Cell to) {
+    QTest::mousePress(dlg.DrgEditVeld, Qt::LeftButton, modifier,
+                      cellCentre(dlg, from.first, from.second));
+    QTest::mouseMove(dlg.DrgEditVeld, cellCentre(dlg, to.first, to.second));
+    QTest::mouseRelease(dlg.DrgEditVeld, Qt::LeftButton, modifier,
+                        cellCentre(dlg, to.first, to.second));
+}
+
+} // namespace
+
+void TestEditVeld::toolsAreUndoneExactly_data() {
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<QList<QPoint>>("added");   // cells the tool turns on
+    QTest::addColumn<QList<QPoint>>("removed"); // cells it turns off
+    // The 12 by 19 puzzle opens at columns 8 to 19, rows 6 to 24.
+    auto points = [](const Drawing& d) {
+        QList<QPoint> list;
+        for (const Cell& c : d)
+            list << QPoint(c.first, c.second);
+        return list;
+    };
+    const Drawing board = block(8, 6, 19, 24);
+    Drawing gaps; // the puzzle's walls inside its rectangle
+    {
+        const Drawing squares = centred(loadEntry(1));
+        for (const Cell& c : board)
+            if (!squares.count(c)) gaps.insert(c);
+    }
+    QTest::newRow("click") << int(Tool::Click) << points({{2, 3}}) << QList<QPoint>();
+    QTest::newRow("Shift drag: a line")
+        << int(Tool::Line) << points(block(1, 1, 6, 1)) << QList<QPoint>();
+    QTest::newRow("Shift drag: a diagonal")
+        << int(Tool::Diagonal) << points({{1, 1}, {2, 2}, {3, 3}, {4, 4}}) << QList<QPoint>();
+    QTest::newRow("Ctrl drag: a rectangle")
+        << int(Tool::Rectangle) << points(block(0, 0, 3, 2)) << QList<QPoint>();
+    QTest::newRow("Ctrl drag from a square: erased")
+        << int(Tool::ErasingRectangle) << QList<QPoint>() << points(block(10, 10, 12, 11));
+    QTest::newRow("clear") << int(Tool::Clear) << QList<QPoint>() << points(board);
+    QTest::newRow("fill") << int(Tool::Fill) << points(gaps) << QList<QPoint>();
+    Drawing squares;
+    for (const Cell& c : board)
+        if (!gaps.count(c)) squares.insert(c);
+    QTest::newRow("invert") << int(Tool::Invert) << points(gaps) << points(squares);
+    QTest::newRow("open") << int(Tool::Open) << points(block(13, 15, 14, 16)) << points(board);
+}
+
+void TestEditVeld::toolsAreUndoneExactly() {
+    QFETCH(int, tool);
+    QFETCH(QList<QPoint>, added);
+    QFETCH(QList<QPoint>, removed);
+    ForgetSettings();
+    Veld veld = loadEntry(1);
+    const Veld original = veld;
+    TfrmEdit dlg(veld);
+    QVERIFY(openDialog(dlg));
+    // The keys of undo and redo belong to the active window.
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    const Drawing before = drawingOf(dlg);
+    QVERIFY(!dlg.cmdUndo->isEnabled() && !dlg.cmdRedo->isEnabled());
+    Drawing after = before;
+    for (const QPoint& p : removed)
+        after.erase({p.x(), p.y()});
+    for (const QPoint& p : added)
+        after.insert({p.x(), p.y()});
+
+    QTemporaryDir dir;
+    ModalAnswerer answerer;
+    switch (static_cast<Tool>(tool)) {
+    case Tool::Click:
+        clickCell(dlg, 2, 3);
+        break;
+    case Tool::Line:
+        drag(dlg, Qt::ShiftModifier, {1, 1}, {6, 1});
+        break;
+    case Tool::Diagonal:
+        drag(dlg, Qt::ShiftModifier, {1, 1}, {4, 4});
+        break;
+    case Tool::Rectangle:
+        drag(dlg, Qt::ControlModifier, {0, 0}, {3, 2});
+        break;
+    case Tool::ErasingRectangle:
+        drag(dlg, Qt::ControlModifier, {12, 11}, {10, 10});
+        break;
+    case Tool::Clear:
+        dlg.cmdClear->click();
+        break;
+    case Tool::Fill:
+        dlg.cmdFill->click();
+        break;
+    case Tool::Invert:
+        dlg.cmdInvert->click();
+        break;
+    case Tool::Open: {
+        const QString path = dir.filePath(QStringLiteral("square.txt"));
+        writeFile(path, "..\n..\n");
+        answerer.answer = ModalAnswerer::ChooseFile(path);
+        dlg.cmdOpen->click();
+        // The off-screen platform does not hand the activation back after the file dialog,
+        // as a window manager does.
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        break;
+    }
+    }
+    QCOMPARE(drawingOf(dlg).size(), after.size());
+    QVERIFY(drawingOf(dlg) == after);
+    QCOMPARE(dlg.lblCount->text(), QString::number(after.size()));
+    QVERIFY(dlg.cmdUndo->isEnabled());
+
+    // Undo brings back the drawing before, cell for cell, with its count; redo the one after.
+    QTest::keyClick(&dlg, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(drawingOf(dlg) == before);
+    QCOMPARE(dlg.lblCount->text(), QString::number(before.size()));
+    QVERIFY(!dlg.cmdUndo->isEnabled() && dlg.cmdRedo->isEnabled());
+    QTest::keyClick(&dlg, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(drawingOf(dlg) == after);
+    QCOMPARE(dlg.editCount(), static_cast<std::int32_t>(after.size()));
+    QTest::keyClick(&dlg, Qt::Key_Z, Qt::ControlModifier);
+
+    // Undone, the drawing confirms as the board it was: the board unchanged.
+    QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
+    QCOMPARE(veld, original);
+    QVERIFY(!answerer.kinds().contains(QStringLiteral("message"))); // no 210 question
+}
+
+void TestEditVeld::countSaysHowFarFrom210() {
+    Veld veld = loadEntry(1);
+    TfrmEdit dlg(veld);
+    QVERIFY(openDialog(dlg));
+    QCOMPARE(dlg.lblCountHint->text(), QStringLiteral("210 squares"));
+    clickCell(dlg, 0, 0);
+    QCOMPARE(dlg.lblCountHint->text(), QStringLiteral("1 over 210"));
+    // Ctrl with the arrows moves the current cell and flips nothing; Space flips it.
+    QTest::keyClick(dlg.DrgEditVeld, Qt::Key_Right, Qt::ControlModifier);
+    QTest::keyClick(dlg.DrgEditVeld, Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(dlg.DrgEditVeld->col(), 1);
+    QCOMPARE(dlg.DrgEditVeld->row(), 1);
+    QCOMPARE(dlg.editCount(), 211);
+    QTest::keyClick(dlg.DrgEditVeld, Qt::Key_Space);
+    QVERIFY(dlg.editCell(1, 1));
+    dlg.cmdClear->click();
+    QCOMPARE(dlg.lblCountHint->text(), QStringLiteral("210 short of 210"));
 }
 
 QTEST_MAIN(TestEditVeld)

@@ -571,6 +571,37 @@ TEST(FewestRefresh, EveryIntervalOfPlacements) {
         EXPECT_EQ(host.refreshes[i], static_cast<std::int64_t>(i + 1) * 100);
 }
 
+// The share done, read at every refresh and covering, starts at 0, never goes back, stays
+// below 1 while the search goes on, and is 1 once it is exhausted.
+class ShareHost : public FewestHost {
+public:
+    void reportSolution(FewestSearch& search) override { shares.push_back(search.shareDone()); }
+    void refresh(FewestSearch& search) override { shares.push_back(search.shareDone()); }
+    std::vector<double> shares;
+};
+
+TEST(FewestShare, NeverGoesBackAndEndsAtOne) {
+    for (const auto& [width, height] : {std::pair{5, 6}}) {
+        Veld v = reference::Rectangle(width, height);
+        FewestSearch search(v, Pieces());
+        EXPECT_EQ(search.shareDone(), 0.0);
+        search.setRefreshInterval(50);
+        ShareHost host;
+        search.Solve(host);
+        ASSERT_GT(host.shares.size(), 10u) << width << "x" << height;
+        for (std::size_t i = 0; i < host.shares.size(); ++i) {
+            EXPECT_GE(host.shares[i], 0.0);
+            EXPECT_LT(host.shares[i], 1.0);
+            if (i > 0) {
+                EXPECT_GE(host.shares[i], host.shares[i - 1]) << "at " << i;
+            }
+        }
+        EXPECT_GT(host.shares.back(), host.shares.front());
+        EXPECT_TRUE(search.exhausted());
+        EXPECT_EQ(search.shareDone(), 1.0);
+    }
+}
+
 TEST(FewestBuiltIn, FirstCoveringOfABuiltInPuzzleIsValid) {
     const Veld board = reference::BuiltInPuzzle(1);
     const brute::Board b(board);

@@ -170,7 +170,12 @@ void CheckLaidOut(TfrmTessal& w, const Veld& veld, const Veld& shown) {
     QCOMPARE(w.imgVeld->geometry(), QRect(32, 116, W, H));
     QCOMPARE(w.imgCopy->geometry(), QRect(copyPos, QSize(W, H)));
     QCOMPARE(w.boardViewLayout().outer, outer);
-    QCOMPARE(w.frameGeometry().size(), outer);
+    // The window is as wide as laid out, and as high, but for the options and the status
+    // line below the pictures where the frame leaves too little room for them.
+    QCOMPARE(w.frameGeometry().width(), outer.width());
+    const int frameHeight = w.frameGeometry().height() - w.height();
+    QCOMPARE(w.frameGeometry().height(),
+             std::max(outer.height(), w.lblStatus->geometry().bottom() + 1 + frameHeight));
     QCOMPARE(w.lblAuthor->x(), outer.width() - 132 - 20);
     QVERIFY(w.imgVeld->bitmap().width() >= W && w.imgVeld->bitmap().height() >= H);
     QVERIFY(w.imgCopy->bitmap().width() >= W && w.imgCopy->bitmap().height() >= H);

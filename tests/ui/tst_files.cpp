@@ -115,6 +115,8 @@ private slots:
     void droppedFileThatIsNotABoard();
     void nothingIsLoadedDuringARun();
     void choicesRememberedBetweenSessions();
+    void boardFileAskedAboutAndNamed_data();
+    void boardFileAskedAboutAndNamed();
 
 private:
     // The window with the third covering of 12 by 2 in its right-hand picture, shown and active.
@@ -137,8 +139,9 @@ private:
 
 void TestFiles::pictureMenus() {
     TfrmTessal& w = *forms_->frmTessal;
-    QCOMPARE(w.imgCopy->contextMenuPolicy(), Qt::ActionsContextMenu);
-    QCOMPARE(w.imgVeld->contextMenuPolicy(), Qt::ActionsContextMenu);
+    // The pictures open their menus themselves, so that the keyboard reaches them too.
+    QCOMPARE(w.imgCopy->contextMenuPolicy(), Qt::DefaultContextMenu);
+    QCOMPARE(w.imgVeld->contextMenuPolicy(), Qt::DefaultContextMenu);
     QCOMPARE(w.imgCopy->actions(), QList<QAction*>({w.actCopyPicture, w.actSavePicture}));
     QCOMPARE(w.imgVeld->actions(), QList<QAction*>({w.actCopyLivePicture, w.actSaveLivePicture}));
     for (QAction* copy : {w.actCopyPicture, w.actCopyLivePicture})
@@ -298,20 +301,26 @@ void TestFiles::droppedBoardFile() {
     const QString title = w.windowTitle();
     ModalAnswerer answerer;
     QVERIFY(DropFile(w, path));
-    // As if drawn in the editor and confirmed: the board, laid out and analysed, both
-    // pictures showing it empty; the chosen puzzle's caption stays.
+    // As if drawn in the editor and confirmed, after the editor's question about a board
+    // that is not 210 squares: the board, laid out and analysed, both pictures showing it
+    // empty; the file's name is the caption.
     const tessal::Veld expected = BoardFromText(text);
     QCOMPARE(w.veld(), expected);
     QCOMPARE(w.imgVeld->size(), QSize(8 * 20 + 2, 4 * 20 + 2));
     QCOMPARE(PixelMismatch(w.imgCopy->picture(w.imgCopy->size()), expected), QString());
     QCOMPARE(w.lblSyms->text(),
              QStringLiteral("Horizontally en vertically symm. (e.g. rectangle) - seems possible"));
-    QCOMPARE(w.windowTitle(), title);
-    QCOMPARE(answerer.seen.size(), 0);
+    QVERIFY(w.windowTitle() != title);
+    QCOMPARE(w.windowTitle(), QStringLiteral("corners.txt"));
+    QCOMPARE(answerer.texts(),
+             QStringList({QStringLiteral("Surface should be 210 squares!. Are you sure?")}));
+    answerer.seen.clear();
 
     // The same through the command line's way in, where a name may also be wrong.
     QVERIFY(w.loadBoardFile(path));
     QCOMPARE(w.veld(), expected);
+    QCOMPARE(answerer.texts().size(), 1); // the same question
+    answerer.seen.clear();
     QVERIFY(!w.loadBoardFile(dir_->filePath(QStringLiteral("missing.txt"))));
     QVERIFY(!w.loadBoardFile(dir_->path()));
     QCOMPARE(answerer.texts().size(), 2);
@@ -423,6 +432,66 @@ void TestFiles::choicesRememberedBetweenSessions() {
     w.cmdStart->click();
     QCOMPARE(answerer.kinds(), QStringList({"save", "message"}));
     QCOMPARE(QDir(folder), QDir(dir_->path()));
+}
+
+void TestFiles::boardFileAskedAboutAndNamed_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("board"); // its text
+    QTest::addColumn<bool>("drop");     // dropped, or named (as on the command line)
+    QTest::addColumn<bool>("yes");      // the answer to the question, if it is asked
+    QTest::addColumn<bool>("asked");    // the question comes: not 210 squares
+    QTest::addColumn<bool>("loaded");
+    // 210 squares: 15 by 14.
+    QString full;
+    for (int r = 0; r < 14; ++r)
+        full += QString(15, QLatin1Char('.')) + QLatin1Char('\n');
+    QTest::newRow("210 squares, dropped") << "plain.txt" << full << true << false << false << true;
+    QTest::newRow("210 squares, named")
+        << "two.dots.brd" << full << false << false << false << true;
+    QTest::newRow("28 squares, Yes") << "small.txt"
+                                     << "#......#\n........\n........\n#......#\n"
+                                     << true << true << true << true;
+    QTest::newRow("28 squares, No") << "small.txt"
+                                    << "#......#\n........\n........\n#......#\n"
+                                    << false << false << true << false;
+}
+
+void TestFiles::boardFileAskedAboutAndNamed() {
+    QFETCH(QString, name);
+    QFETCH(QString, board);
+    QFETCH(bool, drop);
+    QFETCH(bool, yes);
+    QFETCH(bool, asked);
+    QFETCH(bool, loaded);
+    TfrmTessal& w = *forms_->frmTessal;
+    const QString path = dir_->filePath(name);
+    WriteFile(path, board.toLatin1());
+    const tessal::Veld before = w.veld();
+    const QString title = w.windowTitle();
+    const QString logName = w.logFileName();
+    QCOMPARE(logName, title + QStringLiteral(".txt"));
+
+    ModalAnswerer answerer;
+    answerer.answer = ModalAnswerer::Press(yes ? QMessageBox::Yes : QMessageBox::No);
+    QCOMPARE(drop ? DropFile(w, path) : w.loadBoardFile(path), drop || loaded);
+    const QStringList question = {QStringLiteral("Surface should be 210 squares!. Are you sure?")};
+    QCOMPARE(answerer.texts(), asked ? question : QStringList());
+    if (!loaded) {
+        // Declined: nothing changes.
+        QCOMPARE(w.veld(), before);
+        QCOMPARE(w.windowTitle(), title);
+        QCOMPARE(w.logFileName(), logName);
+        return;
+    }
+    QCOMPARE(w.veld(), BoardFromText(board.toStdString()));
+    // The file's name as the caption, its base name (all but the last ending) for the log.
+    QCOMPARE(w.windowTitle(), name);
+    QCOMPARE(w.logFileName(), name.left(name.lastIndexOf(QLatin1Char('.'))) + ".txt");
+    // A puzzle chosen from the list takes its own names back.
+    w.cmbPuzzels->setCurrentIndex(1);
+    emit w.cmbPuzzels->activated(1);
+    QCOMPARE(w.windowTitle(), w.cmbPuzzels->itemText(1));
+    QCOMPARE(w.logFileName(), w.cmbPuzzels->itemText(1) + ".txt");
 }
 
 QTEST_MAIN(TestFiles)

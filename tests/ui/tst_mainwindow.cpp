@@ -78,6 +78,9 @@ private slots:
     void diagnosticLinesOneAtATime();
     void nonStopBoxesMirrorEachOther();
     void editorThenLayout();
+    void keysShownInTooltips();
+    void solutionDialogOpensOnNext();
+    void differentOnlyGoesWithFastSearch();
     void copyPictureIsTheCurrentBoard();
     void hoeraDialogDesign();
 
@@ -232,12 +235,11 @@ void TestMainWindow::outerSizeHoldsOnScreen() {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.pos(), QPoint(205, 108));
     CheckWindowSize(w, QSize(596, 538));
-    QCOMPARE(w.frameGeometry().size(), QSize(596, 538));
     w.cmbPuzzels->setCurrentIndex(4);
     emit w.cmbPuzzels->activated(4);
-    QCOMPARE(w.frameGeometry().size(), QSize(916, 558));
+    CheckWindowSize(w, QSize(916, 558));
     SetBoard(w, RectangleText(20, 11));
-    QCOMPARE(w.frameGeometry().size(), QSize(474, 640));
+    CheckWindowSize(w, QSize(474, 640));
 }
 
 void TestMainWindow::smallAndWideBoards() {
@@ -412,6 +414,58 @@ void TestMainWindow::hoeraDialogDesign() {
     QCOMPARE(answerer.texts(), QStringList({"Solution 7"}));
     QVERIFY2(offset.manhattanLength() <= 2,
              qPrintable(QStringLiteral("%1, %2").arg(offset.x()).arg(offset.y())));
+}
+
+void TestMainWindow::keysShownInTooltips() {
+    TfrmTessal& w = *forms_->frmTessal;
+    const struct {
+        QToolButton* button;
+        QKeySequence keys;
+    } expected[] = {{w.cmdStart, QKeySequence(Qt::Key_F5)},
+                    {w.cmdStop, QKeySequence(Qt::Key_Escape)},
+                    {w.cmdEditVeld, QKeySequence(Qt::CTRL | Qt::Key_E)}};
+    for (const auto& e : expected) {
+        QCOMPARE(e.button->shortcut(), e.keys);
+        QVERIFY2(e.button->toolTip().contains(e.keys.toString(QKeySequence::NativeText)),
+                 qPrintable(e.button->toolTip()));
+    }
+    // The designed captions stay as they are.
+    QCOMPARE(w.cmdStart->text(), QStringLiteral("Start"));
+    QCOMPARE(w.cmdStop->text(), QStringLiteral("Stop"));
+    QCOMPARE(w.cmdEditVeld->text(), QStringLiteral("Edit..."));
+}
+
+void TestMainWindow::solutionDialogOpensOnNext() {
+    // Whichever button ended the last announcement, the next one opens on Next.
+    TfrmHoera& hoera = *forms_->frmHoera;
+    QList<QWidget*> focused;
+    ModalAnswerer answerer;
+    answerer.answer = [&](QWidget* box) {
+        focused << box->focusWidget();
+        auto* dialog = qobject_cast<TfrmHoera*>(box);
+        if (!dialog) return ModalAnswerer::DefaultAnswer(box);
+        // The user moves to Stop and presses it.
+        dialog->cmdCancel->setFocus();
+        dialog->cmdCancel->click();
+    };
+    hoera.announce(QStringLiteral("Solution 1"));
+    hoera.announce(QStringLiteral("Solution 2"));
+    QCOMPARE(focused.size(), 2);
+    QCOMPARE(focused[0], hoera.cmdOk);
+    QCOMPARE(focused[1], hoera.cmdOk);
+}
+
+void TestMainWindow::differentOnlyGoesWithFastSearch() {
+    TfrmTessal& w = *forms_->frmTessal;
+    QVERIFY(!w.chbDistinct->isEnabled());
+    w.chbFast->click();
+    QVERIFY(w.chbDistinct->isEnabled());
+    w.chbDistinct->click();
+    QVERIFY(w.chbDistinct->isChecked());
+    // Unticking "Fast search" leaves no greyed tick behind.
+    w.chbFast->click();
+    QVERIFY(!w.chbDistinct->isEnabled());
+    QVERIFY(!w.chbDistinct->isChecked());
 }
 
 QTEST_MAIN(TestMainWindow)

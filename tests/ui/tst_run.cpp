@@ -14,6 +14,7 @@
 
 #include "modalanswerer.h"
 #include "render/boardrenderer.h"
+#include "solver/estimate.h"
 #include "ui/boardpicture.h"
 #include "ui/guisearchhost.h"
 #include "uifixture.h"
@@ -113,6 +114,14 @@ void TestRun::statusText() {
              QStringLiteral("Moves: 3000000000  (0.81 M/s)   Solutions: 12   Time: 1:02:05"));
     QCOMPARE(StatusText(0, 0.0, 0),
              QStringLiteral("Moves: 0  (0.00 M/s)   Solutions: 0   Time: 0:00:00"));
+
+    // The rate over the time the search ran; the clock (as in the log) over all of it, and
+    // the time left from the share done over the time the search ran.
+    QCOMPARE(StatusParts(4'000'000, 10.0, 2.0, 3, -1),
+             QStringList({"Moves: 4000000  (2.00 M/s)", "Solutions: 3", "Time: 0:00:10"}));
+    QCOMPARE(StatusParts(4'000'000, 10.0, 2.0, 3, 0.5).value(3),
+             QString::fromStdString(tessal::ShareText(0.5, 2.0)));
+    QCOMPARE(StatusParts(7, 100.0, 0.0, 0, 0).value(0), QStringLiteral("Moves: 7  (0.00 M/s)"));
 }
 
 void TestRun::runEndsWithReady() {
