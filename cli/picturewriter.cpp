@@ -8,9 +8,7 @@
 #include <system_error>
 #include <unistd.h>
 
-#include <QFile>
-
-#include "render/picturefiles.h"
+#include "cli/picturedrawing.h"
 
 namespace tessal::cli {
 
@@ -51,7 +49,7 @@ namespace {
 struct Kind {
     const std::string* dir;
     const char* extension;
-    render::PictureFormat format;
+    PictureKind picture;
 };
 
 // The number in "solution-000042.png", or 0 when the name is not a picture of a run.
@@ -84,8 +82,8 @@ PictureFiles::PictureFiles(PictureOptions options, const Veld& board)
     : options_(std::move(options)), board_(board) {}
 
 std::optional<PictureFiles::Problem> PictureFiles::prepare(std::int64_t reportedBefore) {
-    const Kind kinds[] = {{&options_.pngDir, "png", render::PictureFormat::Png},
-                          {&options_.svgDir, "svg", render::PictureFormat::Svg}};
+    const Kind kinds[] = {{&options_.pngDir, "png", PictureKind::Png},
+                          {&options_.svgDir, "svg", PictureKind::Svg}};
     // Names that exist are looked for first, so that a refusal leaves everything as it was.
     for (const Kind& kind : kinds) {
         const std::string& dir = *kind.dir;
@@ -127,14 +125,13 @@ bool PictureFiles::write(std::int64_t number, std::string_view rows) {
     // Without pictures there is nothing to draw: a board rich in coverings finds millions.
     if (!options_.any()) return true;
     const Veld covering = CoveringFromRows(board_, rows);
-    const Kind kinds[] = {{&options_.pngDir, "png", render::PictureFormat::Png},
-                          {&options_.svgDir, "svg", render::PictureFormat::Svg}};
+    const Kind kinds[] = {{&options_.pngDir, "png", PictureKind::Png},
+                          {&options_.svgDir, "svg", PictureKind::Svg}};
     for (const Kind& kind : kinds) {
         if (kind.dir->empty()) continue;
         const std::string path = PictureName(*kind.dir, number, kind.extension);
-        if (auto reason = render::WriteFileSafely(QFile::decodeName(path.c_str()),
-                                                  render::PictureBytes(covering, kind.format))) {
-            error_ = path + ": " + reason->toStdString();
+        if (auto reason = WritePictureFile(path, covering, kind.picture)) {
+            error_ = path + ": " + *reason;
             return false;
         }
     }

@@ -29,6 +29,7 @@
 #include "solver/longrun.h"
 #include "solver/solutionlog.h"
 #include "solver/transcript.h"
+#include "version/version.h"
 
 using namespace tessal;
 
@@ -231,6 +232,10 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     if (options.help) {
         std::fputs(command.usagePreface.c_str(), stdout);
         std::fputs(cli::UsageText(catalogue.puzzels).c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s %s\n", Program, VersionText());
         return 0;
     }
 
