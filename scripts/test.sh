@@ -113,7 +113,7 @@ install_and_package() {
   desktop-file-validate "$root"/usr/share/applications/io.github.tessal.desktop
   appstreamcli validate --no-net "$root"/usr/share/metainfo/io.github.tessal.metainfo.xml
   local page
-  for page in "$root"/usr/share/man/man1/*.1; do
+  for page in "$root"/usr/share/man/man1/*.1.gz; do
     [ -z "$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)" ] ||
       { echo "$page: troff warnings" >&2; return 1; }
   done
