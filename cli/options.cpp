@@ -2,62 +2,250 @@
 
 #include <algorithm>
 #include <charconv>
+#include <set>
 #include <thread>
 
+#include "cli/picturedrawing.h"
 #include "solver/estimate.h"
 
 namespace tessal::cli {
 
+namespace {
+
+using Value = OptionSpec::Value;
+using Names = OptionSpec::Names;
+
+OptionSpec Switch(std::string name, std::string help, void (*set)(Options&)) {
+    OptionSpec spec;
+    spec.name = std::move(name);
+    spec.help = std::move(help);
+    spec.store = [set](Options& options, std::int64_t, const std::string&) { set(options); };
+    return spec;
+}
+
+OptionSpec Count(std::string name, std::string valueName, std::int64_t lowest, std::int64_t highest,
+                 std::string help, void (*set)(Options&, std::int64_t)) {
+    OptionSpec spec;
+    spec.name = std::move(name);
+    spec.valueName = std::move(valueName);
+    spec.value = Value::Count;
+    spec.lowest = lowest;
+    spec.highest = highest;
+    spec.help = std::move(help);
+    spec.store = [set](Options& options, std::int64_t n, const std::string&) { set(options, n); };
+    return spec;
+}
+
+OptionSpec Path(std::string name, std::string valueName, Names names, std::string help,
+                std::string Options::*field) {
+    OptionSpec spec;
+    spec.name = std::move(name);
+    spec.valueName = std::move(valueName);
+    spec.value = Value::Path;
+    spec.names = names;
+    spec.help = std::move(help);
+    spec.store = [field](Options& options, std::int64_t, const std::string& text) {
+        options.*field = text;
+    };
+    return spec;
+}
+
+} // namespace
+
+const char* const StopNote =
+    "The first Ctrl-C (or SIGTERM or SIGHUP) stops the run cleanly, and its repeats are "
+    "ignored; Ctrl-C pressed again at least 2 seconds later ends it at once.";
+
+std::vector<std::string> UsageForms() {
+    return {"[--puzzle N | --board FILE] [--log FILE] [--max-solutions N] [--max-moves N] "
+            "[--quiet] [--jobs N] [--checkpoint FILE] [--order scan|fewest] [--distinct] "
+            "[--png DIR] [--svg DIR] [--force]",
+            "--resume FILE [--jobs N] [--checkpoint FILE] [--quiet]",
+            "[--puzzle N | --board FILE] --estimate [--probes N] [--seed S] "
+            "[--order scan|fewest] [--distinct]"};
+}
+
+std::vector<OptionSpec> OptionTable(const PuzzelCatalogue& puzzles) {
+    // The defaults shown are those an Options starts with, so the help cannot name another.
+    const Options defaults;
+    std::vector<OptionSpec> table;
+    auto add = [&table](OptionSpec spec, std::string defaultText = {}) -> OptionSpec& {
+        spec.defaultText = std::move(defaultText);
+        table.push_back(std::move(spec));
+        return table.back();
+    };
+
+    add(Count("--puzzle", "N", 0, puzzles.PuzzelCount, "built-in puzzle",
+              [](Options& o, std::int64_t n) { o.puzzle = static_cast<int>(n); }),
+        std::to_string(defaults.puzzle));
+    add(Path("--board", "FILE", Names::File,
+             "a board drawn in text: '.' a square, '#' or space a wall", &Options::boardFile));
+    add(Path("--log", "FILE", Names::File, "write every solution to FILE (CRLF line ends)",
+             &Options::logFile));
+    add(Count("--max-solutions", "N", 1, INT64_MAX, "stop after the N-th solution",
+              [](Options& o, std::int64_t n) {
+                  o.maxSolutions = n;
+                  o.limitsGiven = true;
+              }));
+    add(Count("--max-moves", "N", 1, INT64_MAX, "stop once N placements have been made",
+              [](Options& o, std::int64_t n) {
+                  o.maxMoves = n;
+                  o.limitsGiven = true;
+              }));
+    add(Switch("--quiet", "do not print the solutions, only the summary",
+               [](Options& o) { o.quiet = true; }));
+    add(Count("--jobs", "N", 0, 256,
+              "search on N threads (0: one per core); the output is the same, and the fewest "
+              "order runs on one thread for now",
+              [](Options& o, std::int64_t n) { o.jobs = static_cast<int>(n); }),
+        std::to_string(defaults.jobs));
+    add(Path("--checkpoint", "FILE", Names::File,
+             "save the run's state to FILE every minute (see --checkpoint-interval) and when "
+             "interrupted",
+             &Options::checkpointFile));
+    add(Path("--resume", "FILE", Names::File,
+             "continue the run saved in FILE, appending to its log", &Options::resumeFile));
+    add(Count("--checkpoint-interval", "SECONDS", 1, MaxCheckpointSeconds, "how often to save",
+              [](Options& o, std::int64_t n) { o.checkpointSeconds = n; }),
+        std::to_string(defaults.checkpointSeconds));
+    add(Count("--split-depth", "N", 1, 35, "divide the search for other threads at this depth only",
+              [](Options& o, std::int64_t n) { o.splitDepth = static_cast<int>(n); }),
+        "a depth learnt from the sizes of the pieces given away, so that each keeps a thread "
+        "busy for some tens of milliseconds");
+    add(Count("--refresh-interval", "N", 1, INT64_MAX, "placements between looks at interrupts",
+              [](Options& o, std::int64_t n) { o.refreshInterval = n; }),
+        std::to_string(defaults.refreshInterval));
+
+    OptionSpec order;
+    order.name = "--order";
+    order.valueName = "ORDER";
+    order.value = Value::Choice;
+    order.choices = {"scan", "fewest"};
+    order.help = "scan: the first empty square, pieces in ascending number, with the hole check "
+                 "and piece 23 restricted by the board's symmetry (the default); fewest: the "
+                 "empty square with the fewest placements that fit, every covering of the board "
+                 "exactly once";
+    order.store = [](Options& o, std::int64_t choice, const std::string&) {
+        o.order = choice == 0 ? Options::Order::Scan : Options::Order::Fewest;
+        o.orderGiven = true;
+    };
+    add(order);
+    add(Switch("--distinct",
+               "with --order fewest: one covering of each set of coverings that are turns or "
+               "mirror images of one another under the board's symmetries (the one with the "
+               "smallest transcript)",
+               [](Options& o) {
+                   o.distinct = true;
+                   o.orderGiven = true;
+               }));
+
+    add(Switch("--estimate", "estimate the size and time of the whole search without running it",
+               [](Options& o) { o.estimate = true; }));
+    add(Count("--probes", "N", 1, 1'000'000'000'000, "random descents the estimate averages",
+              [](Options& o, std::int64_t n) { o.probes = n; }),
+        std::to_string(defaults.probes) + ", " + std::to_string(FewestProbes) +
+            " with --order fewest");
+    add(Count("--seed", "S", 0, INT64_MAX, "seed of the descents, for a repeatable estimate",
+              [](Options& o, std::int64_t n) { o.seed = static_cast<std::uint64_t>(n); }),
+        std::to_string(defaults.seed));
+
+    const std::string absent =
+        PicturesBuiltIn() ? ""
+                          : " Not in this build, which was made without Qt and draws no pictures.";
+    add(Path("--png", "DIR", Names::Directory,
+             "save every covering as DIR/solution-000001.png, ... (the numbers of the "
+             "solutions; DIR is made when missing)" +
+                 absent,
+             &Options::pngDir))
+        .drawsPictures = true;
+    add(Path("--svg", "DIR", Names::Directory,
+             "the same as SVG pictures, DIR/solution-000001.svg, ..." + absent, &Options::svgDir))
+        .drawsPictures = true;
+    add(Switch("--force",
+               "replace pictures of an earlier run in those directories, and a --log file "
+               "that is not empty (without it either stops tessal-cli before the run). A "
+               "resumed run writes the pictures after the checkpoint's last solution: give "
+               "--png/--svg again.",
+               [](Options& o) { o.forcePictures = true; }));
+
+    add(Switch("--help", "print this help and exit", [](Options& o) { o.help = true; })).alias =
+        "-h";
+    add(Switch("--version",
+               "print the version of the program, and the source revision it was "
+               "built from where known, and exit",
+               [](Options& o) { o.version = true; }));
+    return table;
+}
+
+std::string WrapText(const std::string& text, std::size_t start, std::size_t indent,
+                     std::size_t width) {
+    std::string out;
+    std::size_t column = start;
+    std::size_t at = 0;
+    bool lineEmpty = true;
+    while (at < text.size()) {
+        if (text[at] == ' ') {
+            ++at;
+            continue;
+        }
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::size_t length = end - at;
+        if (!lineEmpty && column + 1 + length > width) {
+            out += '\n';
+            out.append(indent, ' ');
+            column = indent;
+            lineEmpty = true;
+        }
+        if (!lineEmpty) {
+            out += ' ';
+            ++column;
+        }
+        out.append(text, at, length);
+        column += length;
+        lineEmpty = false;
+        at = end;
+    }
+    return out;
+}
+
+std::string HelpWithRange(const OptionSpec& spec) {
+    std::string range;
+    if (spec.bounded())
+        range = "from " + std::to_string(spec.lowest) + " to " + std::to_string(spec.highest);
+    if (!spec.defaultText.empty()) {
+        if (!range.empty()) range += "; ";
+        // A number reads "default 60"; words read "default: a depth learnt ...".
+        range += spec.defaultText.find_first_not_of("0123456789") == 0 ? "default: " : "default ";
+        range += spec.defaultText;
+    }
+    return range.empty() ? spec.help : spec.help + " (" + range + ")";
+}
+
 std::string UsageText(const PuzzelCatalogue& puzzles) {
-    std::string text =
-        "usage: tessal-cli [--puzzle N | --board FILE] [--log FILE] [--max-solutions N]\n"
-        "                  [--max-moves N] [--quiet] [--jobs N] [--checkpoint FILE]\n"
-        "                  [--order scan|fewest] [--distinct] [--png DIR] [--svg DIR] [--force]\n"
-        "       tessal-cli --resume FILE [--jobs N] [--checkpoint FILE] [--quiet]\n"
-        "       tessal-cli [--puzzle N | --board FILE] --estimate [--probes N] [--seed S]\n"
-        "                  [--order scan|fewest] [--distinct]\n"
-        "\n";
-    text += "  --puzzle N         built-in puzzle 0.." + std::to_string(puzzles.PuzzelCount) +
-            " (default 1)\n";
-    text +=
-        "  --board FILE       a board drawn in text: '.' a square, '#' or space a wall\n"
-        "  --log FILE         write every solution to FILE (CRLF line ends)\n"
-        "  --max-solutions N  stop after the N-th solution\n"
-        "  --max-moves N      stop once N placements have been made\n"
-        "  --quiet            do not print the solutions, only the summary\n"
-        "  --jobs N           search on N threads (0: one per core); the output is the same\n"
-        "                     (the fewest order runs on one thread for now)\n"
-        "  --checkpoint FILE  save the run's state to FILE every minute and when interrupted\n"
-        "  --resume FILE      continue the run saved in FILE, appending to its log\n"
-        "  --checkpoint-interval SECONDS   how often to save (default 60)\n"
-        "  --split-depth N    divide the search for other threads at this depth only (default:\n"
-        "                     a depth learnt from the sizes of the pieces given away, so\n"
-        "                     that each keeps a thread busy for some tens of milliseconds)\n";
-    text += "  --refresh-interval N   placements between looks at interrupts (default " +
-            std::to_string(DefaultRefreshInterval) + ")\n";
-    text += "  --order ORDER      scan: the first empty square, pieces in ascending number, with\n"
-            "                     the hole check and piece 23 restricted by the board's symmetry\n"
-            "                     (the default); fewest: the empty square with the fewest\n"
-            "                     placements that fit, every covering of the board exactly once\n"
-            "  --distinct         with --order fewest: one covering of each set of coverings that\n"
-            "                     are turns or mirror images of one another under the board's\n"
-            "                     symmetries (the one with the smallest transcript)\n";
-    text +=
-        "  --estimate         estimate the size and time of the whole search without running it\n"
-        "  --probes N         random descents the estimate averages (default 100000,\n"
-        "                     5000 with --order fewest)\n"
-        "  --seed S           seed of the descents, for a repeatable estimate (default 1)\n";
-    text += "  --png DIR          save every covering as DIR/solution-000001.png, ... (the\n"
-            "                     numbers of the solutions; DIR is made when missing)\n"
-            "  --svg DIR          the same as SVG pictures, DIR/solution-000001.svg, ...\n"
-            "  --force            replace pictures of an earlier run in those directories,\n"
-            "                     and a --log file that is not empty (without it either\n"
-            "                     stops tessal-cli before the run). A resumed run writes the\n"
-            "                     pictures after the checkpoint's last solution: give\n"
-            "                     --png/--svg again.\n";
-    text +=
-        "\n"
-        "The first Ctrl-C (or SIGTERM) stops the run cleanly; a second Ctrl-C ends it at once.\n";
+    constexpr std::size_t Width = 80;
+    constexpr std::size_t HelpColumn = 21;
+    std::string text;
+    const std::string program = "tessal-cli ";
+    bool first = true;
+    for (const std::string& form : UsageForms()) {
+        const std::string lead = first ? "usage: " : "       ";
+        first = false;
+        text += lead + program +
+                WrapText(form, lead.size() + program.size(), lead.size() + program.size(), Width) +
+                "\n";
+    }
+    text += "\n";
+    for (const OptionSpec& spec : OptionTable(puzzles)) {
+        std::string label = "  " + spec.name;
+        if (!spec.alias.empty()) label += ", " + spec.alias;
+        if (!spec.valueName.empty()) label += " " + spec.valueName;
+        label += label.size() + 2 <= HelpColumn ? std::string(HelpColumn - label.size(), ' ')
+                                                : std::string(3, ' ');
+        text += label + WrapText(HelpWithRange(spec), label.size(), HelpColumn, Width) + "\n";
+    }
+    text += "\n";
+    text += WrapText(StopNote, 0, 0, Width) + "\n";
     return text;
 }
 
@@ -71,113 +259,71 @@ bool ParseCount(const std::string& text, std::int64_t& value) {
     return ec == std::errc() && end == last;
 }
 
+// Checks the value given to `spec` (written as `arg`) and stores it; the message on failure.
+std::optional<std::string> TakeValue(const OptionSpec& spec, const std::string& arg,
+                                     const std::string& text, Options& options) {
+    std::int64_t count = 0;
+    switch (spec.value) {
+    case Value::None:
+        break;
+    case Value::Count:
+        if (!ParseCount(text, count))
+            return "option " + arg + " needs a whole number, not '" + text + "'";
+        if (count < spec.lowest || count > spec.highest)
+            return "option " + arg + " must be " +
+                   (spec.highest == INT64_MAX ? "at least " + std::to_string(spec.lowest)
+                                              : "from " + std::to_string(spec.lowest) + " to " +
+                                                    std::to_string(spec.highest)) +
+                   ", not " + text;
+        break;
+    case Value::Path:
+        if (text.empty())
+            return "option " + spec.name + " needs a " +
+                   (spec.names == Names::Directory ? "directory name" : "file name");
+        if (spec.drawsPictures && !PicturesBuiltIn())
+            return "option " + spec.name +
+                   " cannot be used: this build was made without Qt and draws no pictures";
+        break;
+    case Value::Choice: {
+        const auto found = std::find(spec.choices.begin(), spec.choices.end(), text);
+        if (found == spec.choices.end()) {
+            std::string names;
+            for (std::size_t i = 0; i < spec.choices.size(); ++i)
+                names += (i == 0                         ? ""
+                          : i + 1 == spec.choices.size() ? " or "
+                                                         : ", ") +
+                         spec.choices[i];
+            return "option " + spec.name + " must be " + names + ", not '" + text + "'";
+        }
+        count = found - spec.choices.begin();
+        break;
+    }
+    }
+    spec.store(options, count, text);
+    return std::nullopt;
+}
+
 } // namespace
 
 ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatalogue& puzzles) {
+    const std::vector<OptionSpec> table = OptionTable(puzzles);
     Options options;
-    bool puzzleGiven = false;
-    bool probesGiven = false;     // --probes or --seed
-    bool probeCountGiven = false; // --probes
+    std::set<std::string> given; // the options on the command line, by name
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        auto value = [&](std::string& out) -> std::optional<std::string> {
-            if (i + 1 >= args.size()) return "option " + arg + " needs a value";
-            out = args[++i];
-            return std::nullopt;
-        };
-        auto number = [&](std::int64_t& out, std::int64_t lowest,
-                          std::int64_t highest) -> std::optional<std::string> {
-            std::string text;
-            if (auto error = value(text)) return error;
-            if (!ParseCount(text, out))
-                return "option " + arg + " needs a whole number, not '" + text + "'";
-            if (out < lowest || out > highest)
-                return "option " + arg + " must be " +
-                       (highest == INT64_MAX
-                            ? "at least " + std::to_string(lowest)
-                            : "from " + std::to_string(lowest) + " to " + std::to_string(highest)) +
-                       ", not " + text;
-            return std::nullopt;
-        };
-
-        std::optional<std::string> error;
-        if (arg == "--puzzle") {
-            std::int64_t n = 0;
-            error = number(n, 0, puzzles.PuzzelCount);
-            options.puzzle = static_cast<int>(n);
-            puzzleGiven = true;
-        } else if (arg == "--board") {
-            error = value(options.boardFile);
-            if (!error && options.boardFile.empty()) error = "option --board needs a file name";
-        } else if (arg == "--log") {
-            error = value(options.logFile);
-            if (!error && options.logFile.empty()) error = "option --log needs a file name";
-        } else if (arg == "--max-solutions") {
-            error = number(options.maxSolutions, 1, INT64_MAX);
-            options.limitsGiven = true;
-        } else if (arg == "--max-moves") {
-            error = number(options.maxMoves, 1, INT64_MAX);
-            options.limitsGiven = true;
-        } else if (arg == "--jobs") {
-            std::int64_t n = 0;
-            error = number(n, 0, 256);
-            options.jobs = static_cast<int>(n);
-        } else if (arg == "--checkpoint") {
-            error = value(options.checkpointFile);
-            if (!error && options.checkpointFile.empty())
-                error = "option --checkpoint needs a file name";
-        } else if (arg == "--resume") {
-            error = value(options.resumeFile);
-            if (!error && options.resumeFile.empty()) error = "option --resume needs a file name";
-        } else if (arg == "--checkpoint-interval") {
-            error = number(options.checkpointSeconds, 1, MaxCheckpointSeconds);
-        } else if (arg == "--split-depth") {
-            std::int64_t n = 0;
-            error = number(n, 1, 35);
-            options.splitDepth = static_cast<int>(n);
-        } else if (arg == "--refresh-interval") {
-            error = number(options.refreshInterval, 1, INT64_MAX);
-        } else if (arg == "--order") {
-            std::string name;
-            error = value(name);
-            if (!error && name == "scan")
-                options.order = Options::Order::Scan;
-            else if (!error && name == "fewest")
-                options.order = Options::Order::Fewest;
-            else if (!error)
-                error = "option --order must be scan or fewest, not '" + name + "'";
-            options.orderGiven = true;
-        } else if (arg == "--distinct") {
-            options.distinct = true;
-            options.orderGiven = true;
-        } else if (arg == "--estimate") {
-            options.estimate = true;
-        } else if (arg == "--probes") {
-            error = number(options.probes, 1, 1'000'000'000'000);
-            probesGiven = true;
-            probeCountGiven = true;
-        } else if (arg == "--seed") {
-            std::int64_t n = 0;
-            error = number(n, 0, INT64_MAX);
-            options.seed = static_cast<std::uint64_t>(n);
-            probesGiven = true;
-        } else if (arg == "--png") {
-            error = value(options.pngDir);
-            if (!error && options.pngDir.empty()) error = "option --png needs a directory name";
-        } else if (arg == "--svg") {
-            error = value(options.svgDir);
-            if (!error && options.svgDir.empty()) error = "option --svg needs a directory name";
-        } else if (arg == "--force") {
-            options.forcePictures = true;
-        } else if (arg == "--quiet") {
-            options.quiet = true;
-        } else if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else {
-            error = "unknown option '" + arg + "'";
+        const auto spec = std::find_if(table.begin(), table.end(), [&arg](const OptionSpec& s) {
+            return s.name == arg || (!s.alias.empty() && s.alias == arg);
+        });
+        if (spec == table.end()) return {std::nullopt, "unknown option '" + arg + "'"};
+        std::string text;
+        if (spec->value != Value::None) {
+            if (i + 1 >= args.size()) return {std::nullopt, "option " + arg + " needs a value"};
+            text = args[++i];
         }
-        if (error) return {std::nullopt, *error};
+        if (auto error = TakeValue(*spec, arg, text, options)) return {std::nullopt, *error};
+        given.insert(spec->name);
     }
+    const bool puzzleGiven = given.count("--puzzle") > 0;
     if (options.distinct && options.order != Options::Order::Fewest)
         return {std::nullopt,
                 "option --distinct needs --order fewest: the scan order already restricts piece 23 "
@@ -203,14 +349,14 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatal
             return {std::nullopt, "option --resume cannot be used with --order or --distinct: the "
                                   "order comes from the checkpoint"};
     }
-    if (probesGiven && !options.estimate)
+    if ((given.count("--probes") > 0 || given.count("--seed") > 0) && !options.estimate)
         return {std::nullopt, "options --probes and --seed go with --estimate"};
     if (options.estimate && (!options.resumeFile.empty() || !options.logFile.empty() ||
                              !options.checkpointFile.empty() || options.limitsGiven))
         return {std::nullopt, "option --estimate runs no search: it cannot be used with --resume, "
                               "--log, --checkpoint, --max-solutions or --max-moves"};
     // A descent of the fewest order's tree costs far more than one of the scan order's.
-    if (options.estimate && options.order == Options::Order::Fewest && !probeCountGiven)
+    if (options.estimate && options.order == Options::Order::Fewest && given.count("--probes") == 0)
         options.probes = FewestProbes;
     return {options, {}};
 }

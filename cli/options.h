@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ struct Options {
     std::int64_t maxMoves = 0;     // 0: no limit
     bool quiet = false;
     bool help = false;
+    bool version = false;
     // Long runs.
     int jobs = 1;                        // threads; 0 asks for one per core
     std::string checkpointFile;          // empty: no checkpoint
@@ -50,12 +52,63 @@ struct ParseResult {
 // The longest checkpoint interval: about 31 years, so that it fits any clock's duration.
 constexpr std::int64_t MaxCheckpointSeconds = 1'000'000'000;
 
+// One option of tessal-cli and tessal-mpi. The table of these is the one description of the
+// command line: the parser, its range checks and messages, --help, the manual pages and the
+// shell completion are all made from it, so none of them can say something the others don't.
+struct OptionSpec {
+    enum class Value {
+        None,   // a switch
+        Count,  // a whole number from `lowest` to `highest`
+        Path,   // a file or directory name, not empty
+        Choice, // one of `choices`
+    };
+    // What a path names: the messages say "file name" or "directory name", and completion
+    // offers files or directories.
+    enum class Names { File, Directory };
+
+    std::string name;      // "--puzzle"
+    std::string alias;     // another spelling ("-h"), or empty
+    std::string valueName; // "N", "FILE", ...; empty for a switch
+    Value value = Value::None;
+    std::int64_t lowest = 0;
+    std::int64_t highest = 0;
+    std::vector<std::string> choices;
+    Names names = Names::File;
+    bool drawsPictures = false; // refused by a build without pictures
+    // What the option does, one paragraph without line breaks; the range and the default
+    // are added to it.
+    std::string help;
+    // The default as the help shows it; empty where there is none to show.
+    std::string defaultText;
+    // Stores a value that passed the checks: the number, the path or the index of the choice.
+    std::function<void(Options&, std::int64_t count, const std::string& text)> store;
+
+    bool bounded() const { return value == Value::Count && highest != INT64_MAX; }
+};
+
+// Every option, in the order --help lists them. `puzzles` gives the range of --puzzle: its
+// selectable entries.
+std::vector<OptionSpec> OptionTable(const PuzzelCatalogue& puzzles);
+
+// The forms of a command line, without the program's name ("[--puzzle N | --board FILE] ...").
+std::vector<std::string> UsageForms();
+
+// What follows the options in --help and the manual pages: how the run is stopped.
+extern const char* const StopNote;
+
 // The threads `--jobs N` asks for: N, or one per core for 0.
 int SearchThreads(int jobs);
 
-// `puzzles` gives the range of --puzzle: its selectable entries.
 ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatalogue& puzzles);
 
 std::string UsageText(const PuzzelCatalogue& puzzles);
+
+// What an option does, with its range and default: "built-in puzzle (from 0 to 5; default 1)".
+std::string HelpWithRange(const OptionSpec& spec);
+
+// `text` broken into lines of at most `width` characters, each after the first starting
+// with `indent` spaces; the first line continues a line already `start` characters long.
+std::string WrapText(const std::string& text, std::size_t start, std::size_t indent,
+                     std::size_t width);
 
 } // namespace tessal::cli

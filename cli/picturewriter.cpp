@@ -8,9 +8,7 @@
 #include <system_error>
 #include <unistd.h>
 
-#include <QFile>
-
-#include "render/picturefiles.h"
+#include "cli/picturedrawing.h"
 #include "solver/safefile.h"
 
 namespace tessal::cli {
@@ -52,7 +50,7 @@ namespace {
 struct Kind {
     const std::string* dir;
     const char* extension;
-    render::PictureFormat format;
+    PictureKind picture;
 };
 
 // The number in "solution-000042.png", or 0 when the name is not a picture of a run.
@@ -85,8 +83,8 @@ PictureFiles::PictureFiles(PictureOptions options, const Veld& board)
     : options_(std::move(options)), board_(board) {}
 
 std::optional<PictureFiles::Problem> PictureFiles::prepare(std::int64_t reportedBefore) {
-    const Kind kinds[] = {{&options_.pngDir, "png", render::PictureFormat::Png},
-                          {&options_.svgDir, "svg", render::PictureFormat::Svg}};
+    const Kind kinds[] = {{&options_.pngDir, "png", PictureKind::Png},
+                          {&options_.svgDir, "svg", PictureKind::Svg}};
     // Names that exist are looked for first, so that a refusal leaves everything as it was.
     for (const Kind& kind : kinds) {
         const std::string& dir = *kind.dir;
@@ -131,8 +129,8 @@ bool PictureFiles::write(std::int64_t number, std::string_view rows) {
     // Without pictures there is nothing to draw: a board rich in coverings finds millions.
     if (!options_.any()) return true;
     const Veld covering = CoveringFromRows(board_, rows);
-    const Kind kinds[] = {{&options_.pngDir, "png", render::PictureFormat::Png},
-                          {&options_.svgDir, "svg", render::PictureFormat::Svg}};
+    const Kind kinds[] = {{&options_.pngDir, "png", PictureKind::Png},
+                          {&options_.svgDir, "svg", PictureKind::Svg}};
     for (const Kind& kind : kinds) {
         if (kind.dir->empty()) continue;
         const std::string path = PictureName(*kind.dir, number, kind.extension);
@@ -141,9 +139,8 @@ bool PictureFiles::write(std::int64_t number, std::string_view rows) {
             error_ = *link;
             return false;
         }
-        if (auto reason = render::WriteFileSafely(QFile::decodeName(path.c_str()),
-                                                  render::PictureBytes(covering, kind.format))) {
-            error_ = path + ": " + reason->toStdString();
+        if (auto reason = WritePictureFile(path, covering, kind.picture)) {
+            error_ = path + ": " + *reason;
             return false;
         }
     }

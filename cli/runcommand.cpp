@@ -32,6 +32,7 @@
 #include "solver/safefile.h"
 #include "solver/solutionlog.h"
 #include "solver/transcript.h"
+#include "version/version.h"
 
 using namespace tessal;
 
@@ -292,6 +293,10 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
         std::fputs(command.usagePreface.c_str(), stdout);
         std::fputs(cli::UsageText(catalogue.puzzels).c_str(), stdout);
         return CheckOutput(0);
+    }
+    if (options.version) {
+        std::printf("%s %s\n", Program, VersionText());
+        return 0;
     }
 
     Veld veld;

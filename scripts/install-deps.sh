@@ -12,6 +12,8 @@ packages=(
   clang libclang-rt-dev clang-format
   g++-aarch64-linux-gnu qemu-user
   libopenmpi-dev openmpi-bin
+  git
+  desktop-file-utils appstream dpkg-dev fakeroot file groff-base man-db
 )
 
 # The log must read the same under a locale that writes a decimal comma; the tests run the

@@ -2,8 +2,9 @@
 # Installs what is missing, checks the formatting, builds everything and runs every test:
 # the whole suite on a Release build; the core tests again under AddressSanitizer and UBSan, the long-run and
 # engine tests under ThreadSanitizer; the board and checkpoint readers fuzzed for a bounded
-# time; the core and its tests cross-compiled for 64-bit ARM and run under qemu; and the core
-# with its tests built and run with clang. Each stage prints how long it took.
+# time; the core and its tests cross-compiled for 64-bit ARM and run under qemu; the Release
+# build installed into a folder, validated and packaged; and the core with its tests built and
+# run with clang, without Qt. Each stage prints how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -63,7 +64,7 @@ thread_sanitizer() {
 fuzz() {
   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" \
     -DTESSAL_FUZZ=ON -DTESSAL_BUILD_TESTS=OFF -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF >/dev/null
-  cmake --build build-fuzz -j "$jobs" --target boardtext_fuzz checkpoint_fuzz
+  cmake --build build-fuzz -j "$jobs" --target boardtext_fuzz checkpoint_fuzz tessal_render
   local target
   for target in boardtext checkpoint; do
     local found=build-fuzz/corpus-$target log=build-fuzz/$target.log
@@ -91,13 +92,53 @@ aarch64() {
   ctest --test-dir build-aarch64 --output-on-failure -j "$jobs" -L core
 }
 
-# The periodic-checkpoint test waits out its interval whatever the compiler; the Release
-# stage runs it.
+# Built as for a cluster node without graphics libraries: Qt counts as absent, so tessal-cli
+# and tessal-mpi are made without pictures (the fuzzing stage compiles the drawing code with
+# clang instead). The periodic-checkpoint test waits out its interval whatever the compiler;
+# the Release stage runs it.
 clang_build() {
   CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF >/dev/null
+    -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF >/dev/null
   cmake --build build-clang -j "$jobs"
   ctest --test-dir build-clang --output-on-failure -j "$jobs" -L core -E '^LongRunCliTest[.]PeriodicCheckpointAfterAKill$'
+}
+
+# The Release build installed into a folder as a package would install it, the desktop entry
+# and the software-centre description checked by their validators, the installed tessal-cli
+# run, and the Debian packages built and compared with the installed files.
+install_and_package() {
+  local root=$PWD/build/install-root
+  rm -rf "$root"
+  DESTDIR=$root cmake --install build --prefix /usr >/dev/null
+  desktop-file-validate "$root"/usr/share/applications/io.github.tessal.desktop
+  appstreamcli validate --no-net "$root"/usr/share/metainfo/io.github.tessal.metainfo.xml
+  local page
+  for page in "$root"/usr/share/man/man1/*.1.gz; do
+    [ -z "$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)" ] ||
+      { echo "$page: troff warnings" >&2; return 1; }
+  done
+  "$root"/usr/bin/tessal-cli --version
+  "$root"/usr/bin/tessal --version
+  "$root"/usr/bin/tessal-cli --puzzle 4 --max-solutions 1 --quiet | grep -qx 'solutions: 1'
+  bash scripts/package.sh build
+  # Every installed file is in exactly one package, and the packages hold nothing else.
+  local installed packaged deb
+  installed=$(cd "$root" && find . -type f -o -type l | sort)
+  packaged=$(for deb in build/packages/*.deb; do dpkg-deb -c "$deb"; done |
+    awk '$1 !~ /^d/ { print $6 }' | sort)
+  if [ "$installed" != "$packaged" ]; then
+    diff <(echo "$installed") <(echo "$packaged") >&2
+    echo "the packages do not hold exactly the installed files" >&2
+    return 1
+  fi
+  echo "$(echo "$packaged" | wc -l) files in $(ls build/packages/*.deb | wc -l) packages"
+  for deb in build/packages/*.deb; do
+    echo "$(basename "$deb"): $(dpkg-deb -f "$deb" Depends)"
+  done
+  dpkg-deb -f build/packages/tessal_*.deb Depends | grep -q 'libqt6gui6'
+  if [ -f build/tessal-mpi ]; then
+    dpkg-deb -f build/packages/tessal-mpi_*.deb Depends | grep -q 'openmpi-bin'
+  fi
 }
 
 # Every C++ file as .clang-format lays it out; a file that is not fails the run and shows how.
@@ -115,5 +156,6 @@ stage "AddressSanitizer and UBSan: core tests" address_sanitizer
 stage "ThreadSanitizer: long-run and engine tests" thread_sanitizer
 stage "fuzzing: board text and checkpoint readers" fuzz
 stage "aarch64 cross build, core tests under qemu" aarch64
-stage "clang build, core tests" clang_build
+stage "install into a folder, validate, Debian packages" install_and_package
+stage "clang build without Qt, core tests" clang_build
 echo "== all stages: $((SECONDS - total)) s"

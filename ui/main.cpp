@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 
 #include "model/puzzels.h"
 #include "ui/application.h"
@@ -14,8 +15,17 @@
 #include "ui/frmhoera.h"
 #include "ui/frmtessal.h"
 #include "ui/quitonsignal.h"
+#include "version/version.h"
 
 int main(int argc, char** argv) {
+    // Before the application starts, which needs a display: a package script or a user on a
+    // server asks this too.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
+            std::printf("tessal %s\n", tessal::VersionText());
+            return 0;
+        }
+
     // Before any window exists: every form reads the catalogues from its creation on.
     tessal::Catalogue catalogue = tessal::MakeCatalogue();
 
@@ -32,6 +42,7 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(
         QStringLiteral("Solves tiling puzzles with the 35 hexominoes."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addPositionalArgument(
         QStringLiteral("board"),
         QStringLiteral("A board file to start with: '.' a square, '#' or a space a wall, "
