@@ -778,7 +778,7 @@ TEST_F(InterruptAndResume, FromAUnitSavedFresh) {
         R"(unit started ([0-9]+) [0-9]+ ([0-9]+) 0 0\n(start [^\n]*\n(?:placed [^\n]*\n)*)current [^\n]*\n(?:placed [^\n]*\n)*)");
     for (const int stopAfter : {1, 2500}) {
         SCOPED_TRACE(::testing::Message() << "stopped after solution " << stopAfter);
-        Child child(Args{ref.boardArgs[0], ref.boardArgs[1], "--log", path("run.log"),
+        Child child(Args{ref.boardArgs[0], ref.boardArgs[1], "--log", path("run.log"), "--force",
                          "--checkpoint", path("run.checkpoint"), "--jobs", "1",
                          "--refresh-interval", "97"});
         const std::string label = "Solution " + std::to_string(stopAfter) + ":\n";
