@@ -25,7 +25,6 @@
 #include "model/puzzels.h"
 #include "solver/checkpoint.h"
 #include "solver/estimate.h"
-#include "solver/fewestrun.h"
 #include "solver/longrun.h"
 #include "solver/solutionlog.h"
 #include "solver/transcript.h"
@@ -110,28 +109,6 @@ void InstallStopSignals(const cli::CommandSetup& command) {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-// The fewest-choices order reports to the same listeners as the scan order's long runs: its
-// coverings and progress go through `events` (the pictures, then the command line's
-// listener), its checkpoints to the command line's listener.
-class FewestCliListener : public FewestRunListener {
-public:
-    FewestCliListener(LongRunListener& events, cli::CliListener& cli)
-        : events_(events), cli_(cli) {}
-    bool solution(std::int64_t number, std::int64_t moveCount, std::string_view rows) override {
-        return events_.solution(number, moveCount, rows);
-    }
-    void progress(std::int64_t moves, std::int64_t solutions) override {
-        events_.progress(moves, solutions, -1);
-    }
-    bool wantsCheckpoint() override { return events_.wantsCheckpoint(); }
-    void checkpoint(const FewestPosition& position) override { cli_.checkpoint(position); }
-    bool interrupted() override { return events_.interrupted(); }
-
-private:
-    LongRunListener& events_;
-    cli::CliListener& cli_;
-};
-
 std::string Rough(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2g", value);
@@ -215,7 +192,7 @@ std::optional<std::string> CheckDistinctFiles(const std::string& boardFile,
 
 namespace tessal::cli {
 
-LongRunResult RunScanOrder(const Veld& board, const PieceCatalogue& pieces,
+LongRunResult RunOnThreads(const Veld& board, const PieceCatalogue& pieces,
                            const LongRunOptions& options, LongRunListener& listener,
                            const RunPosition* from, bool /*countedOnly*/) {
     LongRun longRun(board, pieces, options);
@@ -245,11 +222,9 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
         run.logPath = options.logFile;
         run.maxSolutions = options.maxSolutions;
         run.maxMoves = options.maxMoves;
-        run.order = options.order == cli::Options::Order::Fewest ? Checkpoint::Order::Fewest
-                                                                 : Checkpoint::Order::Scan;
+        run.order = options.order;
         run.distinct = options.distinct;
     }
-    const bool fewest = run.order == Checkpoint::Order::Fewest;
 
     const BoardAnalysis analysis = AnalyseBoard(veld, catalogue.pieces);
     run.board = veld;
@@ -273,9 +248,7 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
         return BadInput(*error);
 
     // The solutions the run reported before it was stopped and saved.
-    const std::int64_t reportedBefore = !resuming ? 0
-                                        : fewest  ? run.fewest.solutionCount
-                                                  : run.position.solutionCount;
+    const std::int64_t reportedBefore = resuming ? run.position.solutionCount : 0;
 
     // Before the log is created: a refusal must leave an old log as it was.
     cli::PictureFiles pictures({options.pngDir, options.svgDir, options.forcePictures}, veld);
@@ -315,7 +288,6 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     setup.checkpointSeconds = options.checkpointSeconds;
     setup.checkpointTemplate = run;
     setup.checkpointTemplate.position = RunPosition{};
-    setup.checkpointTemplate.fewest = FewestPosition{};
     setup.program = Program;
     cli::CliListener listener(setup);
 
@@ -329,46 +301,31 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     std::function<void()> saveInterrupted;
     try {
         cli::PictureListener withPictures(listener, pictures);
-        if (fewest) {
-            // One thread whatever --jobs says: the output is the same for any number of jobs.
-            FewestRunOptions fewestOptions;
-            fewestOptions.distinct = run.distinct;
-            fewestOptions.maxSolutions = run.maxSolutions;
-            fewestOptions.maxMoves = run.maxMoves;
-            fewestOptions.refreshInterval = options.refreshInterval;
-            FewestCliListener fewestListener(withPictures, listener);
-            FewestRunResult result = RunFewest(veld, catalogue.pieces, fewestOptions,
-                                               fewestListener, resuming ? &run.fewest : nullptr);
-            stopped = result.stopped;
-            interrupted = result.interrupted;
-            moveCount = result.moveCount;
-            solutionCount = result.solutionCount;
-            finalGrid = result.grid;
-            saveInterrupted = [&listener, position = result.position]() {
-                listener.checkpoint(position);
-            };
-        } else {
-            LongRunOptions runOptions;
-            runOptions.jobs = cli::SearchThreads(options.jobs);
-            runOptions.splitDepth = options.splitDepth;
-            runOptions.maxSolutions = run.maxSolutions;
-            runOptions.maxMoves = run.maxMoves;
-            runOptions.refreshInterval = options.refreshInterval;
-            const ScanRunner& runScan = command.runScan ? command.runScan : RunScanOrder;
-            const bool countedOnly = options.quiet && run.logPath.empty() &&
-                                     options.pngDir.empty() && options.svgDir.empty();
-            LongRunResult result = runScan(veld, catalogue.pieces, runOptions, withPictures,
-                                           resuming ? &run.position : nullptr, countedOnly);
-            stopped = result.stopped;
-            interrupted = result.interrupted;
-            moveCount = result.moveCount;
-            solutionCount = result.solutionCount;
-            finalGrid = result.grid;
-            failure = result.failure;
-            saveInterrupted = [&listener, position = std::move(result.position)]() {
-                listener.checkpoint(position);
-            };
-        }
+        LongRunOptions runOptions;
+        runOptions.order = run.order;
+        runOptions.distinct = run.distinct;
+        runOptions.jobs = cli::SearchThreads(options.jobs);
+        runOptions.splitDepth = options.splitDepth;
+        runOptions.maxSolutions = run.maxSolutions;
+        runOptions.maxMoves = run.maxMoves;
+        runOptions.refreshInterval = options.refreshInterval;
+        // The front end's own runner searches the scan order; the fewest-choices order runs
+        // on this process's threads.
+        const ScanRunner& runner =
+            command.runScan && run.order == Order::Scan ? command.runScan : RunOnThreads;
+        const bool countedOnly = options.quiet && run.logPath.empty() && options.pngDir.empty() &&
+                                 options.svgDir.empty();
+        LongRunResult result = runner(veld, catalogue.pieces, runOptions, withPictures,
+                                      resuming ? &run.position : nullptr, countedOnly);
+        stopped = result.stopped;
+        interrupted = result.interrupted;
+        moveCount = result.moveCount;
+        solutionCount = result.solutionCount;
+        finalGrid = result.grid;
+        failure = result.failure;
+        saveInterrupted = [&listener, position = std::move(result.position)]() {
+            listener.checkpoint(position);
+        };
     } catch (const LogError&) {
         if (!listener.logError()) throw;
         // The run ended at the covering it could not log: it counts what the log holds and
