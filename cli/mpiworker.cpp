@@ -116,9 +116,9 @@ public:
         case TagQuit:
             queue_.clear();
             stop_ = true;
-            quit_ = true;
             // The last word: rank 0 takes in everything until every worker has said it.
-            send(TagQuit, std::string());
+            Send(comm_, 0, TagQuit, std::string());
+            quit_ = true;
             break;
         default:
             break;
@@ -126,13 +126,19 @@ public:
         return true;
     }
     bool stopped() const { return stop_ || whereAsked_; }
+    // Told to drop its units: what their searches still report counts for nothing. After
+    // its last word rank 0 takes in nothing more and may be gone, so a send then would never
+    // complete.
+    bool dropping() const { return stop_ || quit_; }
     void answerWhere(std::int64_t id, const std::string& checkpointText) {
         Packer out;
         out.number(id);
         out.text(checkpointText);
         send(TagAt, out.bytes());
     }
-    void send(int tag, const std::string& bytes) { Send(comm_, 0, tag, bytes); }
+    void send(int tag, const std::string& bytes) {
+        if (!quit_) Send(comm_, 0, tag, bytes);
+    }
 
 private:
     void search(const WorkMessage& work) {
@@ -288,6 +294,8 @@ private:
 
 bool UnitListener::solution(std::int64_t /*number*/, std::int64_t moveCount,
                             std::string_view rows) {
+    // A unit dropped at a stop may still report what it found before the stop.
+    if (worker_.dropping()) return true;
     if (countedOnly_) {
         ++counted_;
         return true;
@@ -302,6 +310,7 @@ void UnitListener::progress(std::int64_t moves, std::int64_t /*solutions*/, doub
 }
 
 bool UnitListener::interrupted() {
+    if (worker_.dropping()) return true;
     const auto now = Clock::now();
     if ((!batch_.empty() || counted_ > 0) && now - lastFlush_ >= BatchAge)
         worker_.send(TagFound, PackFound(takeBatch(moves_)));

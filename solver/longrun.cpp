@@ -544,7 +544,12 @@ template <class O> void RunImpl<O>::checkIn(UnitHost& host, Search& solver, bool
     // ready. Only the first: what it gives away lies nearest the front, within the reach of
     // any thread.
     const bool ready = divideAhead_ && firstRunning() == &unit;
-    if ((idle_ > 0 || ready) && !unit.work.toLimit && host.belowMoveBound(solver) &&
+    // A unit searched again from its start past coverings already reported (a checkpoint's
+    // unit saved fresh after some were) keeps all of its work until its search has found
+    // them again: those coverings may lie anywhere in it, and a piece given away would
+    // report its share of them once more.
+    const bool pastReported = solver.solutionCount() >= unit.work.reported;
+    if ((idle_ > 0 || ready) && !unit.work.toLimit && pastReported && host.belowMoveBound(solver) &&
         nextRunnable() == units_.end()) {
         // With much searched ahead of it, the first unit keeps a small part of what it has
         // left: everything after it waits for it to be merged.

@@ -713,6 +713,44 @@ TEST_F(InterruptAndResume, FromACheckpointOfThePreviousFormat) {
     }
 }
 
+// A unit saved fresh after some of its coverings were reported (as tessal-mpi saves one whose
+// progress it could not learn) is searched again from its start past those coverings, on any
+// number of threads: none of them is reported twice, and none is left out.
+TEST_F(InterruptAndResume, FromAUnitSavedFresh) {
+    const Uninterrupted& ref = reference();
+    static const std::regex started(
+        R"(unit started ([0-9]+) [0-9]+ ([0-9]+) 0 0\n(start [^\n]*\n(?:placed [^\n]*\n)*)current [^\n]*\n(?:placed [^\n]*\n)*)");
+    for (const int stopAfter : {1, 2500}) {
+        SCOPED_TRACE(::testing::Message() << "stopped after solution " << stopAfter);
+        Child child(Args{ref.boardArgs[0], ref.boardArgs[1], "--log", path("run.log"),
+                         "--checkpoint", path("run.checkpoint"), "--jobs", "1",
+                         "--refresh-interval", "97"});
+        const std::string label = "Solution " + std::to_string(stopAfter) + ":\n";
+        ASSERT_TRUE(child.readUntil(
+            [&](const std::string& out) { return out.find(label) != std::string::npos; }, 60s));
+        child.signal(SIGINT);
+        ASSERT_EQ(child.finish(), 130) << child.err();
+        const std::string saved = ReadFile(path("run.checkpoint"));
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(saved, m, started)) << saved;
+        ASSERT_NE(m[2].str(), "0");
+        const std::string fresh = m.prefix().str() + "unit fresh " + m[1].str() + " 0 " +
+                                  m[2].str() + " 0 0\n" + m[3].str() + m.suffix().str();
+        const std::string log = ReadFile(path("run.log"));
+        for (const int jobs : {2, 3}) {
+            SCOPED_TRACE(::testing::Message() << "--jobs " << jobs);
+            WriteFile(path("fresh.checkpoint"), Resign(fresh));
+            WriteFile(path("run.log"), log);
+            const Finished run =
+                RunToEnd({"--resume", path("fresh.checkpoint"), "--jobs", std::to_string(jobs),
+                          "--refresh-interval", "97", "--quiet"});
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(Parse(run.out).summary, ref.printed.summary);
+            EXPECT_TRUE(MaskSeconds(ReadFile(path("run.log"))) == ref.log) << "the logs differ";
+        }
+    }
+}
+
 // A checkpoint written every second survives the process being killed: resumed from a copy
 // taken while it ran, the run ends as an uninterrupted one, the log cut back to the
 // solutions the copy records.

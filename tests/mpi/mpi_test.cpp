@@ -22,107 +22,12 @@
 #include <thread>
 #include <vector>
 
-#include "tests/longrun/child_process.h"
+#include "tests/mpi/mpi_process.h"
 
 namespace tessal {
 namespace {
 
-namespace fs = std::filesystem;
-using Args = std::vector<std::string>;
-
-// A program run as a child process with stdin from /dev/null and both outputs captured.
-class Process : public testing::Child {
-public:
-    // Open MPI refuses to start as root unless told twice; only these runs are told.
-    explicit Process(Args argv) : Child(MpiCommand(std::move(argv))) {}
-
-    // Reads output until `done` holds or the time is up; whether it held.
-    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-        return readUntil([&](const std::string&) { return done(); }, timeout);
-    }
-
-private:
-    static Command MpiCommand(Args argv) {
-        Command command;
-        command.argv = std::move(argv);
-        command.environment = {{"OMPI_ALLOW_RUN_AS_ROOT", "1"},
-                               {"OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1"}};
-        return command;
-    }
-};
-
-struct Outcome {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-Outcome Finish(Process& process) {
-    Outcome outcome;
-    outcome.exitCode = process.finish();
-    outcome.out = process.out();
-    outcome.err = process.err();
-    return outcome;
-}
-
-Args CliArgs(const Args& args) {
-    Args argv{TESSAL_CLI};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return argv;
-}
-
-Args MpiArgs(int ranks, const Args& args) {
-    Args argv{TESSAL_MPIEXEC, "--oversubscribe", "-np", std::to_string(ranks), TESSAL_MPI};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return argv;
-}
-
-Outcome RunCli(const Args& args) {
-    Process process(CliArgs(args));
-    return Finish(process);
-}
-
-Outcome RunMpi(int ranks, const Args& args) {
-    Process process(MpiArgs(ranks, args));
-    return Finish(process);
-}
-
-Outcome RunMpiOrCli(const Args& argv) {
-    Process process(argv);
-    return Finish(process);
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::uintmax_t SizeOf(const fs::path& path) {
-    std::error_code error;
-    const auto size = fs::file_size(path, error);
-    return error ? 0 : size;
-}
-
-// The seconds in the timing lines are the only thing that may differ between two runs. They
-// are right-aligned in their field, so the spaces before them go too: a run past ten seconds
-// (on a loaded machine) has one fewer.
-std::string WithoutSeconds(const std::string& text) {
-    static const std::regex seconds(" *[0-9]+\\.[0-9]+ sec,");
-    return std::regex_replace(text, seconds, "sec,");
-}
-
-std::string Repeat(const std::string& line, int times) {
-    std::string text;
-    for (int i = 0; i < times; ++i)
-        text += line + "\n";
-    return text;
-}
-
-// The number after `key` in a summary ("moves: 12").
-std::int64_t SummaryCount(const std::string& out, const std::string& key) {
-    const std::size_t at = out.rfind("\n" + key + ": ");
-    if (at == std::string::npos) return -1;
-    return std::stoll(out.substr(at + key.size() + 3));
-}
+using namespace testing::mpi;
 
 class MpiTest : public ::testing::Test {
 protected:
@@ -227,6 +132,35 @@ TEST_F(MpiTest, SameAsOneThreadAtTheEdgesOfTheLimits) {
     for (const auto& [option, value] : limits) {
         expectSame({"--board", board, "--quiet", option, std::to_string(value)}, ranks);
         ranks = ranks == 4 ? 2 : ranks + 1;
+    }
+}
+
+// Workers of several threads divide their units among their threads, and rank 0 searches on
+// from the merged position on several threads where a limit falls: each covering must still
+// be reported once, with every limit, printed and logged. The limits fall deep inside the
+// first units, which the workers have reported coverings of before rank 0 takes over.
+TEST_F(MpiTest, WorkersOnSeveralThreadsReportEachCoveringOnce) {
+    const std::string board = boardFile(Repeat(".......", 6), "seven-by-six.txt");
+    struct Case {
+        Args limits;
+        const char* jobs;
+        int ranks;
+        bool quiet;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{"--max-moves", "300000"}, "2", 2, true},
+        {{"--max-moves", "150000"}, "3", 3, false},
+        {{"--max-moves", "600000"}, "2", 3, true},
+        {{"--max-solutions", "9000", "--max-moves", "250000"}, "2", 2, true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Args args = {"--board", board, "--jobs", c.jobs};
+        args.insert(args.end(), c.limits.begin(), c.limits.end());
+        if (c.quiet) args.push_back("--quiet");
+        // tessal-cli runs with --jobs 1 whatever is asked here: the later --jobs counts.
+        expectSame(args, c.ranks);
     }
 }
 
@@ -341,22 +275,7 @@ TEST_F(MpiCheckpointTest, StoppedCleanlyBySigusr1) {
 // the run resumes from the last checkpoint to exactly the uninterrupted result.
 TEST_F(MpiCheckpointTest, KilledWorkerThenResumed) {
     interrupted(MpiArgs(3, {}), 50'000, true, [&](Process& process) {
-        // The ranks are mpirun's children; a worker is one whose rank is not 0.
-        std::optional<pid_t> worker;
-        for (const auto& entry : fs::directory_iterator("/proc")) {
-            const std::string name = entry.path().filename().string();
-            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            const std::string stat = ReadFile(entry.path() / "stat");
-            const std::size_t close = stat.rfind(')');
-            if (close == std::string::npos) continue;
-            int parent = 0;
-            if (std::sscanf(stat.c_str() + close + 2, "%*c %d", &parent) != 1 ||
-                parent != process.pid())
-                continue;
-            const std::string environment = ReadFile(entry.path() / "environ");
-            if (environment.find(std::string("OMPI_COMM_WORLD_RANK=1") + '\0') != std::string::npos)
-                worker = std::stoi(name);
-        }
+        const std::optional<pid_t> worker = RankPid(process, 1);
         ASSERT_TRUE(worker.has_value()) << "no worker found";
         kill(*worker, SIGKILL);
     });
