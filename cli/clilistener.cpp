@@ -53,8 +53,8 @@ bool CliListener::solution(std::int64_t number, std::int64_t moveCount, std::str
         for (char ch : rows)
             if (ch != '\r') text += ch;
         text += TimingLine(elapsed, moveCount, "\n") + "\n";
-        std::fputs(text.c_str(), setup_.out);
-        std::fflush(setup_.out);
+        if (std::fputs(text.c_str(), setup_.out) < 0 || std::fflush(setup_.out) != 0)
+            outputLost_.store(true, std::memory_order_relaxed);
     }
     return true;
 }
@@ -116,6 +116,7 @@ void CliListener::writeCheckpoint(Checkpoint c) {
     c.elapsedSeconds = elapsedSeconds();
     try {
         WriteCheckpointFile(setup_.checkpointFile, c);
+        ++checkpointsWritten_;
     } catch (const std::exception& error) {
         if (!checkpointError_) {
             checkpointError_ = error.what();
@@ -126,7 +127,8 @@ void CliListener::writeCheckpoint(Checkpoint c) {
 }
 
 bool CliListener::interrupted() {
-    return Interrupted.load(std::memory_order_relaxed) || logError_.has_value();
+    return Interrupted.load(std::memory_order_relaxed) || logError_.has_value() ||
+           outputLost_.load(std::memory_order_relaxed);
 }
 
 } // namespace tessal::cli

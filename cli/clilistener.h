@@ -50,6 +50,11 @@ public:
     std::int64_t loggedSolutions() const { return loggedSolutions_; }
     std::int64_t failedMoveCount() const { return failedMoveCount_; }
     const std::string& failedRows() const { return failedRows_; }
+    // How many checkpoints this run has written.
+    int checkpointsWritten() const { return checkpointsWritten_; }
+    // Standard output failed (a reader that went away, `| head`): the run stops as for a
+    // signal, its checkpoint saved.
+    bool outputLost() const { return outputLost_.load(std::memory_order_relaxed); }
     // The first checkpoint that could not be written, if any.
     const std::optional<std::string>& checkpointError() const { return checkpointError_; }
 
@@ -69,6 +74,8 @@ private:
     std::int64_t failedMoveCount_ = 0;
     std::string failedRows_;
     std::optional<std::string> checkpointError_;
+    int checkpointsWritten_ = 0;
+    std::atomic<bool> outputLost_{false};
 };
 
 } // namespace tessal::cli

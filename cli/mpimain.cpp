@@ -14,6 +14,7 @@
 #include "cli/mpiwire.h"
 #include "cli/mpiworker.h"
 #include "cli/runcommand.h"
+#include "cli/stopsignals.h"
 #include "model/puzzels.h"
 
 using namespace tessal;
@@ -25,10 +26,19 @@ const char* const UsagePreface =
     "  mpirun -np N tessal-mpi [options]\n"
     "Rank 0 divides the search, merges the results in order and writes the output, the log\n"
     "and the checkpoints; ranks 1..N-1 search, each on --jobs threads. The results are those\n"
-    "of tessal-cli --jobs 1. The fewest order and --estimate run on rank 0 alone. mpirun\n"
-    "passes Ctrl-C on as SIGTERM and ends the ranks a second later: the checkpoint is saved,\n"
-    "the summary may be lost; SIGUSR1 to mpirun stops the run with its summary.\n"
+    "of tessal-cli --jobs 1. The fewest order and --estimate run on rank 0 alone.\n"
+    "Stopping: SIGUSR1 to mpirun (also twice, as `timeout -s USR1` sends it) stops the run\n"
+    "with its summary and checkpoint, exit status 138. mpirun passes Ctrl-C, SIGTERM and\n"
+    "SIGHUP on as SIGTERM a second later and ends the ranks a second after that: the\n"
+    "checkpoint is saved, the summary may be lost. A second SIGINT or SIGTERM to mpirun\n"
+    "ends the job at once, with no checkpoint: use SIGUSR1 with launchers that signal twice.\n"
     "\n";
+
+// mpirun passes SIGUSR1 on to the ranks and does not end the job for it. It turns Ctrl-C and
+// its own SIGTERM into SIGTERM to the ranks, stops passing their output on and kills them a
+// second later: SIGTERM breaks off a write to standard output that waits, so that the
+// checkpoint is saved in that second.
+const cli::StopSignalSetup StopSetup{SIGUSR1, true};
 
 // Tells every worker the run is over and takes in whatever they still send, until each has
 // said its last word; false when one did not within the time.
@@ -57,6 +67,9 @@ bool ReleaseWorkers(int size) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before MPI_Init, which may take seconds on a busy machine: a stop that comes meanwhile
+    // is held on rank 0 and ignored by the workers, never the signal's default kill.
+    cli::InstallStopSignals(StopSetup);
     int provided = 0;
     MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
     // A rank that dies must not take rank 0 with it before the run is saved: errors come back
@@ -72,11 +85,8 @@ int main(int argc, char** argv) {
         cli::CommandSetup setup;
         setup.program = "tessal-mpi";
         setup.usagePreface = UsagePreface;
-        // mpirun passes SIGUSR1 on to the ranks and does not end the job for it.
-        setup.extraStopSignal = SIGUSR1;
-        // mpirun turns Ctrl-C into SIGTERM to the ranks, stops passing their output on and
-        // kills them a second later.
-        setup.termBreaksWrites = true;
+        setup.extraStopSignal = StopSetup.extraStopSignal;
+        setup.termBreaksWrites = StopSetup.termBreaksWrites;
         if (size > 1)
             setup.runScan = [](const Veld& board, const PieceCatalogue& pieces,
                                const LongRunOptions& options, LongRunListener& listener,
@@ -92,9 +102,7 @@ int main(int argc, char** argv) {
         }
     } else {
         // The signals meant for the run reach every rank; rank 0 decides what they mean.
-        std::signal(SIGINT, SIG_IGN);
-        std::signal(SIGTERM, SIG_IGN);
-        std::signal(SIGUSR1, SIG_IGN);
+        cli::IgnoreStopSignals();
         // Every rank reads the same command line: one rank 0 refuses, all refuse, quietly.
         Catalogue catalogue = MakeCatalogue();
         const cli::ParseResult parsed = cli::ParseOptions(args, catalogue.puzzels);

@@ -5,13 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <signal.h>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -20,6 +18,7 @@
 
 #include "cli/clilistener.h"
 #include "cli/picturewriter.h"
+#include "cli/stopsignals.h"
 #include "model/analysis.h"
 #include "model/boardtext.h"
 #include "model/puzzels.h"
@@ -87,27 +86,6 @@ std::optional<std::string> LoadBoard(const cli::Options& options, const Catalogu
     return std::nullopt;
 }
 
-volatile std::sig_atomic_t SignalSeen = 0;
-
-extern "C" void OnStopSignal(int signal) {
-    SignalSeen = signal;
-    cli::Interrupted.store(true, std::memory_order_relaxed);
-}
-
-// The first SIGINT or SIGTERM asks the run to stop cleanly; the handler then resets itself,
-// so a second one ends the program at once.
-void InstallStopSignals(const cli::CommandSetup& command) {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    // Restarted, a write blocked on a slow pipe carries on instead of failing with EINTR
-    // and losing output.
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    if (command.extraStopSignal != 0) sigaction(command.extraStopSignal, &action, nullptr);
-    if (command.termBreaksWrites) action.sa_flags = SA_RESETHAND;
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 std::string Rough(double value) {
     char text[32];
@@ -148,6 +126,33 @@ int PrintEstimate(const cli::Options& options, const Veld& veld, const PieceCata
 void ReportLogError(const LogError& error) {
     std::fprintf(stderr, "%s: cannot write log file %s: %s\n", Program, error.path().c_str(),
                  error.reason().c_str());
+}
+
+// Output that never arrived (a full disk, a reader that went away) must not pass for
+// success: `status`, or 1 when standard output failed.
+int CheckOutput(int status) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "%s: cannot write standard output: %s\n", Program,
+                     std::strerror(errno ? errno : EIO));
+        if (status == 0) status = ExitLogFailure;
+    }
+    return status;
+}
+
+// The longest stretch of placements between two looks at a stop request, whatever
+// --refresh-interval asks: well under a second of search.
+constexpr std::int64_t MaxRefreshInterval = std::int64_t{1} << 24;
+
+// A log that a checkpoint can rely on must be a regular file: a pipe or a device cannot be
+// synced, so no checkpoint could ever be written.
+std::optional<std::string> CheckLogCanBeSynced(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
+    return path +
+           ": the log is not a regular file (a pipe or a device) and cannot be synced to the "
+           "disk, so no checkpoint could record it; log to a regular file, or leave out "
+           "--checkpoint";
 }
 
 // Whether two names lead to one file: the same file when both exist (links included),
@@ -200,6 +205,9 @@ LongRunResult RunOnThreads(const Veld& board, const PieceCatalogue& pieces,
 }
 
 int RunCommand(const std::vector<std::string>& args, const CommandSetup& command) {
+    // Before anything slow (reading a checkpoint, hashing its log): a stop asked for during
+    // start-up is held, and the run stops cleanly as soon as it begins.
+    InstallStopSignals({command.extraStopSignal, command.termBreaksWrites});
     Program = command.program;
     Catalogue catalogue = MakeCatalogue();
     const cli::ParseResult parsed = cli::ParseOptions(args, catalogue.puzzels);
@@ -208,7 +216,7 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     if (options.help) {
         std::fputs(command.usagePreface.c_str(), stdout);
         std::fputs(cli::UsageText(catalogue.puzzels).c_str(), stdout);
-        return 0;
+        return CheckOutput(0);
     }
 
     Veld veld;
@@ -233,10 +241,12 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
             return BadInput(options.resumeFile + ": " + *error);
 
     if (options.estimate) {
+        // Nothing to save: a stop ends it at once.
+        EndAtOnceOnStopSignals();
         for (const std::string& line : analysis.diagnosticLines)
             std::printf("%s\n", line.c_str());
         std::printf("%s\n", analysis.label.c_str());
-        return PrintEstimate(options, veld, catalogue.pieces);
+        return CheckOutput(PrintEstimate(options, veld, catalogue.pieces));
     }
 
     // Checkpoints go where --checkpoint says, or back into the file resumed.
@@ -258,6 +268,11 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
         return ExitLogFailure;
     }
 
+    // A checkpoint records how much of the log is on the disk; a log that cannot be synced
+    // (a pipe, a device) would leave every checkpoint unwritten, found out only at the stop.
+    if (!checkpointFile.empty() && !run.logPath.empty())
+        if (auto error = CheckLogCanBeSynced(run.logPath)) return BadInput(*error);
+
     SolutionLog log;
     if (resuming && !run.logPath.empty()) {
         if (auto error =
@@ -269,10 +284,20 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
                      log.errorText().c_str());
         return ExitLogFailure;
     }
+    if (!checkpointFile.empty() && log.isOpen()) {
+        // Tried once before the run, so that a file system that cannot sync says so now.
+        try {
+            log.sync();
+        } catch (const LogError& error) {
+            ReportLogError(error);
+            std::fprintf(stderr,
+                         "%s: a log that cannot be synced to the disk cannot be checkpointed; "
+                         "the run did not start\n",
+                         Program);
+            return ExitLogFailure;
+        }
+    }
 
-    // From the first line out, a signal asks for a clean stop: a script that waits for
-    // output before it interrupts must not kill the run outright.
-    InstallStopSignals(command);
     for (const std::string& line : analysis.diagnosticLines)
         std::printf("%s\n", line.c_str());
     std::printf("%s\n", analysis.label.c_str());
@@ -308,7 +333,8 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
         runOptions.splitDepth = options.splitDepth;
         runOptions.maxSolutions = run.maxSolutions;
         runOptions.maxMoves = run.maxMoves;
-        runOptions.refreshInterval = options.refreshInterval;
+        // However rarely the user wants the run to look up, a stop must still be seen.
+        runOptions.refreshInterval = std::min(options.refreshInterval, MaxRefreshInterval);
         // The front end's own runner searches the scan order; the fewest-choices order runs
         // on this process's threads.
         const ScanRunner& runner =
@@ -333,6 +359,9 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
         moveCount = listener.failedMoveCount();
         finalGrid = veld;
     }
+    // A run stopped by a signal can go on later from where it stood. Saved before anything
+    // is reported: a log that fails to sync here is reported with the other log failures.
+    if (interrupted) saveInterrupted();
     if (listener.logError()) {
         // Whatever stopped it, the run ends where the log does.
         stopped = true;
@@ -347,11 +376,20 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
         std::fprintf(stderr,
                      "%s: the log holds the first %" PRId64 " solutions; the run stopped there\n",
                      Program, logged());
-        if (!checkpointFile.empty())
+        // Only a checkpoint that exists is named: this run's last one, or the one it resumed.
+        const std::string lastCheckpoint = listener.checkpointsWritten() > 0 ? checkpointFile
+                                           : resuming                        ? options.resumeFile
+                                                                             : std::string();
+        if (!checkpointFile.empty() && !lastCheckpoint.empty())
             std::fprintf(stderr,
                          "%s: no checkpoint was written after the failure; once there is "
                          "room, --resume %s goes on from the last one\n",
-                         Program, checkpointFile.c_str());
+                         Program, lastCheckpoint.c_str());
+        else if (!checkpointFile.empty())
+            std::fprintf(stderr,
+                         "%s: no checkpoint was written before the failure; the run must be "
+                         "started again\n",
+                         Program);
         status = ExitLogFailure;
     }
     if (!failure.empty()) {
@@ -362,8 +400,6 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
         std::fprintf(stderr, "%s: cannot write picture %s\n", Program, pictures.error()->c_str());
         if (status == 0) status = ExitLogFailure;
     }
-    // A run stopped by a signal can go on later from where it stood.
-    if (interrupted) saveInterrupted();
     if (listener.checkpointError() && status == 0) status = ExitLogFailure;
     try {
         log.close();
@@ -381,15 +417,9 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     } else {
         std::fputs(BoardRows(finalGrid, "\n").c_str(), stdout);
     }
-    // Output that never arrived (a full disk, a closed pipe) must not pass for success.
-    errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "%s: cannot write standard output: %s\n", Program,
-                     std::strerror(errno ? errno : EIO));
-        if (status == 0) status = ExitLogFailure;
-    }
+    status = CheckOutput(status);
     // A signal that came as the run ended anyway changed nothing: the run's own status stands.
-    if (status == 0 && interrupted && SignalSeen != 0) status = 128 + SignalSeen;
+    if (status == 0 && interrupted && FirstStopSignal() != 0) status = 128 + FirstStopSignal();
     return status;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "solver/fnv1a.h"
@@ -25,6 +26,7 @@ bool SolutionLog::open(const std::string& path) {
     }
     length_ = 0;
     hash_ = Fnv1a64(nullptr, 0);
+    writebackFrom_ = 0;
     return true;
 }
 
@@ -184,6 +186,7 @@ std::optional<std::string> SolutionLog::resume(const std::string& path, std::uin
     file_ = file;
     length_ = length;
     hash_ = hash;
+    writebackFrom_ = length;
     return std::nullopt;
 }
 
@@ -202,10 +205,28 @@ void SolutionLog::LogLine(const std::string& text) {
     hash_ = Fnv1a64("\r\n", 2, Fnv1a64(text.data(), text.size(), hash_));
 }
 
+namespace {
+
+// How much of the log may wait in memory before it is sent on to the disk.
+constexpr std::uint64_t WritebackChunk = 1 << 20;
+
+} // namespace
+
 void SolutionLog::flush() {
     if (!file_) return;
     errno = 0;
     if (std::fflush(file_) != 0) fail(errno);
+#ifdef __linux__
+    // The sync before a checkpoint may have to finish within a second: mpirun kills the ranks
+    // that long after it passes a stop on, and a run that logs quickly has tens of megabytes
+    // unwritten by then. Starting the write-out of each megabyte as it fills (without waiting
+    // for it) leaves that sync little to do. A failure here shows up at the sync.
+    if (length_ - writebackFrom_ >= WritebackChunk) {
+        sync_file_range(fileno(file_), static_cast<off_t>(writebackFrom_),
+                        static_cast<off_t>(length_ - writebackFrom_), SYNC_FILE_RANGE_WRITE);
+        writebackFrom_ = length_;
+    }
+#endif
 }
 
 void SolutionLog::sync() {

@@ -80,6 +80,7 @@ private:
     std::string error_;
     std::uint64_t length_ = 0;
     std::uint64_t hash_ = 0;
+    std::uint64_t writebackFrom_ = 0; // where the bytes not yet sent on to the disk begin
 };
 
 } // namespace tessal

@@ -13,6 +13,7 @@
 #include "ui/editveld.h"
 #include "ui/frmhoera.h"
 #include "ui/frmtessal.h"
+#include "ui/quitonsignal.h"
 
 int main(int argc, char** argv) {
     // Before any window exists: every form reads the catalogues from its creation on.
@@ -40,6 +41,14 @@ int main(int argc, char** argv) {
         std::fputs("tessal: give at most one board file\n", stderr);
         return 2;
     }
+
+    // A logout, a shutdown or `kill` ends a run the way Stop does, its log closed, then quits.
+    tessal::ui::QuitOnSignal quitOnSignal([&frmTessal] {
+        tessal::ui::CloseAndQuit(frmTessal, [] {
+            QApplication::closeAllWindows();
+            QCoreApplication::quit();
+        });
+    });
 
     frmTessal.show();
     if (!parser.positionalArguments().isEmpty()) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -37,6 +39,9 @@ public:
         // Caps the size of any file the child writes; the captured pipes are not files.
         rlim_t fileSizeLimit = RLIM_INFINITY;
         std::string stdoutFile; // stdout goes there instead of being captured
+        // The child leads a process group of its own, which signalGroup() reaches, as a shell
+        // job or a launcher such as `timeout` has it.
+        bool ownGroup = false;
     };
 
     // tessal-cli with these arguments.
@@ -55,6 +60,7 @@ public:
         argv.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
+            if (command.ownGroup) setpgid(0, 0);
             dup2(outPipe[1], STDOUT_FILENO);
             dup2(errPipe[1], STDERR_FILENO);
             for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
@@ -77,6 +83,9 @@ public:
             execv(argv[0], argv.data());
             _exit(127);
         }
+        // Also here, so that the group exists before the caller signals it.
+        if (pid_ > 0 && command.ownGroup) setpgid(pid_, pid_);
+        ownGroup_ = command.ownGroup;
         program_ = store.front();
         close(outPipe[1]);
         close(errPipe[1]);
@@ -117,6 +126,22 @@ public:
         if (pid_ > 0 && !reaped_) kill(pid_, sig);
     }
 
+    // To the child's whole process group (only with Command::ownGroup).
+    void signalGroup(int sig) {
+        if (pid_ > 0 && !reaped_ && ownGroup_) kill(-pid_, sig);
+    }
+
+    // Waits until no thread of the child has `sig` pending any more: the child has taken it
+    // (its handler ran, or is running), or it has ended. Whether that happened in time.
+    bool waitUntilTaken(int sig, std::chrono::milliseconds timeout) {
+        const auto deadline = Clock::now() + timeout;
+        while (Clock::now() < deadline) {
+            if (!pending(sig)) return true;
+            pump(1);
+        }
+        return false;
+    }
+
     // Reads everything, waits for the end and returns the exit status, 128 + the signal when
     // a signal ended it. A run that hangs is killed and fails the test.
     int finish(std::chrono::seconds timeout = std::chrono::seconds(150)) {
@@ -139,7 +164,64 @@ public:
         return command;
     }
 
+    // Waits until the child has a handler for `sig`. Whether it came in time.
+    bool waitUntilCaught(int sig, std::chrono::milliseconds timeout) {
+        const auto deadline = Clock::now() + timeout;
+        while (Clock::now() < deadline) {
+            if ((statusMask("SigCgt") & (1ULL << (sig - 1))) != 0) return true;
+            pump(1);
+        }
+        return false;
+    }
+
 private:
+    // A signal mask from the child's /proc status ("SigCgt", "ShdPnd", ...); 0 once it ended.
+    unsigned long long statusMask(const char* name) const {
+        std::FILE* status = std::fopen(("/proc/" + std::to_string(pid_) + "/status").c_str(), "r");
+        if (!status) return 0;
+        const std::string format = std::string(name) + ": %llx";
+        char line[256];
+        unsigned long long mask = 0;
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, format.c_str(), &mask) == 1) break;
+        std::fclose(status);
+        return mask;
+    }
+
+    // Whether `sig` waits for the process, or for one of its threads, to take it; false once
+    // it has ended.
+    bool pending(int sig) const {
+        // A child that has ended takes nothing more, whatever its last status shows.
+        const std::string stat = "/proc/" + std::to_string(pid_) + "/stat";
+        if (std::FILE* file = std::fopen(stat.c_str(), "r")) {
+            char text[512] = {};
+            const std::size_t n = std::fread(text, 1, sizeof text - 1, file);
+            std::fclose(file);
+            const char* close = std::strrchr(text, ')');
+            if (n > 0 && close && (close[2] == 'Z' || close[2] == 'X')) return false;
+        }
+        const std::string task = "/proc/" + std::to_string(pid_) + "/task";
+        DIR* threads = opendir(task.c_str());
+        if (!threads) return false;
+        const unsigned long long bit = 1ULL << (sig - 1);
+        bool waiting = false;
+        while (dirent* entry = readdir(threads)) {
+            if (entry->d_name[0] == '.') continue;
+            std::FILE* status = std::fopen((task + "/" + entry->d_name + "/status").c_str(), "r");
+            if (!status) continue;
+            char line[256];
+            unsigned long long mask = 0;
+            while (std::fgets(line, sizeof line, status))
+                if ((std::sscanf(line, "SigPnd: %llx", &mask) == 1 ||
+                     std::sscanf(line, "ShdPnd: %llx", &mask) == 1) &&
+                    (mask & bit) != 0)
+                    waiting = true;
+            std::fclose(status);
+        }
+        closedir(threads);
+        return waiting;
+    }
+
     void pump(int timeoutMs) {
         pollfd p[2] = {{fds_[0], POLLIN, 0}, {fds_[1], POLLIN, 0}};
         if (poll(p, 2, std::min(timeoutMs, 50)) < 0) return;
@@ -160,6 +242,7 @@ private:
     std::string program_; // the program, for messages
     pid_t pid_ = -1;
     bool reaped_ = false;
+    bool ownGroup_ = false;
     int fds_[2] = {-1, -1};
     std::string out_, err_;
 };

@@ -446,12 +446,24 @@ struct Trigger {
     bool afterLabel = false; // as soon as the first line is out
     bool blocked = false;    // after this long without reading its output, so that it waits
                              // in a write
+    bool handlers = false;   // as soon as it catches the signal: during its start-up, while it
+                             // reads a checkpoint and its log
+};
+
+// How the stop reaches the process.
+enum class Delivery {
+    Once,
+    // Twice, as coreutils `timeout` sends it: to the process, then (once it has taken that)
+    // to its process group; or the other way round, as a shell forwarding a signal may.
+    ProcessThenGroup,
+    GroupThenProcess,
 };
 
 struct Leg {
     int jobs = 1;
     std::optional<Trigger> trigger; // none: the leg runs to the end
     int signal = SIGINT;
+    Delivery delivery = Delivery::Once;
 };
 
 Trigger After(double fraction) {
@@ -466,11 +478,17 @@ Trigger AtStart() {
 Trigger WhileBlocked(double fraction) {
     return {fraction, 0, false, true};
 }
+Trigger DuringStartUp() {
+    return {-1, 0, false, false, true};
+}
 Leg Stop(int jobs, Trigger trigger, int signal = SIGINT) {
     return {jobs, trigger, signal};
 }
 Leg End(int jobs) {
     return {jobs, std::nullopt, SIGINT};
+}
+Leg Burst(int jobs, Trigger trigger, int signal, Delivery delivery) {
+    return {jobs, trigger, signal, delivery};
 }
 
 struct Plan {
@@ -507,9 +525,13 @@ protected:
     // uninterrupted run, and adds its solutions to `shown`.
     void stoppedLeg(const Args& args, const Leg& leg, std::vector<std::string>& shown) {
         const Uninterrupted& ref = reference();
-        Child child(args);
+        Child::Command command = Child::CliCommand(args);
+        command.ownGroup = leg.delivery != Delivery::Once;
+        Child child(command);
         const Trigger& t = *leg.trigger;
-        if (t.afterLabel) {
+        if (t.handlers) {
+            EXPECT_TRUE(child.waitUntilCaught(leg.signal, 60s));
+        } else if (t.afterLabel) {
             EXPECT_TRUE(child.readUntil(
                 [](const std::string& out) { return out.find('\n') != std::string::npos; }, 60s));
         } else if (t.afterSolution > 0) {
@@ -543,7 +565,21 @@ protected:
                 [&](const std::string& out) { return out.find(halfway) != std::string::npos; },
                 std::chrono::milliseconds(static_cast<int>(t.fraction * ref.seconds * 1000)));
         }
-        child.signal(leg.signal);
+        switch (leg.delivery) {
+        case Delivery::Once:
+            child.signal(leg.signal);
+            break;
+        case Delivery::ProcessThenGroup:
+            child.signal(leg.signal);
+            EXPECT_TRUE(child.waitUntilTaken(leg.signal, 30s));
+            child.signalGroup(leg.signal);
+            break;
+        case Delivery::GroupThenProcess:
+            child.signalGroup(leg.signal);
+            EXPECT_TRUE(child.waitUntilTaken(leg.signal, 30s));
+            child.signal(leg.signal);
+            break;
+        }
         EXPECT_EQ(child.finish(), 128 + leg.signal) << child.err();
         EXPECT_EQ(child.err(), "");
         const Printed p = Parse(child.out());
@@ -673,6 +709,25 @@ TEST_F(InterruptAndResume, AgainAndAgain) {
 TEST_F(InterruptAndResume, Terminated) {
     follow(
         {"SIGTERM", {Stop(2, After(0.2), SIGTERM), Stop(1, AfterSolution(900), SIGTERM), End(3)}});
+}
+
+// One stop delivered twice, the second time after the first was taken (as `timeout`, Slurm or
+// a forwarding shell deliver it), stops the run once and cleanly, on any number of threads;
+// SIGHUP (a closed terminal or SSH session) stops it as SIGTERM does.
+TEST_F(InterruptAndResume, ARepeatedStopIsOneStop) {
+    using enum Delivery;
+    const Plan plans[] = {
+        {"SIGINT, one thread", {Burst(1, After(0.2), SIGINT, ProcessThenGroup), End(2)}},
+        {"SIGINT to the group first, two threads",
+         {Burst(2, AfterSolution(500), SIGINT, GroupThenProcess), End(1)}},
+        {"SIGTERM, two threads", {Burst(2, After(0.1), SIGTERM, ProcessThenGroup), End(2)}},
+        {"SIGHUP, one thread", {Burst(1, AfterSolution(300), SIGHUP, GroupThenProcess), End(2)}},
+        {"during a resume's start-up",
+         {Stop(2, AfterSolution(2000)), Burst(1, DuringStartUp(), SIGTERM, ProcessThenGroup),
+          Burst(2, DuringStartUp(), SIGHUP, GroupThenProcess), End(2)}},
+    };
+    for (const Plan& plan : plans)
+        follow(plan);
 }
 
 // A checkpoint of the previous format, as a single-threaded run wrote it (its position, the

@@ -34,7 +34,8 @@ using Args = std::vector<std::string>;
 class Process : public Child {
 public:
     // Open MPI refuses to start as root unless told twice; only these runs are told.
-    explicit Process(Args argv) : Child(MpiCommand(std::move(argv))) {}
+    explicit Process(Args argv, bool ownGroup = false)
+        : Child(MpiCommand(std::move(argv), ownGroup)) {}
 
     // Reads output until `done` holds or the time is up; whether it held.
     bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -42,9 +43,10 @@ public:
     }
 
 private:
-    static Command MpiCommand(Args argv) {
+    static Command MpiCommand(Args argv, bool ownGroup) {
         Command command;
         command.argv = std::move(argv);
+        command.ownGroup = ownGroup;
         command.environment = {{"OMPI_ALLOW_RUN_AS_ROOT", "1"},
                                {"OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1"}};
         return command;

@@ -29,6 +29,55 @@ namespace {
 
 using namespace testing::mpi;
 
+// The ranks mpirun started, by rank: the children of `mpirun` with their rank in their
+// environment.
+std::vector<pid_t> Ranks(pid_t mpirun, int ranks) {
+    std::vector<pid_t> found(static_cast<std::size_t>(ranks), 0);
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = ReadFile(entry.path() / "stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        int parent = 0;
+        if (std::sscanf(stat.c_str() + close + 2, "%*c %d", &parent) != 1 || parent != mpirun)
+            continue;
+        const std::string environment = ReadFile(entry.path() / "environ");
+        for (int rank = 0; rank < ranks; ++rank)
+            if (environment.find("OMPI_COMM_WORLD_RANK=" + std::to_string(rank) + '\0') !=
+                std::string::npos)
+                found[static_cast<std::size_t>(rank)] = std::stoi(name);
+    }
+    return found;
+}
+
+// A signal mask from /proc/PID/status ("SigCgt", "SigIgn").
+unsigned long long SignalMask(pid_t pid, const std::string& name) {
+    const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+    const std::size_t at = status.find("\n" + name + ":\t");
+    return at == std::string::npos ? 0
+                                   : std::stoull(status.substr(at + name.size() + 3), nullptr, 16);
+}
+
+// Waits until mpirun and its ranks are ready for `signal`: mpirun and rank 0 catch it, the
+// workers ignore it. Sent any earlier (on a busy machine the ranks may take seconds to start),
+// it would meet the default action.
+bool ReadyForSignal(Process& mpirun, int ranks, int signal) {
+    const unsigned long long bit = 1ULL << (signal - 1);
+    return mpirun.waitFor(
+        [&] {
+            if ((SignalMask(mpirun.pid(), "SigCgt") & bit) == 0) return false;
+            const std::vector<pid_t> pids = Ranks(mpirun.pid(), ranks);
+            for (int rank = 0; rank < ranks; ++rank) {
+                const pid_t pid = pids[static_cast<std::size_t>(rank)];
+                if (pid == 0 || (SignalMask(pid, rank == 0 ? "SigCgt" : "SigIgn") & bit) == 0)
+                    return false;
+            }
+            return true;
+        },
+        std::chrono::seconds(120));
+}
+
 class MpiTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -212,22 +261,23 @@ protected:
     // Starts a run with a log and a checkpoint, waits until its log holds `logBytes` bytes
     // (and, with `needCheckpoint`, a checkpoint has been written), and hands it to `stop`.
     int interrupted(Args argv, std::uintmax_t logBytes, bool needCheckpoint,
-                    const std::function<void(Process&)>& stop) {
+                    const std::function<void(Process&)>& stop, bool ownGroup = false) {
         fs::remove(log());
         fs::remove(checkpoint());
         argv.insert(argv.end(), run.begin(), run.end());
         // A look at the signals after every placement: slow enough to be caught part way.
         argv.insert(argv.end(), {"--log", log(), "--checkpoint", checkpoint(),
                                  "--checkpoint-interval", "1", "--refresh-interval", "1"});
-        Process process(argv);
+        Process process(argv, ownGroup);
         const bool ready = process.waitFor(
             [&] {
                 return SizeOf(log()) >= logBytes && (!needCheckpoint || fs::exists(checkpoint()));
             },
-            std::chrono::seconds(30));
+            std::chrono::seconds(120));
         EXPECT_TRUE(ready) << "the run did not get far enough: " << process.err();
         stop(process);
         const int status = process.finish();
+        stoppedOut = process.out();
         EXPECT_TRUE(fs::exists(checkpoint())) << process.err();
         return status;
     }
@@ -248,6 +298,7 @@ protected:
 
     std::string board;
     Args run;
+    std::string stoppedOut; // what the last interrupted run printed
     Outcome reference;
     std::string referenceLog;
 };
@@ -262,13 +313,44 @@ TEST_F(MpiCheckpointTest, InterruptedByTessalCliResumedOnSeveralRanks) {
     expectResumesToTheEnd(MpiArgs(3, {}));
 }
 
-// SIGUSR1, which mpirun passes on and does not end the job for, stops the run as Ctrl-C
-// stops tessal-cli: summary with "Stopped", checkpoint written.
+// SIGUSR1, which mpirun passes on and does not end the job for, stops the run as Ctrl-C stops
+// tessal-cli: summary with "Stopped", checkpoint written. Also when it comes twice, as
+// `timeout -s USR1` delivers it (to mpirun, then to its group once mpirun has taken the
+// first, or the other way round): mpirun passes both on, and every rank stops once.
 TEST_F(MpiCheckpointTest, StoppedCleanlyBySigusr1) {
-    const int status = interrupted(MpiArgs(3, {}), 50'000, false,
-                                   [&](Process& process) { process.signal(SIGUSR1); });
-    EXPECT_EQ(status, 128 + SIGUSR1);
-    expectResumesToTheEnd(MpiArgs(2, {}));
+    struct Case {
+        const char* name;
+        bool twice;
+        bool groupFirst;
+        Args options; // of the run, for every rank
+        Args resumer;
+    };
+    const Case cases[] = {
+        // clang-format off
+        {"once", false, false, {}, MpiArgs(2, {})},
+        {"to mpirun, then its group", true, false, {}, CliArgs({"--jobs", "2"})},
+        {"to the group, then mpirun; workers on two threads", true, true, {"--jobs", "2"},
+         MpiArgs(3, {})},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto twice = [&](Process& process) {
+            if (c.groupFirst)
+                process.signalGroup(SIGUSR1);
+            else
+                process.signal(SIGUSR1);
+            if (!c.twice) return;
+            EXPECT_TRUE(process.waitUntilTaken(SIGUSR1, std::chrono::seconds(30)));
+            if (c.groupFirst)
+                process.signal(SIGUSR1);
+            else
+                process.signalGroup(SIGUSR1);
+        };
+        EXPECT_EQ(interrupted(MpiArgs(3, c.options), 50'000, false, twice, true), 128 + SIGUSR1);
+        EXPECT_NE(stoppedOut.find("\nStopped\n"), std::string::npos) << stoppedOut;
+        expectResumesToTheEnd(c.resumer);
+    }
 }
 
 // A worker killed outright: mpirun ends the job, rank 0 saves where the merged run stands, and
@@ -314,6 +396,8 @@ TEST_F(MpiTest, StopKeepsTheProgressInsideUnits) {
         Args argv = MpiArgs(stop.ranks, run);
         argv.insert(argv.end(), {"--log", log, "--checkpoint", checkpoint});
         Process process(argv);
+        ASSERT_TRUE(
+            ReadyForSignal(process, stop.ranks, stop.signal == SIGINT ? SIGTERM : stop.signal));
         // Long enough for the workers to be well into their first units, not for the run to end.
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         process.signal(stop.signal);
@@ -337,6 +421,61 @@ TEST_F(MpiTest, StopKeepsTheProgressInsideUnits) {
         EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
         EXPECT_EQ(WithoutSeconds(resumed.out), WithoutSeconds(reference.out));
         EXPECT_TRUE(WithoutSeconds(ReadFile(log)) == referenceLog)
+            << "the log differs from the uninterrupted run's";
+    }
+}
+
+// The log without its seconds, line by line: a regular expression over tens of megabytes takes
+// too long.
+std::string LogWithoutSeconds(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string_view line(text.data() + start, end - start);
+        const std::size_t sec = line.find(" sec, ");
+        out += sec == std::string_view::npos ? line : line.substr(sec);
+        start = end;
+    }
+    return out;
+}
+
+// A run that logs fast has tens of megabytes in its log when mpirun passes a stop on, and about
+// a second before mpirun kills the ranks (its default): the checkpoint is saved in that time,
+// the log synced with it (the log is written out to the disk as it grows). Also when a batch
+// system sends SIGTERM to every process of the job, which rank 0 then gets twice: straight
+// away, and passed on by mpirun a second later.
+TEST_F(MpiTest, ABigLogIsSavedBeforeMpirunsKill) {
+    const Args run = {"--board", boardFile(Repeat(".......", 6)), "--max-solutions", "250000",
+                      "--quiet"};
+    Args referenceArgs = run;
+    referenceArgs.insert(referenceArgs.end(), {"--jobs", "1", "--log", file("reference.log")});
+    const Outcome reference = RunCli(referenceArgs);
+    ASSERT_EQ(reference.exitCode, 0) << reference.err;
+    const std::string referenceLog = LogWithoutSeconds(ReadFile(file("reference.log")));
+    const std::string log = file("run.log"), checkpoint = file("run.checkpoint");
+    for (const bool everyRank : {false, true}) {
+        SCOPED_TRACE(everyRank ? "SIGTERM to mpirun and every rank" : "SIGTERM to mpirun");
+        fs::remove(log);
+        fs::remove(checkpoint);
+        Args argv = MpiArgs(3, run);
+        argv.insert(argv.end(), {"--jobs", "1", "--log", log, "--checkpoint", checkpoint});
+        Process process(argv);
+        ASSERT_TRUE(
+            process.waitFor([&] { return SizeOf(log) >= 12'000'000; }, std::chrono::seconds(120)))
+            << process.err();
+        if (everyRank)
+            for (const pid_t rank : Ranks(process.pid(), 3))
+                if (rank != 0) kill(rank, SIGTERM);
+        process.signal(SIGTERM);
+        const Outcome stopped = Finish(process);
+        ASSERT_TRUE(fs::exists(checkpoint)) << "no checkpoint: " << stopped.out << stopped.err;
+        const Outcome resumed = RunCli({"--resume", checkpoint, "--quiet", "--jobs", "2"});
+        EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+        EXPECT_EQ(resumed.out, reference.out);
+        EXPECT_TRUE(LogWithoutSeconds(ReadFile(log)) == referenceLog)
             << "the log differs from the uninterrupted run's";
     }
 }
