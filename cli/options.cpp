@@ -50,10 +50,11 @@ std::string UsageText(const PuzzelCatalogue& puzzles) {
     text += "  --png DIR          save every covering as DIR/solution-000001.png, ... (the\n"
             "                     numbers of the solutions; DIR is made when missing)\n"
             "  --svg DIR          the same as SVG pictures, DIR/solution-000001.svg, ...\n"
-            "  --force            replace pictures of an earlier run in those directories\n"
-            "                     (without it a picture name that exists stops tessal-cli\n"
-            "                     before the run). A resumed run writes the pictures after\n"
-            "                     the checkpoint's last solution: give --png/--svg again.\n";
+            "  --force            replace pictures of an earlier run in those directories,\n"
+            "                     and a --log file that is not empty (without it either\n"
+            "                     stops tessal-cli before the run). A resumed run writes the\n"
+            "                     pictures after the checkpoint's last solution: give\n"
+            "                     --png/--svg again.\n";
     text +=
         "\n"
         "The first Ctrl-C (or SIGTERM) stops the run cleanly; a second Ctrl-C ends it at once.\n";
@@ -181,8 +182,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatal
         return {std::nullopt,
                 "option --distinct needs --order fewest: the scan order already restricts piece 23 "
                 "by the board's symmetry, which is not a count of different coverings"};
-    if (options.forcePictures && options.pngDir.empty() && options.svgDir.empty())
-        return {std::nullopt, "option --force only applies to the pictures of --png and --svg"};
+    if (options.forcePictures && options.pngDir.empty() && options.svgDir.empty() &&
+        options.logFile.empty())
+        return {std::nullopt,
+                "option --force only applies to the pictures of --png and --svg and to --log"};
     if (puzzleGiven && !options.boardFile.empty())
         return {std::nullopt, "options --puzzle and --board cannot be used together"};
     if (!options.resumeFile.empty()) {

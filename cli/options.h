@@ -40,7 +40,7 @@ struct Options {
     // Pictures of the coverings (cli/picturewriter.h).
     std::string pngDir;         // empty: none
     std::string svgDir;         // empty: none
-    bool forcePictures = false; // --force: pictures of an earlier run may be replaced
+    bool forcePictures = false; // --force: pictures and a log of an earlier run may be replaced
 };
 
 struct ParseResult {

@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include "render/picturefiles.h"
+#include "solver/safefile.h"
 
 namespace tessal::cli {
 
@@ -90,13 +91,16 @@ std::optional<PictureFiles::Problem> PictureFiles::prepare(std::int64_t reported
     for (const Kind& kind : kinds) {
         const std::string& dir = *kind.dir;
         std::error_code error;
-        if (dir.empty() || options_.force || !fs::is_directory(dir, error)) continue;
+        if (dir.empty() || !fs::is_directory(dir, error)) continue;
         // The first picture of the run that is already there; the run would replace it.
         std::int64_t first = 0;
         for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
             const std::int64_t number =
                 PictureNumber(it->path().filename().string(), kind.extension);
-            if (number > reportedBefore && (first == 0 || number < first)) first = number;
+            if (number <= reportedBefore) continue;
+            // Even --force replaces pictures only, never a file a link at their name leads to.
+            if (auto link = CheckNotLinkToFile(it->path().string())) return Problem{*link, true};
+            if (!options_.force && (first == 0 || number < first)) first = number;
         }
         if (error)
             return Problem{dir + ": cannot read the picture directory: " + error.message(), false};
@@ -132,6 +136,11 @@ bool PictureFiles::write(std::int64_t number, std::string_view rows) {
     for (const Kind& kind : kinds) {
         if (kind.dir->empty()) continue;
         const std::string path = PictureName(*kind.dir, number, kind.extension);
+        // A link made at the name during the run is refused as one found before it.
+        if (auto link = CheckNotLinkToFile(path)) {
+            error_ = *link;
+            return false;
+        }
         if (auto reason = render::WriteFileSafely(QFile::decodeName(path.c_str()),
                                                   render::PictureBytes(covering, kind.format))) {
             error_ = path + ": " + reason->toStdString();

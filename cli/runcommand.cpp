@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "cli/clilistener.h"
@@ -25,6 +27,8 @@
 #include "solver/checkpoint.h"
 #include "solver/estimate.h"
 #include "solver/longrun.h"
+#include "solver/runlock.h"
+#include "solver/safefile.h"
 #include "solver/solutionlog.h"
 #include "solver/transcript.h"
 
@@ -51,8 +55,21 @@ constexpr std::size_t MaxBoardFileSize = 1 << 20;
 // Reads the whole file into `text`; the reason when that fails. Opening succeeds on a
 // directory, so the reads are checked too.
 std::optional<std::string> ReadBoardFile(const std::string& path, std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return std::string(std::strerror(errno));
+    // Opened without waiting: a named pipe that no one writes to would otherwise hold the
+    // tool up for ever. Reading then waits for a writer that is there (a shell's <(...)),
+    // and ends at once when there is none.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::string(std::strerror(errno));
+    struct stat info {};
+    const bool pipe = ::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
+    std::FILE* file = ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0
+                          ? ::fdopen(fd, "rb")
+                          : nullptr;
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        return std::string(std::strerror(error));
+    }
     char buffer[4096];
     std::size_t n;
     errno = 0;
@@ -61,6 +78,7 @@ std::optional<std::string> ReadBoardFile(const std::string& path, std::string& t
     const int error = std::ferror(file) ? (errno ? errno : EIO) : 0;
     std::fclose(file);
     if (error) return std::string(std::strerror(error));
+    if (pipe && text.empty()) return std::string("a named pipe that nothing was written to");
     if (text.size() > MaxBoardFileSize)
         return "larger than " + std::to_string(MaxBoardFileSize) + " bytes, too large for a board";
     return std::nullopt;
@@ -86,6 +104,26 @@ std::optional<std::string> LoadBoard(const cli::Options& options, const Catalogu
     return std::nullopt;
 }
 
+// The 35 pieces cover 210 squares in all, six at a time.
+constexpr int PieceSquares = 6;
+constexpr int AllPiecesSquares = 35 * PieceSquares;
+
+// What the tool says before a run or an estimate: the board analysis, and whether the
+// board cannot be covered at all. The scan order searches such a board to its end like any
+// other (the fewest order stops at once); the line says not to wait for a covering.
+void PrintBoardHead(const BoardAnalysis& analysis, const Veld& veld) {
+    for (const std::string& line : analysis.diagnosticLines)
+        std::printf("%s\n", line.c_str());
+    std::printf("%s\n", analysis.label.c_str());
+    const int squares = veld.emptyCount();
+    if (squares % PieceSquares != 0)
+        std::printf("The board has %d squares, not a multiple of %d: it cannot be covered.\n",
+                    squares, PieceSquares);
+    else if (squares > AllPiecesSquares)
+        std::printf("The board has %d squares, more than the %d of all 35 pieces: it cannot be "
+                    "covered.\n",
+                    squares, AllPiecesSquares);
+}
 
 std::string Rough(double value) {
     char text[32];
@@ -183,7 +221,8 @@ std::optional<std::string> CheckDistinctFiles(const std::string& boardFile,
         {"board file", boardFile},
         {"log", logFile},
         {"checkpoint", checkpointFile},
-        {"checkpoint's temporary file", checkpointFile.empty() ? "" : checkpointFile + ".tmp"}};
+        {"checkpoint's temporary file", checkpointFile.empty() ? "" : checkpointFile + ".tmp"},
+        {"checkpoint's lock file", checkpointFile.empty() ? "" : checkpointFile + ".lock"}};
     for (std::size_t i = 0; i < std::size(files); ++i)
         for (std::size_t j = i + 1; j < std::size(files); ++j)
             if (!files[i].path.empty() && !files[j].path.empty() &&
@@ -191,6 +230,19 @@ std::optional<std::string> CheckDistinctFiles(const std::string& boardFile,
                 return "the " + std::string(files[i].role) + " and the " + files[j].role +
                        " are the same file (" + files[j].path + "); give each its own name";
     return std::nullopt;
+}
+
+// A regular file with something in it, by its own name.
+bool HoldsData(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+}
+
+// The file at `path` now, if any: a checkpoint saved later is a new file at that name.
+std::optional<std::pair<dev_t, ino_t>> FileIdentity(const std::string& path) {
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return std::make_pair(info.st_dev, info.st_ino);
 }
 
 } // namespace
@@ -204,7 +256,9 @@ LongRunResult RunOnThreads(const Veld& board, const PieceCatalogue& pieces,
     return longRun.run(listener, from);
 }
 
-int RunCommand(const std::vector<std::string>& args, const CommandSetup& command) {
+namespace {
+
+int RunCommandLine(const std::vector<std::string>& args, const CommandSetup& command) {
     // Before anything slow (reading a checkpoint, hashing its log): a stop asked for during
     // start-up is held, and the run stops cleanly as soon as it begins.
     InstallStopSignals({command.extraStopSignal, command.termBreaksWrites});
@@ -243,11 +297,16 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     if (options.estimate) {
         // Nothing to save: a stop ends it at once.
         EndAtOnceOnStopSignals();
-        for (const std::string& line : analysis.diagnosticLines)
-            std::printf("%s\n", line.c_str());
-        std::printf("%s\n", analysis.label.c_str());
+        PrintBoardHead(analysis, veld);
         return CheckOutput(PrintEstimate(options, veld, catalogue.pieces));
     }
+    // The search would report the empty board as its one covering, a "Solution 1" that
+    // covers nothing; there is nothing to search.
+    if (veld.emptyCount() == 0)
+        return BadInput((resuming                    ? options.resumeFile
+                         : options.boardFile.empty() ? std::string("the puzzle")
+                                                     : options.boardFile) +
+                        ": the board has no squares, only walls: there is nothing to cover");
 
     // Checkpoints go where --checkpoint says, or back into the file resumed.
     const std::string checkpointFile =
@@ -256,6 +315,24 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
         if (auto error = CheckCheckpointTarget(checkpointFile)) return BadInput(*error);
     if (auto error = CheckDistinctFiles(options.boardFile, run.logPath, checkpointFile))
         return BadInput(*error);
+
+    // An earlier run's log, or files another run is writing, are refused before anything
+    // is touched. The locks are held until the run has ended and saved.
+    RunLock locks;
+    if (!run.logPath.empty()) {
+        if (auto link = CheckNotLinkToFile(run.logPath)) return BadInput(*link);
+        if (!resuming && !options.forcePictures && HoldsData(run.logPath))
+            return BadInput(run.logPath +
+                            ": the log exists already; --force replaces it (or --resume the "
+                            "checkpoint it belongs to)");
+    }
+    if (!checkpointFile.empty())
+        if (auto error = locks.lockCheckpoint(checkpointFile)) return BadInput(*error);
+    const bool logExisted = !run.logPath.empty() && FileIdentity(run.logPath).has_value();
+    if (logExisted)
+        if (auto error = locks.lockLog(run.logPath)) return BadInput(*error);
+    // Tells a checkpoint this run saves from one that was there before it.
+    const auto checkpointBefore = FileIdentity(checkpointFile);
 
     // The solutions the run reported before it was stopped and saved.
     const std::int64_t reportedBefore = resuming ? run.position.solutionCount : 0;
@@ -279,10 +356,13 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
                 log.resume(run.logPath, run.logLength, run.logHash, run.board, reportedBefore + 1))
             return BadInput(run.logPath + ": the log does not match checkpoint " +
                             options.resumeFile + ": " + *error);
-    } else if (!run.logPath.empty() && !log.open(run.logPath)) {
-        std::fprintf(stderr, "%s: cannot create log file %s: %s\n", Program, run.logPath.c_str(),
-                     log.errorText().c_str());
-        return ExitLogFailure;
+    } else if (!run.logPath.empty()) {
+        if (!log.openWithoutLinks(run.logPath)) {
+            std::fprintf(stderr, "%s: cannot create log file %s: %s\n", Program,
+                         run.logPath.c_str(), log.errorText().c_str());
+            return ExitLogFailure;
+        }
+        if (!logExisted) (void)locks.lockLog(run.logPath); // a new name, no run's until now
     }
     if (!checkpointFile.empty() && log.isOpen()) {
         // Tried once before the run, so that a file system that cannot sync says so now.
@@ -298,9 +378,7 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
         }
     }
 
-    for (const std::string& line : analysis.diagnosticLines)
-        std::printf("%s\n", line.c_str());
-    std::printf("%s\n", analysis.label.c_str());
+    PrintBoardHead(analysis, veld);
     std::fflush(stdout);
 
     cli::CliListener::Setup setup;
@@ -376,20 +454,21 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
         std::fprintf(stderr,
                      "%s: the log holds the first %" PRId64 " solutions; the run stopped there\n",
                      Program, logged());
-        // Only a checkpoint that exists is named: this run's last one, or the one it resumed.
-        const std::string lastCheckpoint = listener.checkpointsWritten() > 0 ? checkpointFile
-                                           : resuming                        ? options.resumeFile
-                                                                             : std::string();
-        if (!checkpointFile.empty() && !lastCheckpoint.empty())
+        const std::string resumable =
+            !checkpointFile.empty() && FileIdentity(checkpointFile) != checkpointBefore
+                ? checkpointFile
+                : options.resumeFile;
+        if (!resumable.empty())
             std::fprintf(stderr,
                          "%s: no checkpoint was written after the failure; once there is "
                          "room, --resume %s goes on from the last one\n",
-                         Program, lastCheckpoint.c_str());
+                         Program, resumable.c_str());
         else if (!checkpointFile.empty())
-            std::fprintf(stderr,
-                         "%s: no checkpoint was written before the failure; the run must be "
-                         "started again\n",
-                         Program);
+            std::fprintf(
+                stderr,
+                "%s: the failure came before the first checkpoint, so there is none to "
+                "resume; once there is room, start the run again (--force replaces its log)\n",
+                Program);
         status = ExitLogFailure;
     }
     if (!failure.empty()) {
@@ -420,6 +499,21 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     status = CheckOutput(status);
     // A signal that came as the run ended anyway changed nothing: the run's own status stands.
     if (status == 0 && interrupted && FirstStopSignal() != 0) status = 128 + FirstStopSignal();
+    return status;
+}
+
+} // namespace
+
+int RunCommand(const std::vector<std::string>& args, const CommandSetup& command) {
+    const int status = RunCommandLine(args, command);
+    // Whatever it printed (the help, an estimate) must have arrived: a full disk or a
+    // closed pipe is a failure. A run's summary is checked where it is printed.
+    errno = 0;
+    if (status == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+        std::fprintf(stderr, "%s: cannot write standard output: %s\n", Program,
+                     std::strerror(errno ? errno : EIO));
+        return ExitLogFailure;
+    }
     return status;
 }
 

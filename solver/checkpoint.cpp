@@ -21,6 +21,7 @@
 
 #include "model/boardtext.h"
 #include "solver/fewestsearch.h"
+#include "solver/safefile.h"
 #include "solver/transcript.h"
 
 namespace tessal {
@@ -224,6 +225,10 @@ std::string_view CheckEnvelope(std::string_view text, int& version) {
         first[Magic.size()] != ' ')
         throw std::invalid_argument("not a tessal checkpoint");
     const std::string_view versionText = first.substr(Magic.size() + 1);
+    // Copied as text between systems, the file's lines gained a carriage return each.
+    if (!versionText.empty() && versionText.back() == '\r')
+        throw std::invalid_argument("checkpoint has CR LF line ends (it was converted as text); "
+                                    "copy it unchanged, as a binary file");
     const auto [end, ec] =
         std::from_chars(versionText.data(), versionText.data() + versionText.size(), version);
     if (ec != std::errc() || end != versionText.data() + versionText.size() ||
@@ -665,27 +670,30 @@ namespace {
     throw std::runtime_error(path + ": " + std::strerror(error ? error : EIO));
 }
 
-// Writes all of `text` to a new file and hands it to the disk before it is closed.
+// Writes all of `text` to a new file and hands it to the disk before it is closed. A file
+// it made and could not finish is removed; what stood at the name before it opened one,
+// such as a link it refused, stays.
 void WriteDurably(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) FailWriting(path, errno);
+    std::string reason;
+    const int fd = OpenOwnFile(path, reason);
+    if (fd < 0) throw std::runtime_error(path + ": " + reason);
+    const auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        FailWriting(path, error);
+    };
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
-            ::close(fd);
-            FailWriting(path, error);
-        }
+        if (n <= 0) fail(n < 0 ? errno : EIO);
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        FailWriting(path, error);
+    if (::fsync(fd) != 0) fail(errno);
+    if (::close(fd) != 0) {
+        ::unlink(path.c_str());
+        FailWriting(path, errno);
     }
-    if (::close(fd) != 0) FailWriting(path, errno);
 }
 
 // Makes a rename in the folder of `path` survive a power cut.
@@ -705,6 +713,21 @@ void SyncFolderOf(const std::string& path) {
 
 } // namespace
 
+namespace {
+
+// The temporary file of a checkpoint is the run's own: anything at its name is left from a
+// run that ended between writing and renaming it. Such a file is replaced; a link or
+// anything else that is not a regular file is refused, as it may lead to someone's data.
+std::optional<std::string> CheckTemporaryName(const std::string& temporary) {
+    struct stat info {};
+    if (::lstat(temporary.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
+    return temporary + ": the checkpoint's temporary file goes there, but " +
+           (S_ISLNK(info.st_mode) ? "a symbolic link" : "something other than a regular file") +
+           " stands in its place; remove it";
+}
+
+} // namespace
+
 std::optional<std::string> CheckCheckpointTarget(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
@@ -716,12 +739,12 @@ std::optional<std::string> CheckCheckpointTarget(const std::string& path) {
                                                               : path.substr(0, slash);
         if (::stat(folder.c_str(), &info) != 0) return path + ": " + std::strerror(errno);
         if (!S_ISDIR(info.st_mode)) return path + ": " + std::strerror(ENOTDIR);
-        return std::nullopt;
+        return CheckTemporaryName(path + ".tmp");
     }
     if (!S_ISREG(info.st_mode))
         return path +
                ": not a regular file; a checkpoint is written only to a regular file or a new name";
-    return std::nullopt;
+    return CheckTemporaryName(path + ".tmp");
 }
 
 void WriteCheckpointFile(const std::string& path, const Checkpoint& checkpoint) {
@@ -730,12 +753,7 @@ void WriteCheckpointFile(const std::string& path, const Checkpoint& checkpoint) 
     if (auto error = CheckCheckpointTarget(path)) throw std::runtime_error(*error);
     const std::string text = SerializeCheckpoint(checkpoint);
     const std::string temporary = path + ".tmp";
-    try {
-        WriteDurably(temporary, text);
-    } catch (...) {
-        std::remove(temporary.c_str());
-        throw;
-    }
+    WriteDurably(temporary, text);
     // Renamed only once its bytes are on the disk, so that after a power cut the name holds
     // the old checkpoint or the new one, whole.
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "solver/fnv1a.h"
+#include "solver/safefile.h"
 #include "solver/transcript.h"
 
 namespace tessal {
@@ -27,6 +28,24 @@ bool SolutionLog::open(const std::string& path) {
     length_ = 0;
     hash_ = Fnv1a64(nullptr, 0);
     writebackFrom_ = 0;
+    return true;
+}
+
+bool SolutionLog::openWithoutLinks(const std::string& path) {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    path_ = path;
+    error_.clear();
+    const int fd = OpenToReplace(path, error_);
+    if (fd < 0) return false;
+    file_ = ::fdopen(fd, "wb");
+    if (!file_) {
+        error_ = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    length_ = 0;
+    hash_ = Fnv1a64(nullptr, 0);
     return true;
 }
 

@@ -42,6 +42,9 @@ public:
     // Creates the file empty, replacing any file of that name. Returns false and leaves
     // the log closed when that fails; errorText() then says why.
     bool open(const std::string& path);
+    // The same, but never through a symbolic link to a file, and a regular file is emptied
+    // only once it is open (solver/safefile.h): for logs named on a command line.
+    bool openWithoutLinks(const std::string& path);
     // Reopens the log of an interrupted run: checks that it begins with `length` bytes whose
     // Fnv1a64 is `hash`, cuts off anything after them and appends from there. What is cut
     // must be entries of the same run: coverings of `board` numbered on from `nextNumber`,

@@ -198,6 +198,14 @@ std::string Repeat(const std::string& line, int times) {
 }
 
 const char* const Rectangular = "Horizontally en vertically symm. (e.g. rectangle)";
+const char* const SevenSquares =
+    "The board has 7 squares, not a multiple of 6: it cannot be covered.";
+
+// The line before the run on a board of `squares` squares, not a multiple of six.
+std::string Uncoverable(int squares) {
+    return "The board has " + std::to_string(squares) +
+           " squares, not a multiple of 6: it cannot be covered.";
+}
 
 class CliTest : public ::testing::Test {
 protected:
@@ -282,6 +290,8 @@ TEST_F(CliTest, BadInputIsRefusedBeforeAnyRun) {
         {"--seed negative", {"--estimate", "--seed", "-1"}, "", {"--seed"}},
         {"--estimate with a log", {"--estimate", "--log", "{dir}/log.txt"}, "", {"--estimate", "--log"}},
         {"--estimate with a limit", {"--estimate", "--max-moves", "5"}, "", {"--estimate", "--max-moves"}},
+        {"no square", {"--board", "{board}", "--log", "{dir}/run"}, "#\n", {"{board}", "no squares"}},
+        {"no square, stopped", {"--board", "{board}", "--max-solutions", "1"}, "##\n##\n", {"{board}", "no squares"}},
     }; // clang-format on
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0) << std::strerror(errno);
     fs::create_symlink(dir / "board.txt", dir / "link");
@@ -333,7 +343,8 @@ protected:
             args.insert(args.end(), {"--max-solutions", std::to_string(s.maxSolutions)});
         if (s.maxMoves > 0) args.insert(args.end(), {"--max-moves", std::to_string(s.maxMoves)});
         const std::string log = (dir / "log.txt").string();
-        args.insert(args.end(), {"--log", log});
+        // The log of the scenario before is replaced.
+        args.insert(args.end(), {"--log", log, "--force"});
 
         const CliRun run = RunCli(args);
         EXPECT_EQ(run.exitCode, 0);
@@ -383,26 +394,18 @@ TEST_F(CliOutputTest, OneRowOfSixSquares) {
 }
 
 // Worked out by hand: seven squares in a row take piece 35 lying flat (the first move) and
-// leave one square no piece fits; a board without squares is covered from the start.
+// leave one square no piece fits, as the line before the run says; a board without squares
+// is refused, as the search would report it covered by no piece.
 TEST_F(CliOutputTest, SevenSquaresAndNoSquare) {
     const CliRun seven = RunCli({"--board", boardFile(".......\n")});
     EXPECT_EQ(seven.exitCode, 0);
-    EXPECT_EQ(seven.out, std::string(Rectangular) +
-                             " - seems impossible!\nReady\nmoves: 1\nsolutions: 0\n*******\n");
+    EXPECT_EQ(seven.out, std::string(Rectangular) + " - seems impossible!\n" + SevenSquares +
+                             "\nReady\nmoves: 1\nsolutions: 0\n*******\n");
 
     const CliRun none = RunCli({"--board", boardFile("#\n")});
-    EXPECT_EQ(none.exitCode, 0);
-    ExpectLines(SplitLines(none.out, "\n"),
-                {{"Fully symmetrical (e.g. square) - seems possible"},
-                 {"Solution 1:"},
-                 {" "},
-                 {"", 0},
-                 {""},
-                 {"Ready"},
-                 {"moves: 0"},
-                 {"solutions: 1"},
-                 {" "}},
-                "stdout");
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_EQ(none.out, "");
+    EXPECT_NE(none.err.find("the board has no squares"), std::string::npos) << none.err;
 }
 
 TEST_F(CliOutputTest, SmallBoards) {
@@ -418,14 +421,12 @@ TEST_F(CliOutputTest, SmallBoards) {
         {"6 by 4, both limits, moves first", Repeat("......", 4), {}, {rect + "possible"}, 40, 500},
         {"short rows and trailing empty lines", ".....\n.....\n..\n\n\n", {}, {"Fully asymmetrical - seems possible"}},
         {"CRLF line ends", "....\r\n....\r\n....\r\n", {}, {rect + "possible"}},
-        {"walls written as spaces", "..  ..\n......\n", {}, {"Horizontally symmetrical only - seems impossible!"}},
-        {"seven squares", ".......\n", {}, {rect + "impossible!"}},
-        {"no square", "#\n", {}, {"Fully symmetrical (e.g. square) - seems possible"}},
-        {"no square, stopped", "##\n##\n", {}, {"Fully symmetrical (e.g. square) - seems possible"}, 1},
-        {"largest board", Repeat(std::string(29, '.'), 32), {"--quiet"}, {rect + "possible"}, 0, 5000},
+        {"walls written as spaces", "..  ..\n......\n", {}, {"Horizontally symmetrical only - seems impossible!", Uncoverable(10)}},
+        {"seven squares", ".......\n", {}, {rect + "impossible!", SevenSquares}},
+        {"largest board", Repeat(std::string(29, '.'), 32), {"--quiet"}, {rect + "possible", Uncoverable(928)}, 0, 5000},
         {"unknown symmetry", "..#\n..#\n", {},
          {"UpDown=Ja", "LeftRight=Nee", "RotHalf=Nee", "RotKwart=Ja", "DiagForward=Nee", "DiagBackward=Ja",
-          " - seems possible"}},
+          " - seems possible", Uncoverable(4)}},
     }; // clang-format on
 
     for (const Scenario& s : scenarios)
@@ -465,8 +466,13 @@ TEST_F(CliOutputTest, BuiltInPuzzles) {
     for (int e = 0; e <= 5; ++e) {
         Veld veld;
         LoadPuzzel(veld, catalogue.puzzels.PuzzelDefs[static_cast<std::size_t>(e)]);
-        const Scenario s{"puzzle",    "", {"--puzzle", std::to_string(e), "--quiet"},
-                         {labels[e]}, 0,  1500 + 7 * e};
+        Lines head = {labels[e]};
+        // The start-up rectangle of puzzle 0 is larger than the pieces can cover.
+        if (veld.emptyCount() > 210)
+            head.push_back("The board has " + std::to_string(veld.emptyCount()) +
+                           " squares, more than the 210 of all 35 pieces: it cannot be covered.");
+        const Scenario s{"puzzle", "", {"--puzzle", std::to_string(e), "--quiet"},
+                         head,     0,  1500 + 7 * e};
         SCOPED_TRACE(::testing::Message() << "--puzzle " << e);
         check(s, RowsOfBoardText(BoardToText(veld)));
     }
@@ -723,7 +729,7 @@ TEST_F(CliOutputTest, LogIsTheSameInADecimalCommaLocale) {
         unsetenv(name);
     EXPECT_EQ(german.exitCode, 0) << german.err;
     const std::string germanLog = ReadFile(log);
-    const CliRun plain = RunCli({"--board", boardFile(board), "--log", log});
+    const CliRun plain = RunCli({"--board", boardFile(board), "--log", log, "--force"});
     const std::string plainLog = ReadFile(log);
     // The timing lines' digits may differ between two runs; the points may not.
     const testing::ReferenceResult ref = Reference(RowsOfBoardText(board));

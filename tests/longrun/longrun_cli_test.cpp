@@ -217,7 +217,7 @@ protected:
         Args args = WithLimits(boardArgs, limits);
         args.insert(args.end(), {"--refresh-interval", "4096"});
         Args one = args;
-        one.insert(one.end(), {"--jobs", "1", "--log", path("one.log")});
+        one.insert(one.end(), {"--jobs", "1", "--log", path("one.log"), "--force"});
         const Finished base = RunToEnd(one);
         EXPECT_EQ(base.exitCode, 0) << base.err;
         EXPECT_EQ(base.err, "");
@@ -231,7 +231,7 @@ protected:
                              << "--jobs " << jobs << " --split-depth " << depth);
                 Args many = args;
                 many.insert(many.end(),
-                            {"--jobs", std::to_string(jobs), "--log", path("many.log")});
+                            {"--jobs", std::to_string(jobs), "--log", path("many.log"), "--force"});
                 if (depth > 0) many.insert(many.end(), {"--split-depth", std::to_string(depth)});
                 const Finished run = RunToEnd(many);
                 EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -350,15 +350,15 @@ TEST_F(SameOnAnyThreads, SearchesKeptCloseToTheFirstUnit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.limits.what);
         Args one = WithLimits(c.boardArgs, c.limits);
-        one.insert(one.end(), {"--jobs", "1", "--log", path("one.log")});
+        one.insert(one.end(), {"--jobs", "1", "--log", path("one.log"), "--force"});
         const Finished base = RunToEnd(one);
         ASSERT_EQ(base.exitCode, 0) << base.err;
         const std::string baseLog = MaskSeconds(ReadFile(path("one.log")));
         for (const char* jobs : {"2", "3"}) {
             SCOPED_TRACE(::testing::Message() << "--jobs " << jobs);
             Args many = WithLimits(c.boardArgs, c.limits);
-            many.insert(many.end(),
-                        {"--jobs", jobs, "--refresh-interval", "64", "--log", path("many.log")});
+            many.insert(many.end(), {"--jobs", jobs, "--refresh-interval", "64", "--log",
+                                     path("many.log"), "--force"});
             const Finished run = RunToEnd(many);
             EXPECT_EQ(run.exitCode, 0) << run.err;
             EXPECT_EQ(MaskSeconds(run.out), MaskSeconds(base.out));
@@ -396,12 +396,13 @@ TEST_F(SameOnAnyThreads, RandomBoardsUnderRandomLimits) {
         SCOPED_TRACE(::testing::Message() << "--max-moves " << limits.maxMoves
                                           << " --max-solutions " << limits.maxSolutions);
         Args one = WithLimits(boardArgs, limits);
-        one.insert(one.end(), {"--jobs", "1", "--log", path("one.log")});
+        one.insert(one.end(), {"--jobs", "1", "--log", path("one.log"), "--force"});
         const Finished base = RunToEnd(one);
         ASSERT_EQ(base.exitCode, 0) << base.err;
         Args many = WithLimits(boardArgs, limits);
-        many.insert(many.end(), {"--jobs", std::to_string(2 + below(2)), "--refresh-interval",
-                                 std::to_string(16 + below(4000)), "--log", path("many.log")});
+        many.insert(many.end(),
+                    {"--jobs", std::to_string(2 + below(2)), "--refresh-interval",
+                     std::to_string(16 + below(4000)), "--log", path("many.log"), "--force"});
         const Finished run = RunToEnd(many);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(MaskSeconds(run.out), MaskSeconds(base.out));

@@ -287,18 +287,27 @@ TEST_F(PictureFilesTest, NamesThatExistAreReplacedOnlyWhenForced) {
     fs::create_directories(dir_ / "svg");
     { std::ofstream(dir_ / "svg" / Name(2, "svg")) << "an earlier picture"; }
     { std::ofstream(dir_ / "old.log") << "an earlier log"; }
-    // Refused before anything is written: not the pictures, not the log.
-    const CliRun refused = RunCli({"--board", board, "--quiet", "--log", path("old.log"), "--svg",
-                                   path("svg"), "--png", path("png")});
-    EXPECT_EQ(refused.exitCode, 2);
-    EXPECT_NE(refused.err.find(Name(2, "svg") + " exists already"), std::string::npos)
-        << refused.err;
-    EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
-    EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(ReadText(dir_ / "svg" / Name(2, "svg")), "an earlier picture");
-    EXPECT_EQ(ReadText(dir_ / "old.log"), "an earlier log");
-    EXPECT_EQ(FilesIn(dir_ / "svg"), std::set<std::string>{Name(2, "svg")});
-    EXPECT_FALSE(fs::exists(dir_ / "png"));
+    // Refused before anything is written: not the pictures, not the log. An earlier log
+    // is refused as an earlier picture is; the new log is refused for the picture.
+    struct Refusal {
+        const char* log;
+        std::string says;
+    };
+    for (const Refusal& r : {Refusal{"old.log", path("old.log").toStdString() + ": the log exists"},
+                             Refusal{"new.log", Name(2, "svg") + " exists already"}}) {
+        SCOPED_TRACE(r.log);
+        const CliRun refused = RunCli({"--board", board, "--quiet", "--log", path(r.log), "--svg",
+                                       path("svg"), "--png", path("png")});
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_NE(refused.err.find(r.says), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(ReadText(dir_ / "svg" / Name(2, "svg")), "an earlier picture");
+        EXPECT_EQ(ReadText(dir_ / "old.log"), "an earlier log");
+        EXPECT_FALSE(fs::exists(dir_ / "new.log"));
+        EXPECT_EQ(FilesIn(dir_ / "svg"), std::set<std::string>{Name(2, "svg")});
+        EXPECT_FALSE(fs::exists(dir_ / "png"));
+    }
 
     // Other files in the directory are no obstacle; --force replaces the earlier picture.
     fs::create_directories(dir_ / "png");
