@@ -26,7 +26,7 @@ std::string UsageText(const PuzzelCatalogue& puzzles) {
         "  --max-moves N      stop once N placements have been made\n"
         "  --quiet            do not print the solutions, only the summary\n"
         "  --jobs N           search on N threads (0: one per core); the output is the same\n"
-        "                     (the fewest order runs on one thread for now)\n"
+        "                     (both orders)\n"
         "  --checkpoint FILE  save the run's state to FILE every minute and when interrupted\n"
         "  --resume FILE      continue the run saved in FILE, appending to its log\n"
         "  --checkpoint-interval SECONDS   how often to save (default 60)\n"

@@ -129,6 +129,9 @@ struct ScanOrder {
     static int floorOf(const State& rest) { return rest.Depth; }
     // The most moves between two refreshes, where a pause or a stop is seen.
     static constexpr std::int64_t MostBetweenRefreshes = INT64_MAX;
+    // Whether a covering found on the move that reaches the move limit is reported: the
+    // scan order stops before it reports one there.
+    static constexpr bool CoveringOnLastMove = false;
     // The depth of the tree where a run begins to divide itself.
     static int firstSplitDepth(const Veld& board) {
         return std::clamp(board.emptyCount() / PieceCells - 6, 0, PieceCount);
@@ -152,6 +155,9 @@ struct FewestOrder {
     // A search that may make only a few hundred thousand moves a second must still answer
     // Ctrl-C at once.
     static constexpr std::int64_t MostBetweenRefreshes = 50'000;
+    // A covering is reported within the step that finds it, before the step's end, where the
+    // limit stops the search.
+    static constexpr bool CoveringOnLastMove = true;
     // This order branches where there are fewest choices: near the top of the tree a frame
     // holds few placements, so pieces are given away deeper than in the scan order.
     static int firstSplitDepth(const Veld& board) {
@@ -770,7 +776,9 @@ template <class O> void RunImpl<O>::reportHeadCoverings(Lock& lock) {
     } count{*this, lock, head, fresh, reported, pastLimit, refused};
     for (; reported < fresh.size(); ++reported) {
         const std::int64_t moveCount = offset + fresh.moves(reported);
-        if ((options_.maxMoves > 0 && moveCount >= options_.maxMoves) ||
+        if ((options_.maxMoves > 0 &&
+             (moveCount > options_.maxMoves ||
+              (moveCount == options_.maxMoves && !O::CoveringOnLastMove))) ||
             (options_.maxSolutions > 0 &&
              number + static_cast<std::int64_t>(reported) >= options_.maxSolutions)) {
             // Found before it was known that a limit comes first: the single-threaded run
@@ -807,7 +815,7 @@ template <class O> typename RunImpl<O>::Exit RunImpl<O>::mergeHead(Lock& lock, b
                 work.reported < exact.coverings)
                 return Exit::AtLimit;
             if (head.halt == Halt::AtCoveringBound && work.reported == exact.coverings &&
-                work.moves < exact.moves)
+                (work.moves < exact.moves || (O::CoveringOnLastMove && work.moves == exact.moves)))
                 return Exit::AtLimit;
         }
         // Stopped on a bound that was not exactly the limit, or searched past a limit before
