@@ -17,7 +17,11 @@
 // - the five built-in puzzles, each run stopped after S seconds (default 10) as a user stops
 //   it with Ctrl-C: only the moves merged in order by then count;
 // - the 8 by 6 rectangle searched exhaustively;
-// - the 8 by 6 rectangle, rich in coverings, stopped by a limit of 3,000,000 coverings.
+// - the 8 by 6 rectangle, rich in coverings, stopped by a limit of 3,000,000 coverings;
+// - the complete order (--order fewest): the 8 by 6 rectangle searched exhaustively, all
+//   coverings and --distinct, and the 9 by 6 rectangle with --distinct (minutes: filter it
+//   out with --benchmark_filter when in a hurry); puzzles 2 and 4 stopped after S seconds,
+//   where the counters give the coverings each run reported, and their ratio.
 
 #include <benchmark/benchmark.h>
 
@@ -115,9 +119,17 @@ double ProcessorSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// How a case searches.
+struct Search {
+    tessal::Order order = tessal::Order::Scan;
+    bool distinct = false;
+};
+
 Timed RunOnce(const tessal::Veld& board, const tessal::PieceCatalogue& pieces, int jobs,
-              double stopAfter, std::int64_t maxSolutions) {
+              double stopAfter, std::int64_t maxSolutions, const Search& search) {
     tessal::LongRunOptions options;
+    options.order = search.order;
+    options.distinct = search.distinct;
     options.jobs = jobs;
     options.maxSolutions = maxSolutions;
     ThreadTimes before, times;
@@ -140,15 +152,17 @@ struct Case {
     tessal::Veld board;
 };
 
-void Measure(benchmark::State& state, Case& c, double stopAfter, std::int64_t maxSolutions) {
+void Measure(benchmark::State& state, Case& c, double stopAfter, std::int64_t maxSolutions,
+             const Search& search = {}) {
     tessal::AnalyseBoard(c.board, c.catalogue.pieces);
     double singleSeconds = 0, bothSeconds = 0;
     double singleMoves = 0, bothMoves = 0;
+    double singleCoverings = 0, bothCoverings = 0;
     double singleProcessor = 0, bothProcessor = 0;
     double singleWanted = 0, bothWanted = 0;
     for (auto _ : state) {
-        const Timed one = RunOnce(c.board, c.catalogue.pieces, 1, stopAfter, maxSolutions);
-        const Timed two = RunOnce(c.board, c.catalogue.pieces, 2, stopAfter, maxSolutions);
+        const Timed one = RunOnce(c.board, c.catalogue.pieces, 1, stopAfter, maxSolutions, search);
+        const Timed two = RunOnce(c.board, c.catalogue.pieces, 2, stopAfter, maxSolutions, search);
         if (stopAfter <= 0 && (one.result.moveCount != two.result.moveCount ||
                                one.result.solutionCount != two.result.solutionCount)) {
             state.SkipWithError("one and two threads disagree");
@@ -158,6 +172,8 @@ void Measure(benchmark::State& state, Case& c, double stopAfter, std::int64_t ma
         bothSeconds += two.seconds;
         singleMoves += static_cast<double>(one.result.moveCount);
         bothMoves += static_cast<double>(two.result.moveCount);
+        singleCoverings += static_cast<double>(one.result.solutionCount);
+        bothCoverings += static_cast<double>(two.result.solutionCount);
         singleProcessor += one.processorSeconds;
         bothProcessor += two.processorSeconds;
         singleWanted += one.wantedSeconds;
@@ -170,6 +186,11 @@ void Measure(benchmark::State& state, Case& c, double stopAfter, std::int64_t ma
     state.counters["1 thread s"] = singleSeconds / n;
     state.counters["2 threads s"] = bothSeconds / n;
     state.counters["speed-up"] = (bothMoves / bothSeconds) / (singleMoves / singleSeconds);
+    state.counters["1 thread coverings"] = singleCoverings / n;
+    state.counters["2 threads coverings"] = bothCoverings / n;
+    if (singleCoverings > 0)
+        state.counters["coverings ratio"] =
+            (bothCoverings / bothSeconds) / (singleCoverings / singleSeconds);
     state.counters["1 thread cores"] = singleProcessor / singleSeconds;
     state.counters["2 threads cores"] = bothProcessor / bothSeconds;
     state.counters["1 thread search cores wanted"] = singleWanted / singleSeconds;
@@ -193,6 +214,24 @@ void BM_Rectangle8x6(benchmark::State& state) {
     Measure(state, c, 0, state.range(0));
 }
 
+// The complete order over a rectangle, searched to its end.
+void BM_FewestRectangle(benchmark::State& state) {
+    Case c;
+    const auto width = static_cast<std::size_t>(state.range(0));
+    std::string text;
+    for (int r = 0; r < 6; ++r)
+        text += std::string(width, '.') + "\n";
+    tessal::ParseBoardText(text, c.board);
+    Measure(state, c, 0, 0, {tessal::Order::Fewest, state.range(1) != 0});
+}
+
+void BM_FewestPuzzle(benchmark::State& state) {
+    Case c;
+    tessal::LoadPuzzel(c.board,
+                       c.catalogue.puzzels.PuzzelDefs[static_cast<std::size_t>(state.range(0))]);
+    Measure(state, c, StopAfterSeconds, 0, {tessal::Order::Fewest, false});
+}
+
 } // namespace
 
 // The reported time is that of the two-thread run.
@@ -206,6 +245,22 @@ BENCHMARK(BM_Rectangle8x6)
     ->ArgName("max_solutions")
     ->Arg(0)
     ->Arg(3'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+BENCHMARK(BM_FewestRectangle)
+    ->ArgNames({"width", "distinct"})
+    ->Args({8, 0})
+    ->Args({8, 1})
+    ->Args({9, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK(BM_FewestPuzzle)
+    ->ArgName("puzzle")
+    ->Arg(2)
+    ->Arg(4)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);

@@ -97,13 +97,6 @@ void CliListener::checkpoint(const RunPosition& position) {
     writeCheckpoint(std::move(c));
 }
 
-void CliListener::checkpoint(const FewestPosition& position) {
-    Checkpoint c = setup_.checkpointTemplate;
-    c.order = Checkpoint::Order::Fewest;
-    c.fewest = position;
-    writeCheckpoint(std::move(c));
-}
-
 void CliListener::writeCheckpoint(Checkpoint c) {
     lastCheckpoint_ = std::chrono::steady_clock::now();
     // After a failed log write the position is past what the log holds; the last

@@ -37,8 +37,6 @@ public:
     void progress(std::int64_t moves, std::int64_t solutions, double share) override;
     bool wantsCheckpoint() override;
     void checkpoint(const RunPosition& position) override;
-    // The same for a run of the fewest-choices order.
-    void checkpoint(const FewestPosition& position);
     bool interrupted() override;
 
     double elapsedSeconds() const;

@@ -274,7 +274,7 @@ void Coordinator::divide(EntryIt it) {
     solver.setRefreshInterval(DivideInterval);
     solver.setFloorDepth(entry.work.floor);
     Host host(grid, splitDepth_);
-    solver.Resume(host, entry.work.start, 0, 0);
+    solver.Resume(host, std::get<SearchState>(entry.work.start), 0, 0);
     entry.divisible = false;
     if (solver.exhausted()) {
         entry.work.stage = WorkUnit::Stage::Searched;
@@ -449,9 +449,10 @@ void Coordinator::progress() {
     for (const Entry& entry : units_) {
         moves += entry.done ? entry.moves : entry.rank != 0 ? entry.liveMoves : entry.work.moves;
         ShareMark mark;
-        mark.start = entry.work.start;
+        mark.start = std::get<SearchState>(entry.work.start);
         mark.searched = entry.done && !entry.atBound;
-        if (entry.work.stage == WorkUnit::Stage::Started) mark.at = entry.work.current;
+        if (entry.work.stage == WorkUnit::Stage::Started)
+            mark.at = std::get<SearchState>(entry.work.current);
         marks.push_back(std::move(mark));
     }
     listener_.progress(moves, solutionCount_, ShareDone(board_, pieces_, marks));

@@ -225,7 +225,7 @@ private:
                 std::string rows;
             };
             const bool fresh = unit.stage == WorkUnit::Stage::Fresh;
-            const SearchState& from = fresh ? unit.start : unit.current;
+            const SearchState& from = std::get<SearchState>(fresh ? unit.start : unit.current);
             // One solver for every unit: it builds its tables once.
             if (!solver_) solver_ = std::make_unique<Solver>(grid_, catalogue_.pieces);
             Veld& grid = grid_;

@@ -95,8 +95,7 @@ std::vector<OptionSpec> OptionTable(const PuzzelCatalogue& puzzles) {
     add(Switch("--quiet", "do not print the solutions, only the summary",
                [](Options& o) { o.quiet = true; }));
     add(Count("--jobs", "N", 0, 256,
-              "search on N threads (0: one per core); the output is the same, and the fewest "
-              "order runs on one thread for now",
+              "search on N threads (0: one per core); the output is the same (both orders)",
               [](Options& o, std::int64_t n) { o.jobs = static_cast<int>(n); }),
         std::to_string(defaults.jobs));
     add(Path("--checkpoint", "FILE", Names::File,

@@ -8,6 +8,7 @@
 
 #include "model/puzzels.h"
 #include "solver/engine.h"
+#include "solver/order.h"
 
 namespace tessal::cli {
 
@@ -30,7 +31,7 @@ struct Options {
     bool limitsGiven = false; // --max-solutions or --max-moves on the command line
     // The search order: the scan order, or the fewest-choices order, which alone can report
     // only one covering of each class of images (--distinct).
-    enum class Order { Scan, Fewest };
+    using Order = tessal::Order;
     Order order = Order::Scan;
     bool distinct = false;
     bool orderGiven = false; // --order or --distinct on the command line

@@ -26,7 +26,6 @@
 #include "model/puzzels.h"
 #include "solver/checkpoint.h"
 #include "solver/estimate.h"
-#include "solver/fewestrun.h"
 #include "solver/longrun.h"
 #include "solver/runlock.h"
 #include "solver/safefile.h"
@@ -105,28 +104,6 @@ std::optional<std::string> LoadBoard(const cli::Options& options, const Catalogu
     }
     return std::nullopt;
 }
-
-// The fewest-choices order reports to the same listeners as the scan order's long runs: its
-// coverings and progress go through `events` (the pictures, then the command line's
-// listener), its checkpoints to the command line's listener.
-class FewestCliListener : public FewestRunListener {
-public:
-    FewestCliListener(LongRunListener& events, cli::CliListener& cli)
-        : events_(events), cli_(cli) {}
-    bool solution(std::int64_t number, std::int64_t moveCount, std::string_view rows) override {
-        return events_.solution(number, moveCount, rows);
-    }
-    void progress(std::int64_t moves, std::int64_t solutions) override {
-        events_.progress(moves, solutions, -1);
-    }
-    bool wantsCheckpoint() override { return events_.wantsCheckpoint(); }
-    void checkpoint(const FewestPosition& position) override { cli_.checkpoint(position); }
-    bool interrupted() override { return events_.interrupted(); }
-
-private:
-    LongRunListener& events_;
-    cli::CliListener& cli_;
-};
 
 // The 35 pieces cover 210 squares in all, six at a time.
 constexpr int PieceSquares = 6;
@@ -273,7 +250,7 @@ std::optional<std::pair<dev_t, ino_t>> FileIdentity(const std::string& path) {
 
 namespace tessal::cli {
 
-LongRunResult RunScanOrder(const Veld& board, const PieceCatalogue& pieces,
+LongRunResult RunOnThreads(const Veld& board, const PieceCatalogue& pieces,
                            const LongRunOptions& options, LongRunListener& listener,
                            const RunPosition* from, bool /*countedOnly*/) {
     LongRun longRun(board, pieces, options);
@@ -310,11 +287,9 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
         run.logPath = options.logFile;
         run.maxSolutions = options.maxSolutions;
         run.maxMoves = options.maxMoves;
-        run.order = options.order == cli::Options::Order::Fewest ? Checkpoint::Order::Fewest
-                                                                 : Checkpoint::Order::Scan;
+        run.order = options.order;
         run.distinct = options.distinct;
     }
-    const bool fewest = run.order == Checkpoint::Order::Fewest;
 
     const BoardAnalysis analysis = AnalyseBoard(veld, catalogue.pieces);
     run.board = veld;
@@ -361,9 +336,7 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
         if (auto error = locks.lockLog(run.logPath)) return BadInput(*error);
 
     // The solutions the run reported before it was stopped and saved.
-    const std::int64_t reportedBefore = !resuming ? 0
-                                        : fewest  ? run.fewest.solutionCount
-                                                  : run.position.solutionCount;
+    const std::int64_t reportedBefore = resuming ? run.position.solutionCount : 0;
 
     // Before the log is created: a refusal must leave an old log as it was.
     cli::PictureFiles pictures({options.pngDir, options.svgDir, options.forcePictures}, veld);
@@ -419,7 +392,6 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     setup.checkpointSeconds = options.checkpointSeconds;
     setup.checkpointTemplate = run;
     setup.checkpointTemplate.position = RunPosition{};
-    setup.checkpointTemplate.fewest = FewestPosition{};
     setup.program = Program;
     cli::CliListener listener(setup);
 
@@ -433,47 +405,32 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     std::function<void()> saveInterrupted;
     cli::PictureListener withPictures(listener, pictures);
     try {
-        if (fewest) {
-            // One thread whatever --jobs says: the output is the same for any number of jobs.
-            FewestRunOptions fewestOptions;
-            fewestOptions.distinct = run.distinct;
-            fewestOptions.maxSolutions = run.maxSolutions;
-            fewestOptions.maxMoves = run.maxMoves;
-            fewestOptions.refreshInterval = options.refreshInterval;
-            FewestCliListener fewestListener(withPictures, listener);
-            FewestRunResult result = RunFewest(veld, catalogue.pieces, fewestOptions,
-                                               fewestListener, resuming ? &run.fewest : nullptr);
-            stopped = result.stopped;
-            interrupted = result.interrupted;
-            moveCount = result.moveCount;
-            solutionCount = result.solutionCount;
-            finalGrid = result.grid;
-            saveInterrupted = [&listener, position = result.position]() {
-                listener.checkpoint(position);
-            };
-        } else {
-            LongRunOptions runOptions;
-            runOptions.jobs = cli::SearchThreads(options.jobs);
-            runOptions.splitDepth = options.splitDepth;
-            runOptions.maxSolutions = run.maxSolutions;
-            runOptions.maxMoves = run.maxMoves;
-            // However rarely the user wants the run to look up, a stop must still be seen.
-            runOptions.refreshInterval = std::min(options.refreshInterval, MaxRefreshInterval);
-            const ScanRunner& runScan = command.runScan ? command.runScan : RunScanOrder;
-            const bool countedOnly = options.quiet && run.logPath.empty() &&
-                                     options.pngDir.empty() && options.svgDir.empty();
-            LongRunResult result = runScan(veld, catalogue.pieces, runOptions, withPictures,
-                                           resuming ? &run.position : nullptr, countedOnly);
-            stopped = result.stopped;
-            interrupted = result.interrupted;
-            moveCount = result.moveCount;
-            solutionCount = result.solutionCount;
-            finalGrid = result.grid;
-            failure = result.failure;
-            saveInterrupted = [&listener, position = std::move(result.position)]() {
-                listener.checkpoint(position);
-            };
-        }
+        LongRunOptions runOptions;
+        runOptions.order = run.order;
+        runOptions.distinct = run.distinct;
+        runOptions.jobs = cli::SearchThreads(options.jobs);
+        runOptions.splitDepth = options.splitDepth;
+        runOptions.maxSolutions = run.maxSolutions;
+        runOptions.maxMoves = run.maxMoves;
+        // However rarely the user wants the run to look up, a stop must still be seen.
+        runOptions.refreshInterval = std::min(options.refreshInterval, MaxRefreshInterval);
+        // The front end's own runner searches the scan order; the fewest-choices order runs
+        // on this process's threads.
+        const ScanRunner& runner =
+            command.runScan && run.order == Order::Scan ? command.runScan : RunOnThreads;
+        const bool countedOnly = options.quiet && run.logPath.empty() && options.pngDir.empty() &&
+                                 options.svgDir.empty();
+        LongRunResult result = runner(veld, catalogue.pieces, runOptions, withPictures,
+                                      resuming ? &run.position : nullptr, countedOnly);
+        stopped = result.stopped;
+        interrupted = result.interrupted;
+        moveCount = result.moveCount;
+        solutionCount = result.solutionCount;
+        finalGrid = result.grid;
+        failure = result.failure;
+        saveInterrupted = [&listener, position = std::move(result.position)]() {
+            listener.checkpoint(position);
+        };
     } catch (const LogError&) {
         if (!listener.logError()) throw;
         // The run ended at the covering it could not log: it counts what the log holds and

@@ -12,22 +12,22 @@
 
 namespace tessal::cli {
 
-// Searches the scan order from the start, or from `from`, reporting to `listener` exactly as
-// LongRun::run does. `countedOnly`: the listener does nothing with a covering but count it
+// Searches from the start, or from `from`, reporting to `listener` exactly as LongRun::run
+// does. `countedOnly`: the listener does nothing with a covering but count it
 // (no output, log or picture wants it), so a search may report coverings it only counted.
 using ScanRunner = std::function<LongRunResult(
     const Veld& board, const PieceCatalogue& pieces, const LongRunOptions& options,
     LongRunListener& listener, const RunPosition* from, bool countedOnly)>;
 
-// The scan order on this process's threads.
-LongRunResult RunScanOrder(const Veld& board, const PieceCatalogue& pieces,
+// Either order on this process's threads.
+LongRunResult RunOnThreads(const Veld& board, const PieceCatalogue& pieces,
                            const LongRunOptions& options, LongRunListener& listener,
                            const RunPosition* from, bool countedOnly);
 
 struct CommandSetup {
     const char* program = "tessal-cli"; // the name messages begin with
     std::string usagePreface;           // printed before the options by --help
-    ScanRunner runScan;                 // empty: RunScanOrder
+    ScanRunner runScan;                 // searches the scan order; empty: RunOnThreads
     int extraStopSignal = 0;            // a signal that stops the run as SIGINT does; 0: none
     // SIGTERM also breaks off a write to standard output that waits: sent by a launcher that
     // has stopped reading the output and ends the process soon after, it must not find the

@@ -16,9 +16,11 @@
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "model/boardtext.h"
+#include "solver/fewestsearch.h"
 #include "solver/safefile.h"
 #include "solver/transcript.h"
 
@@ -44,6 +46,20 @@ void WriteState(std::ostream& out, const char* tag, const SearchState& s) {
         out << "placed " << s.PlacedCell[i] << ' ' << s.PlacedPiece[i] << ' ' << s.PlacedOrient[i]
             << '\n';
     }
+}
+
+// The fewest-choices order's stack: "TAG FRAMES", then one "frame CELL NEXT" line per frame.
+void WriteFewestState(std::ostream& out, const char* tag, const FewestState& s) {
+    out << tag << ' ' << s.frames.size() << '\n';
+    for (const FewestFrame& frame : s.frames)
+        out << "frame " << frame.cell << ' ' << frame.next << '\n';
+}
+
+void WriteUnitState(std::ostream& out, const char* tag, const UnitState& s) {
+    if (const auto* scan = std::get_if<SearchState>(&s))
+        WriteState(out, tag, *scan);
+    else
+        WriteFewestState(out, tag, std::get<FewestState>(s));
 }
 
 // Board rows are written between bars so that spaces at either end survive.
@@ -281,38 +297,71 @@ void ReadElapsed(Reader& in, Checkpoint& c) {
     w.end();
 }
 
-// "order fewest DISTINCT", "fewest MOVES SOLUTIONS DEPTH", then one "frame CELL NEXT" line
-// per level of the search's stack. Only a run of the fewest-choices order has these lines.
-// Whether the frames are the ones the search would have taken on this board is for
-// replaying them to tell (CheckCheckpointPositions).
-void ReadFewest(Reader& in, Checkpoint& c) {
-    if (!in.nextStartsWith("order ")) return;
-    Words order(in, "order", in.line("order"));
-    order.tag("order");
-    const std::string_view name = order.word("order name");
-    if (name != "fewest") order.fail("unknown order '" + std::string(name) + "'");
-    c.order = Checkpoint::Order::Fewest;
-    c.distinct = order.flag("distinct");
-    order.end();
-
-    FewestPosition& f = c.fewest;
-    Words counts(in, "fewest position", in.line("fewest position"));
-    counts.tag("fewest");
-    f.moveCount = counts.count("moves");
-    f.solutionCount = counts.count("solutions");
-    const auto depth = counts.number<std::size_t>("depth", 0, PieceCount);
-    counts.end();
+// `depth` "frame CELL NEXT" lines: a stack of the fewest-choices order. Whether the frames
+// are the ones the search would have taken on this board is for replaying them to tell
+// (CheckCheckpointPositions).
+void ReadFrames(Reader& in, const char* what, std::size_t depth, FewestState& state) {
     constexpr std::int32_t CellEnd = MaxVeldHeight * RowStride;
+    state.frames.clear();
     for (std::size_t d = 0; d < depth; ++d) {
-        Words w(in, "fewest frame", in.line("fewest frame"));
+        Words w(in, what, in.line(what));
         w.tag("frame");
         FewestFrame frame;
         frame.cell = w.number<std::int32_t>("cell", 0, CellEnd);
         // No square has more placements than the pieces have shapes over its six cells.
         frame.next = w.number<std::int32_t>("next placement", 0, PieceCount * MaxOrientations * 6);
         w.end();
-        f.state.frames.push_back(frame);
+        state.frames.push_back(frame);
     }
+}
+
+// "TAG FRAMES" and the frames.
+void ReadFewestState(Reader& in, const char* tag, FewestState& state) {
+    Words w(in, tag, in.line(tag));
+    w.tag(tag);
+    const auto depth = w.number<std::size_t>("frames", 0, PieceCount);
+    w.end();
+    ReadFrames(in, tag, depth, state);
+}
+
+// "order fewest DISTINCT": only a run of the fewest-choices order has this line. Before that
+// order was divided into units of work, its checkpoints went on with its one position:
+// "fewest MOVES SOLUTIONS DEPTH" and the frames; that is read as one unit from the start of
+// the search that has made all the moves so far and reported all the coverings.
+void ReadOrder(Reader& in, Checkpoint& c, std::optional<RunPosition>& single) {
+    if (!in.nextStartsWith("order ")) return;
+    Words order(in, "order", in.line("order"));
+    order.tag("order");
+    const std::string_view name = order.word("order name");
+    if (name != "fewest") order.fail("unknown order '" + std::string(name) + "'");
+    c.order = Order::Fewest;
+    c.distinct = order.flag("distinct");
+    order.end();
+    if (!in.nextStartsWith("fewest ")) return;
+
+    Words counts(in, "fewest position", in.line("fewest position"));
+    counts.tag("fewest");
+    const std::int64_t moves = counts.count("moves");
+    const std::int64_t solutions = counts.count("solutions");
+    const auto depth = counts.number<std::size_t>("depth", 0, PieceCount);
+    counts.end();
+    WorkUnit unit;
+    FewestState state;
+    ReadFrames(in, "fewest frame", depth, state);
+    single = RunPosition{};
+    single->solutionCount = solutions;
+    if (state.frames.empty() && moves > 0) {
+        // Stood where the search had ended.
+        single->mergedMoves = moves;
+        return;
+    }
+    unit.start = FewestState{};
+    unit.stage =
+        moves == 0 && state.frames.empty() ? WorkUnit::Stage::Fresh : WorkUnit::Stage::Started;
+    unit.current = std::move(state);
+    unit.moves = moves;
+    unit.reported = solutions;
+    single->units.push_back(std::move(unit));
 }
 
 // A search position: "TAG CELL PIECE ORIENTATION DEPTH", then one "placed" line per piece laid.
@@ -387,7 +436,7 @@ void ReadFound(Reader& in, const Veld& board, std::size_t count, std::int64_t mo
 
 // "units COUNT", then for each "unit STAGE FLOOR MOVES REPORTED FOUND TOLIMIT", its start,
 // its position when started and the coverings it has found.
-void ReadUnits(Reader& in, const Veld& board, RunPosition& p) {
+void ReadUnits(Reader& in, const Veld& board, Order order, RunPosition& p) {
     Words w(in, "units", in.line("units"));
     w.tag("units");
     const auto count = w.number<std::size_t>("count", 0, 10'000'000);
@@ -418,8 +467,19 @@ void ReadUnits(Reader& in, const Veld& board, RunPosition& p) {
         head.end();
         if (unit.stage == WorkUnit::Stage::Fresh && (unit.moves != 0 || found != 0))
             head.fail("a unit not searched yet has no moves and no coverings");
-        ReadState(in, "start", unit.start);
-        if (unit.stage == WorkUnit::Stage::Started) ReadState(in, "current", unit.current);
+        auto readState = [&](const char* tag, UnitState& state) {
+            if (order == Order::Fewest) {
+                FewestState fewest;
+                ReadFewestState(in, tag, fewest);
+                state = std::move(fewest);
+            } else {
+                SearchState scan;
+                ReadState(in, tag, scan);
+                state = scan;
+            }
+        };
+        readState("start", unit.start);
+        if (unit.stage == WorkUnit::Stage::Started) readState("current", unit.current);
         ReadFound(in, board, found, unit.moves, unit.found);
         p.units.push_back(std::move(unit));
     }
@@ -519,17 +579,6 @@ void CheckTotals(Reader& in, const Checkpoint& c) {
     if (c.maxMoves > 0 && p.headMoveCount() > c.maxMoves)
         in.fail("limits: " + std::to_string(p.headMoveCount()) + " moves made, past the limit of " +
                 std::to_string(c.maxMoves));
-    if (c.order != Checkpoint::Order::Fewest) return;
-    // The fewest-choices order keeps its whole position in its own lines.
-    if (p.mergedMoves != 0 || p.solutionCount != 0 || !p.units.empty())
-        in.fail("merged counts: a run of the fewest order has no position of the scan order");
-    const FewestPosition& f = c.fewest;
-    if (c.maxSolutions > 0 && f.solutionCount > c.maxSolutions)
-        in.fail("limits: " + std::to_string(f.solutionCount) +
-                " solutions reported, past the limit of " + std::to_string(c.maxSolutions));
-    if (c.maxMoves > 0 && f.moveCount > c.maxMoves)
-        in.fail("limits: " + std::to_string(f.moveCount) + " moves made, past the limit of " +
-                std::to_string(c.maxMoves));
 }
 
 } // namespace
@@ -549,14 +598,7 @@ std::string SerializeCheckpoint(const Checkpoint& c) {
     out << "elapsed " << FixedDecimals(c.elapsedSeconds, 6) << '\n';
     // Only the fewest-choices order says so, so that checkpoints of the scan order read as
     // they always did.
-    if (c.order == Checkpoint::Order::Fewest) {
-        const FewestPosition& f = c.fewest;
-        out << "order fewest " << (c.distinct ? 1 : 0) << '\n';
-        out << "fewest " << f.moveCount << ' ' << f.solutionCount << ' ' << f.state.frames.size()
-            << '\n';
-        for (const FewestFrame& frame : f.state.frames)
-            out << "frame " << frame.cell << ' ' << frame.next << '\n';
-    }
+    if (c.order == Order::Fewest) out << "order fewest " << (c.distinct ? 1 : 0) << '\n';
 
     // Where the run stands: the merged counts, then every unit of work left, in order.
     const RunPosition& p = c.position;
@@ -568,8 +610,8 @@ std::string SerializeCheckpoint(const Checkpoint& c) {
                                                                      : "searched";
         out << "unit " << stage << ' ' << unit.floor << ' ' << unit.moves << ' ' << unit.reported
             << ' ' << unit.found.size() << ' ' << (unit.toLimit ? 1 : 0) << '\n';
-        WriteState(out, "start", unit.start);
-        if (unit.stage == WorkUnit::Stage::Started) WriteState(out, "current", unit.current);
+        WriteUnitState(out, "start", unit.start);
+        if (unit.stage == WorkUnit::Stage::Started) WriteUnitState(out, "current", unit.current);
         for (std::size_t n = 0; n < unit.found.size(); ++n) {
             out << "found " << unit.found.moves(n) << '\n';
             WriteRows(out, unit.found.rows(n));
@@ -595,12 +637,20 @@ std::optional<std::string> ParseCheckpoint(const std::string& text, Checkpoint& 
         ReadLog(in, c);
         ReadLimits(in, c);
         ReadElapsed(in, c);
-        ReadFewest(in, c);
+        std::optional<RunPosition> single;
+        ReadOrder(in, c, single);
         if (version == 2) {
             ReadSingleThreadedPosition(in, c.board, c.position);
         } else {
             ReadMerged(in, c.position);
-            ReadUnits(in, c.board, c.position);
+            ReadUnits(in, c.board, c.order, c.position);
+        }
+        if (single) {
+            if (c.position.mergedMoves != 0 || c.position.solutionCount != 0 ||
+                !c.position.units.empty())
+                in.fail("merged counts: a run of the fewest order has no position of the scan "
+                        "order");
+            c.position = std::move(*single);
         }
         if (!in.atEnd()) {
             in.line("end");
@@ -729,12 +779,19 @@ std::optional<std::string> ReadCheckpointFile(const std::string& path, Checkpoin
 
 std::optional<std::string> CheckCheckpointPositions(const Checkpoint& checkpoint,
                                                     const PieceCatalogue& pieces) {
-    if (checkpoint.order == Checkpoint::Order::Fewest) {
-        if (auto wrong = CheckFewestPosition(checkpoint.board, pieces, checkpoint.fewest))
-            return "checkpoint does not match its board (" + *wrong + ")";
+    if (checkpoint.order == Order::Fewest) {
+        Veld grid = checkpoint.board;
+        const FewestSearch search(grid, pieces);
+        for (const WorkUnit& unit : checkpoint.position.units)
+            for (const UnitState* state : {&unit.start, &unit.current}) {
+                if (state == &unit.current && unit.stage != WorkUnit::Stage::Started) continue;
+                if (auto wrong = search.CheckState(std::get<FewestState>(*state)))
+                    return "checkpoint does not match its board (" + *wrong + ")";
+            }
         return std::nullopt;
     }
-    auto fits = [&](const SearchState& s) {
+    auto fits = [&](const UnitState& state) {
+        const SearchState& s = std::get<SearchState>(state);
         Veld grid = checkpoint.board;
         if (!LayPosition(s, pieces, grid)) return false;
         // The piece under trial must be one this board's catalogue can try.

@@ -6,7 +6,6 @@
 
 #include "model/pieces.h"
 #include "model/veld.h"
-#include "solver/fewestrun.h"
 #include "solver/fnv1a.h"
 #include "solver/longrun.h"
 
@@ -26,13 +25,10 @@ struct Checkpoint {
     std::int64_t maxSolutions = 0; // 0: no limit
     std::int64_t maxMoves = 0;     // 0: no limit
     double elapsedSeconds = 0;     // time the run had taken when the checkpoint was written
-    RunPosition position;
-    // The search order the run belongs to. A run of the fewest-choices order keeps its
-    // position in `fewest`, and `position` stays empty.
-    enum class Order { Scan, Fewest };
+    // The search order the run belongs to; its units' states are of that order.
     Order order = Order::Scan;
-    bool distinct = false;
-    FewestPosition fewest;
+    bool distinct = false; // the fewest-choices order: one covering of each class
+    RunPosition position;
 };
 
 std::string SerializeCheckpoint(const Checkpoint& checkpoint);

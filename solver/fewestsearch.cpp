@@ -1031,6 +1031,41 @@ FewestSearch::Descent FewestSearch::descend(std::mt19937_64& random, int counted
     return result;
 }
 
+std::optional<FewestSearch::GivenWork> FewestSearch::giveAwayRest(int frame) {
+    if (!cursor_) return std::nullopt;
+    const std::vector<FewestFrame>& frames = state_.frames;
+    // Frames below the floor belong to other searches; the one at the floor's edge is this
+    // search's from its next placement on. Only a frame whose placement is laid can be
+    // given away: the search then ends when it comes back to it.
+    const int lowest = std::max(floor_ - 1, 0);
+    const int top = static_cast<int>(frames.size()) - 2;
+    auto hasRest = [&](int j) {
+        const auto i = static_cast<std::size_t>(j);
+        return ready_[i] && cursor_[i] < fitCount_[i];
+    };
+    int chosen = -1;
+    for (int j = std::max(lowest, frame); j <= top && chosen < 0; ++j)
+        if (hasRest(j)) chosen = j;
+    for (int j = std::min(top, frame - 1); j >= lowest && chosen < 0; --j)
+        if (hasRest(j)) chosen = j;
+    if (chosen < 0) return std::nullopt;
+    const auto end = static_cast<std::ptrdiff_t>(chosen);
+    GivenWork given;
+    given.rest.frames.assign(frames.begin(), frames.begin() + end + 1);
+    // A frame below the one the run was continued at has not had its placements listed
+    // yet: whatever it has left goes with the rest above.
+    bool above = false;
+    for (int j = lowest; j < chosen && !above; ++j)
+        above = !ready_[static_cast<std::size_t>(j)] || hasRest(j);
+    if (above) {
+        given.above = FewestState{};
+        given.above->frames.assign(frames.begin(), frames.begin() + end);
+        given.aboveFloor = floor_;
+    }
+    floor_ = chosen + 2;
+    return given;
+}
+
 void FewestSearch::run(FewestHost& host) {
     Tables& t = *tables_;
     std::vector<FewestFrame>& frames = state_.frames;
@@ -1049,6 +1084,17 @@ void FewestSearch::run(FewestHost& host) {
     std::array<int, PieceCount + 1> fitCount{};
     std::array<int, PieceCount + 1> cursor{};
     std::array<bool, PieceCount + 1> ready{};
+    struct Levels {
+        FewestSearch& search;
+        ~Levels() {
+            search.fitCount_ = nullptr;
+            search.cursor_ = nullptr;
+            search.ready_ = nullptr;
+        }
+    } levels{*this};
+    fitCount_ = fitCount.data();
+    cursor_ = cursor.data();
+    ready_ = ready.data();
 
     auto placementAt = [&](const FewestFrame& f) -> const Placement& {
         return t.placements[t.entries[t.begin(f.cell) + static_cast<std::uint32_t>(f.next - 1)]
@@ -1104,7 +1150,9 @@ void FewestSearch::run(FewestHost& host) {
                 ++k;
             cursor[depth] = k + 1;
             if (k >= fitCount[depth]) {
-                // Nothing more at this square: back to the square above.
+                // Nothing more at this square: back to the square above, unless that lies
+                // below the floor, where another search goes on.
+                if (frames.size() <= static_cast<std::size_t>(floor_)) break;
                 frames.pop_back();
                 if (!frames.empty()) t.lift(placementAt(frames.back()), veld_);
                 continue;
@@ -1134,7 +1182,10 @@ void FewestSearch::run(FewestHost& host) {
                 break;
             }
             // The end of a step.
-            if (moves_ % refreshInterval_ == 0) host.refresh(*this);
+            if (moves_ % refreshInterval_ == 0 || refreshAsked_.load(std::memory_order_relaxed)) {
+                refreshAsked_.store(false, std::memory_order_relaxed);
+                host.refresh(*this);
+            }
             if (moves_ >= moveLimit_ || stopRequested()) {
                 stopped = !frames.empty();
                 break;

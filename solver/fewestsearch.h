@@ -100,6 +100,10 @@ public:
     // Thread-safe; honoured at the end of the current step.
     void requestStop() { stop_.store(true, std::memory_order_relaxed); }
     bool stopRequested() const { return stop_.load(std::memory_order_relaxed); }
+    // Thread-safe: the host is refreshed at the end of the next step, as if a refresh were
+    // due (once, however often asked before it). A thread left without work asks the
+    // searches under way for some.
+    void requestRefresh() { refreshAsked_.store(true, std::memory_order_relaxed); }
 
     std::int64_t moveCount() const { return moves_; }
     std::int64_t solutionCount() const { return solutions_; }
@@ -118,6 +122,31 @@ public:
     std::int64_t refreshInterval() const { return refreshInterval_; }
     // The run stops at the end of the step in which the move count reaches the limit.
     void setMoveLimit(std::int64_t placements) { moveLimit_ = placements; }
+
+    // Dividing the search between threads. The run ends, instead of going back above the
+    // first `frames` frames of its stack: a piece of the search given away ends where the
+    // next piece begins. 0: the run ends only when the stack is empty.
+    void setFloorDepth(int frames) { floor_ = frames; }
+    int floorDepth() const { return floor_; }
+    // What a search gives away when it divides itself (giveAwayRest).
+    struct GivenWork {
+        // What was left to try at one frame: continues from this state, its floor at the
+        // state's frames.
+        FewestState rest;
+        // What was left at the frames above it, when anything was: continues from this state
+        // with the divided search's floor as it was before.
+        std::optional<FewestState> above;
+        int aboveFloor = 0;
+    };
+    // Only from FewestHost::refresh, on the search's own thread: hands what is left to try at
+    // one frame, and at the frames above it, to other searches; this run then ends where it
+    // would go back to that frame. The frame is the shallowest from `frame` on with anything
+    // left (among those whose placement is laid), else the deepest above it. Nothing when no
+    // frame has anything left.
+    std::optional<GivenWork> giveAwayRest(int frame);
+    // Lays the state's pieces on the grid, as a run continued from it would; what is wrong
+    // when they do not fit.
+    std::optional<std::string> lay(const FewestState& state) { return layState(state); }
 
     // Placements that can lie on the empty board, and those covering one square: for tests
     // and benchmarks.
@@ -161,6 +190,13 @@ private:
     std::int64_t solutions_ = 0;
     bool refused_ = false;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> refreshAsked_{false};
+    int floor_ = 0;
+    // While a run is under way: per frame, the fitting placements found at its square and how
+    // far they are tried (the run's own arrays), for giveAwayRest.
+    const int* fitCount_ = nullptr;
+    const int* cursor_ = nullptr;
+    const bool* ready_ = nullptr;
     std::chrono::steady_clock::time_point start_{};
     std::int64_t refreshInterval_ = DefaultRefreshInterval;
     std::int64_t moveLimit_ = NoMoveLimit;

@@ -10,18 +10,28 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "solver/estimate.h"
 #include "solver/transcript.h"
 
 namespace tessal {
 
-RunPosition RunPosition::Beginning() {
+RunPosition RunPosition::Beginning(Order order) {
     RunPosition position;
     position.units.emplace_back();
+    if (order == Order::Fewest) position.units.back().start = FewestState{};
     return position;
+}
+
+Order RunPosition::order() const {
+    return !units.empty() && std::holds_alternative<FewestState>(units.front().start)
+               ? Order::Fewest
+               : Order::Scan;
 }
 
 std::int64_t RunPosition::headMoveCount() const {
@@ -47,6 +57,13 @@ bool LayPosition(const SearchState& state, const PieceCatalogue& pieces, Veld& v
         }
     }
     return true;
+}
+
+bool LayPosition(const UnitState& state, const PieceCatalogue& pieces, Veld& veld) {
+    if (const auto* scan = std::get_if<SearchState>(&state))
+        return LayPosition(*scan, pieces, veld);
+    FewestSearch search(veld, pieces);
+    return !search.lay(std::get<FewestState>(state));
 }
 
 void FoundCoverings::add(std::int64_t moves, std::string_view rows) {
@@ -95,18 +112,71 @@ enum class Halt {
     AtCoveringBound, // on reporting the covering that made its count reach its bound
 };
 
+// What the run needs of each order's search. Everything else is the same for both: the
+// scan order's searches are called just as they were, so its inner loop is untouched.
+struct ScanOrder {
+    using State = SearchState;
+    using Search = Solver;
+    using Host = SearchHost;
+    static void prepare(Search&, const LongRunOptions&) {}
+    // Continues from `from`: the grid, which holds the empty board, takes its pieces first.
+    static void resume(Search& search, Host& host, Veld& grid, const PieceCatalogue& pieces,
+                       const State& from, std::int64_t moves, std::int64_t coverings) {
+        LayPosition(from, pieces, grid);
+        search.Resume(host, from, moves, coverings);
+    }
+    // The floor of the piece a search gave away: where it begins.
+    static int floorOf(const State& rest) { return rest.Depth; }
+    // The most moves between two refreshes, where a pause or a stop is seen.
+    static constexpr std::int64_t MostBetweenRefreshes = INT64_MAX;
+    // Whether a covering found on the move that reaches the move limit is reported: the
+    // scan order stops before it reports one there.
+    static constexpr bool CoveringOnLastMove = false;
+    // The depth of the tree where a run begins to divide itself.
+    static int firstSplitDepth(const Veld& board) {
+        return std::clamp(board.emptyCount() / PieceCells - 6, 0, PieceCount);
+    }
+};
+
+struct FewestOrder {
+    using State = FewestState;
+    using Search = FewestSearch;
+    using Host = FewestHost;
+    static void prepare(Search& search, const LongRunOptions& options) {
+        search.setDistinct(options.distinct);
+    }
+    static void resume(Search& search, Host& host, Veld&, const PieceCatalogue&, const State& from,
+                       std::int64_t moves, std::int64_t coverings) {
+        // Lays the state itself; a state checked against the board always lays.
+        if (auto wrong = search.Resume(host, from, moves, coverings))
+            throw std::runtime_error(*wrong);
+    }
+    static int floorOf(const State& rest) { return static_cast<int>(rest.frames.size()); }
+    // A search that may make only a few hundred thousand moves a second must still answer
+    // Ctrl-C at once.
+    static constexpr std::int64_t MostBetweenRefreshes = 50'000;
+    // A covering is reported within the step that finds it, before the step's end, where the
+    // limit stops the search.
+    static constexpr bool CoveringOnLastMove = true;
+    // This order branches where there are fewest choices: near the top of the tree a frame
+    // holds few placements, so pieces are given away deeper than in the scan order.
+    static int firstSplitDepth(const Veld& board) {
+        return std::clamp(board.emptyCount() / PieceCells - 4, 0, PieceCount);
+    }
+};
+
 // A unit of work and how its search is going. Only `work` is ever saved: the rest belongs
 // to this process's threads.
-struct Unit {
+template <class O> struct Unit {
     WorkUnit work;
     bool running = false;
-    Halt halt = Halt::None;               // Started: how its last search stopped
-    bool pastLimit = false;               // a covering it found lies beyond a limit of the run
-    std::int64_t liveMoves = 0;           // while running: its move count at the last refresh
-    std::optional<SearchState> liveState; // while running: where its search stood then
-    int givenAt = -1;                     // given away whole at this depth in this run
-    Solver* solver = nullptr;             // while running: the search of it
-    std::shared_ptr<const Veld> haltGrid; // with a halt: the grid as its search left it
+    Halt halt = Halt::None;     // Started: how its last search stopped
+    bool pastLimit = false;     // a covering it found lies beyond a limit of the run
+    std::int64_t liveMoves = 0; // while running: its move count at the last refresh
+    std::optional<typename O::State> liveState; // while running: where its search stood then
+    int givenAt = -1;                           // given away whole at this depth in this run
+    typename O::Search* solver = nullptr;       // while running: the search of it
+    std::shared_ptr<const Veld> haltGrid;       // with a halt: the grid as its search left it
 
     std::int64_t movesSoFar() const { return running ? liveMoves : work.moves; }
     // A limit falls inside what it has searched: searched again from its start up to the
@@ -134,12 +204,14 @@ struct Bounds {
     std::int64_t coverings = NoBound;
 };
 
-} // namespace
-
-class LongRun::Impl {
+template <class O> class RunImpl {
 public:
-    Impl(const Veld& board, const PieceCatalogue& pieces, const LongRunOptions& options,
-         LongRunListener& listener)
+    using State = typename O::State;
+    using Search = typename O::Search;
+    using Unit = tessal::Unit<O>;
+
+    RunImpl(const Veld& board, const PieceCatalogue& pieces, const LongRunOptions& options,
+            LongRunListener& listener)
         : board_(board), pieces_(pieces), options_(options), listener_(listener) {}
 
     LongRunResult run(const RunPosition* from);
@@ -188,15 +260,15 @@ private:
         SearchThread(const Veld& board, const PieceCatalogue& pieces)
             : grid(board), solver(grid, pieces) {}
         Veld grid;
-        Solver solver;
+        Search solver;
         FoundCoverings batch;        // coverings not handed over yet
-        std::vector<Solver*> asking; // without work: the searches it asks for some
+        std::vector<Search*> asking; // without work: the searches it asks for some
     };
     void startSearchThreads();
     void workerLoop(SearchThread& thread);
     void askForWork(SearchThread& thread, Lock& lock);
     void search(UnitIt unit, SearchThread& thread, Lock& lock);
-    void checkIn(UnitHost& host, Solver& solver, bool atRefresh);
+    void checkIn(UnitHost& host, Search& solver, bool atRefresh);
     void learnSplitDepth(int depth, std::int64_t moves);
 
     // The caller's thread.
@@ -276,14 +348,15 @@ private:
 
 // ---- Scheduling -----------------------------------------------------------------------------
 
-Bounds LongRun::Impl::boundsAfter(std::int64_t movesBefore, std::int64_t coveringsBefore) const {
+template <class O>
+Bounds RunImpl<O>::boundsAfter(std::int64_t movesBefore, std::int64_t coveringsBefore) const {
     Bounds bounds;
     if (options_.maxMoves > 0) bounds.moves = options_.maxMoves - movesBefore;
     if (options_.maxSolutions > 0) bounds.coverings = options_.maxSolutions - coveringsBefore;
     return bounds;
 }
 
-Bounds LongRun::Impl::boundsOf(const Unit& unit) const {
+template <class O> Bounds RunImpl<O>::boundsOf(const Unit& unit) const {
     std::int64_t moves = mergedMoves_, coverings = mergedCoverings();
     for (const Unit& before : units_) {
         if (&before == &unit) break;
@@ -293,7 +366,7 @@ Bounds LongRun::Impl::boundsOf(const Unit& unit) const {
     return boundsAfter(moves, coverings);
 }
 
-bool LongRun::Impl::runnable(const Unit& unit, const Bounds& bounds) const {
+template <class O> bool RunImpl<O>::runnable(const Unit& unit, const Bounds& bounds) const {
     if (unit.running) return false;
     switch (unit.work.stage) {
     case WorkUnit::Stage::Fresh:
@@ -308,7 +381,7 @@ bool LongRun::Impl::runnable(const Unit& unit, const Bounds& bounds) const {
 }
 
 // The first unit in order that a thread could search now.
-LongRun::Impl::UnitIt LongRun::Impl::nextRunnable() {
+template <class O> typename RunImpl<O>::UnitIt RunImpl<O>::nextRunnable() {
     std::int64_t moves = mergedMoves_, coverings = mergedCoverings(), ahead = 0;
     for (auto it = units_.begin(); it != units_.end(); ++it) {
         if (!withinReach(*it, ahead)) break;
@@ -321,7 +394,7 @@ LongRun::Impl::UnitIt LongRun::Impl::nextRunnable() {
 }
 
 // The largest kept: buffers that have grown to what a unit holds no longer grow.
-FoundCoverings LongRun::Impl::spareBuffer() {
+template <class O> FoundCoverings RunImpl<O>::spareBuffer() {
     FoundCoverings buffer;
     const auto largest = std::max_element(spareBuffers_.begin(), spareBuffers_.end(),
                                           [](const FoundCoverings& a, const FoundCoverings& b) {
@@ -334,7 +407,7 @@ FoundCoverings LongRun::Impl::spareBuffer() {
     return buffer;
 }
 
-void LongRun::Impl::keepBuffer(FoundCoverings& buffer) {
+template <class O> void RunImpl<O>::keepBuffer(FoundCoverings& buffer) {
     // Enough for the buffers in use at once: a unit's and a search's for each thread, and
     // the one being reported.
     const std::size_t kept = 2 * static_cast<std::size_t>(std::max(1, options_.jobs)) + 2;
@@ -353,13 +426,13 @@ void LongRun::Impl::keepBuffer(FoundCoverings& buffer) {
     if (smallest->capacity() < emptied.capacity()) std::swap(*smallest, emptied);
 }
 
-const Unit* LongRun::Impl::firstRunning() const {
+template <class O> const typename RunImpl<O>::Unit* RunImpl<O>::firstRunning() const {
     for (const Unit& unit : units_)
         if (unit.running) return &unit;
     return nullptr;
 }
 
-std::int64_t LongRun::Impl::aheadOf(const Unit* unit) const {
+template <class O> std::int64_t RunImpl<O>::aheadOf(const Unit* unit) const {
     std::int64_t ahead = 0;
     for (auto it = std::next(units_.begin()); it != units_.end() && &*it != unit; ++it)
         ahead += it->movesSoFar();
@@ -369,21 +442,22 @@ std::int64_t LongRun::Impl::aheadOf(const Unit* unit) const {
 // ---- The search threads ---------------------------------------------------------------------
 
 // Host of one unit's search on a worker thread.
-class LongRun::Impl::UnitHost : public SearchHost {
+template <class O> class RunImpl<O>::UnitHost : public O::Host {
 public:
     // `batch`: the thread's buffer for the coverings it has not handed over yet, empty.
-    UnitHost(Impl& run, UnitIt unit, const Veld& grid, FoundCoverings& batch, std::int64_t reported)
+    UnitHost(RunImpl& run, UnitIt unit, const Veld& grid, FoundCoverings& batch,
+             std::int64_t reported)
         : run_(run), unit_(unit), grid_(grid), reported_(reported), batch_(batch) {}
 
     UnitIt unit() const { return unit_; }
     // The bounds for a search about to begin at the counts the unit has.
-    void set(const Bounds& bounds, Solver& solver) {
+    void set(const Bounds& bounds, Search& solver) {
         moveBound_ = bounds.moves;
         coveringBound_ = bounds.coverings;
         solver.setMoveLimit(bounds.moves);
     }
     // Takes the bounds the run has for the unit now; false when it is past them already.
-    bool update(const Bounds& bounds, Solver& solver) {
+    bool update(const Bounds& bounds, Search& solver) {
         if (solver.moveCount() > bounds.moves || solver.solutionCount() >= bounds.coverings)
             return false;
         set(bounds, solver);
@@ -403,17 +477,17 @@ public:
         batch_ = run_.spareBuffer();
     }
     // Whether its search may go on past this move: what it gives away then can be searched.
-    bool belowMoveBound(const Solver& solver) const { return solver.moveCount() < moveBound_; }
-    Halt halt(const Solver& solver) const {
+    bool belowMoveBound(const Search& solver) const { return solver.moveCount() < moveBound_; }
+    Halt halt(const Search& solver) const {
         if (atCoveringBound_) return Halt::AtCoveringBound;
         if (solver.moveCount() == moveBound_) return Halt::AtMoveBound;
         return Halt::None;
     }
 
-    void runBegins(Solver& solver) override {
+    void runBegins(Search& solver) override {
         if (run_.pauseRequested_.load(std::memory_order_relaxed)) solver.requestStop();
     }
-    void reportSolution(Solver& solver) override {
+    void reportSolution(Search& solver) override {
         // Searched again from its start, a unit finds the coverings already reported once more.
         if (solver.solutionCount() > reported_) batch_.add(solver.moveCount(), grid_);
         if (solver.solutionCount() >= coveringBound_) {
@@ -422,10 +496,10 @@ public:
         }
         if (batch_.size() >= run_.backlog_ / 16) run_.checkIn(*this, solver, false);
     }
-    void refresh(Solver& solver) override { run_.checkIn(*this, solver, true); }
+    void refresh(Search& solver) override { run_.checkIn(*this, solver, true); }
 
 private:
-    Impl& run_;
+    RunImpl& run_;
     const UnitIt unit_;
     const Veld& grid_;
     const std::int64_t reported_;
@@ -439,7 +513,7 @@ private:
 // it found, takes the bounds as they are now, and gives away part of its work when a
 // thread has none. A pause stops it only at a refresh, right after a placement: where a
 // single-threaded run stopped by a move limit stands, with its board.
-void LongRun::Impl::checkIn(UnitHost& host, Solver& solver, bool atRefresh) {
+template <class O> void RunImpl<O>::checkIn(UnitHost& host, Search& solver, bool atRefresh) {
     Lock lock(mutex_);
     Unit& unit = *host.unit();
     host.handOver();
@@ -488,14 +562,14 @@ void LongRun::Impl::checkIn(UnitHost& host, Solver& solver, bool atRefresh) {
         int depth = splitDepth_;
         if (!splitDepthFixed_ && &unit == &units_.front() && aheadOf(nullptr) >= reach_ / 2)
             depth = std::max(depth, unit.work.floor) + 2;
-        std::optional<Solver::GivenWork> given = solver.giveAwayRest(depth);
+        auto given = solver.giveAwayRest(depth);
         if (given) {
             unit.work.floor = solver.floorDepth();
             const UnitIt after = std::next(host.unit());
             Unit rest;
-            rest.work.start = given->rest;
-            rest.work.floor = given->rest.Depth;
-            rest.givenAt = given->rest.Depth;
+            rest.work.floor = O::floorOf(given->rest);
+            rest.givenAt = rest.work.floor;
+            rest.work.start = std::move(given->rest);
             units_.insert(after, std::move(rest));
             if (given->above) {
                 Unit above;
@@ -516,7 +590,7 @@ void LongRun::Impl::checkIn(UnitHost& host, Solver& solver, bool atRefresh) {
 // depth follows the mean size of several pieces, one level at a time; going deeper needs
 // fewer of them, as a thread that waits for the first unit costs less than one that runs
 // far ahead of it.
-void LongRun::Impl::learnSplitDepth(int depth, std::int64_t moves) {
+template <class O> void RunImpl<O>::learnSplitDepth(int depth, std::int64_t moves) {
     if (splitDepthFixed_) return;
     const std::int64_t wanted = reach_ / 4;
     ++learnedPieces_;
@@ -542,13 +616,13 @@ void LongRun::Impl::learnSplitDepth(int depth, std::int64_t moves) {
 
 // Searches the unit from where it stands until it ends, reaches a bound or is paused.
 // Called and returns with the lock held.
-void LongRun::Impl::search(UnitIt unit, SearchThread& thread, Lock& lock) {
-    Solver& solver = thread.solver;
+template <class O> void RunImpl<O>::search(UnitIt unit, SearchThread& thread, Lock& lock) {
+    Search& solver = thread.solver;
     Veld& grid = thread.grid;
     FoundCoverings& batch = thread.batch;
     WorkUnit& work = unit->work;
     const bool fresh = work.stage == WorkUnit::Stage::Fresh;
-    const SearchState from = fresh ? work.start : work.current;
+    const State from = std::get<State>(fresh ? work.start : work.current);
     batch.clear();
     UnitHost host(*this, unit, grid, batch, work.reported);
     solver.setFloorDepth(work.floor);
@@ -559,7 +633,6 @@ void LongRun::Impl::search(UnitIt unit, SearchThread& thread, Lock& lock) {
     unit->solver = &solver;
     lock.unlock();
     grid = board_;
-    LayPosition(from, pieces_, grid);
     struct Relock {
         Lock& lock;
         ~Relock() {
@@ -567,7 +640,7 @@ void LongRun::Impl::search(UnitIt unit, SearchThread& thread, Lock& lock) {
         }
     } relock{lock};
     host.set(bounds, solver);
-    solver.Resume(host, from, moves, coverings);
+    O::resume(solver, host, grid, pieces_, from, moves, coverings);
     lock.lock();
     host.handOver();
     work.moves = solver.moveCount();
@@ -593,8 +666,8 @@ void LongRun::Impl::search(UnitIt unit, SearchThread& thread, Lock& lock) {
 // beyond the reach or a full backlog (it looks every few milliseconds anyway, so it is not
 // woken whenever a unit ends). Both are asked with the lock free: a thread woken while it is
 // held would wait for it, a sleep and a wake-up that cost tens of microseconds.
-void LongRun::Impl::askForWork(SearchThread& thread, Lock& lock) {
-    std::vector<Solver*>& asking = thread.asking;
+template <class O> void RunImpl<O>::askForWork(SearchThread& thread, Lock& lock) {
+    std::vector<Search*>& asking = thread.asking;
     asking.clear();
     // Not before the run has made a refresh interval's moves (a resumed one has): a run
     // that ends within a few hundred microseconds is over before dividing it could pay for
@@ -604,13 +677,13 @@ void LongRun::Impl::askForWork(SearchThread& thread, Lock& lock) {
             if (unit.running && unit.solver) asking.push_back(unit.solver);
     const bool merge = !units_.empty() && !units_.front().running;
     lock.unlock();
-    for (Solver* solver : asking)
+    for (Search* solver : asking)
         solver->requestRefresh();
     if (merge) mergeReady_.notify_one();
     lock.lock();
 }
 
-void LongRun::Impl::workerLoop(SearchThread& thread) {
+template <class O> void RunImpl<O>::workerLoop(SearchThread& thread) {
     Lock lock(mutex_);
     for (;;) {
         UnitIt unit = units_.end();
@@ -662,7 +735,7 @@ void LongRun::Impl::workerLoop(SearchThread& thread) {
 // Reports what the first unit has found so far, in order, up to the run's limits. Called with
 // the lock held; reports without it. A covering the listener could not take stays unreported,
 // with those after it, and nothing more is reported in this run.
-void LongRun::Impl::reportHeadCoverings(Lock& lock) {
+template <class O> void RunImpl<O>::reportHeadCoverings(Lock& lock) {
     Unit& head = units_.front();
     if (head.work.found.empty() || refused_) return;
     FoundCoverings fresh = spareBuffer();
@@ -673,7 +746,7 @@ void LongRun::Impl::reportHeadCoverings(Lock& lock) {
     bool pastLimit = false, refused = false;
     lock.unlock();
     struct Count {
-        Impl& run;
+        RunImpl& run;
         Lock& lock;
         Unit& head;
         FoundCoverings& fresh;
@@ -703,7 +776,9 @@ void LongRun::Impl::reportHeadCoverings(Lock& lock) {
     } count{*this, lock, head, fresh, reported, pastLimit, refused};
     for (; reported < fresh.size(); ++reported) {
         const std::int64_t moveCount = offset + fresh.moves(reported);
-        if ((options_.maxMoves > 0 && moveCount >= options_.maxMoves) ||
+        if ((options_.maxMoves > 0 &&
+             (moveCount > options_.maxMoves ||
+              (moveCount == options_.maxMoves && !O::CoveringOnLastMove))) ||
             (options_.maxSolutions > 0 &&
              number + static_cast<std::int64_t>(reported) >= options_.maxSolutions)) {
             // Found before it was known that a limit comes first: the single-threaded run
@@ -720,7 +795,7 @@ void LongRun::Impl::reportHeadCoverings(Lock& lock) {
 }
 
 // Merges the first units as far as they are complete. With the lock held.
-LongRun::Impl::Exit LongRun::Impl::mergeHead(Lock& lock, bool stopping) {
+template <class O> typename RunImpl<O>::Exit RunImpl<O>::mergeHead(Lock& lock, bool stopping) {
     for (;;) {
         if (units_.empty()) return Exit::Exhausted;
         if (stopping && units_.front().work.stage == WorkUnit::Stage::Searched &&
@@ -740,7 +815,7 @@ LongRun::Impl::Exit LongRun::Impl::mergeHead(Lock& lock, bool stopping) {
                 work.reported < exact.coverings)
                 return Exit::AtLimit;
             if (head.halt == Halt::AtCoveringBound && work.reported == exact.coverings &&
-                work.moves < exact.moves)
+                (work.moves < exact.moves || (O::CoveringOnLastMove && work.moves == exact.moves)))
                 return Exit::AtLimit;
         }
         // Stopped on a bound that was not exactly the limit, or searched past a limit before
@@ -767,20 +842,20 @@ LongRun::Impl::Exit LongRun::Impl::mergeHead(Lock& lock, bool stopping) {
     }
 }
 
-void LongRun::Impl::pauseAll(Lock& lock) {
+template <class O> void RunImpl<O>::pauseAll(Lock& lock) {
     paused_ = true;
     pauseRequested_.store(true, std::memory_order_relaxed);
     drained_.notify_all();
     mergeReady_.wait(lock, [this] { return running_ == 0; });
 }
 
-void LongRun::Impl::resumeAll() {
+template <class O> void RunImpl<O>::resumeAll() {
     paused_ = false;
     pauseRequested_.store(false, std::memory_order_relaxed);
     workReady_.notify_all();
 }
 
-void LongRun::Impl::quitAll(Lock& lock) {
+template <class O> void RunImpl<O>::quitAll(Lock& lock) {
     quit_ = true;
     pauseRequested_.store(true, std::memory_order_relaxed);
     drained_.notify_all();
@@ -796,20 +871,21 @@ void LongRun::Impl::quitAll(Lock& lock) {
 // single-threaded run stopped by a signal shows the board after a placement. The summary
 // shows the first placement from there (the saved position stays at the start, which
 // resumes the same).
-bool LongRun::Impl::showFirstPlacement(const WorkUnit& head, LongRunResult& result) {
+template <class O>
+bool RunImpl<O>::showFirstPlacement(const WorkUnit& head, LongRunResult& result) {
     const Bounds exact = boundsAfter(mergedMoves_, solutionCount_ - head.reported);
     if (head.stage == WorkUnit::Stage::Started || head.reported > 0 || exact.moves <= 1 ||
         exact.coverings <= 0)
         return false;
-    struct FirstPlacement : SearchHost {
+    struct FirstPlacement : O::Host {
         bool covered = false;
-        void reportSolution(Solver&) override { covered = true; }
+        void reportSolution(Search&) override { covered = true; }
     } host;
     Veld grid = board_;
-    LayPosition(head.start, pieces_, grid);
-    Solver solver(grid, pieces_);
+    Search solver(grid, pieces_);
+    O::prepare(solver, options_);
     solver.setMoveLimit(1);
-    solver.Resume(host, head.start, 0, 0);
+    O::resume(solver, host, grid, pieces_, std::get<State>(head.start), 0, 0);
     if (host.covered || solver.exhausted() || solver.moveCount() != 1) return false;
     result.moveCount = mergedMoves_ + 1;
     result.grid = grid;
@@ -818,7 +894,7 @@ bool LongRun::Impl::showFirstPlacement(const WorkUnit& head, LongRunResult& resu
 
 // What a checkpoint saves. Paused, and merged as far as it goes, the first unit never stands
 // past a limit.
-RunPosition LongRun::Impl::savedPosition() const {
+template <class O> RunPosition RunImpl<O>::savedPosition() const {
     RunPosition position;
     position.mergedMoves = mergedMoves_;
     position.solutionCount = solutionCount_;
@@ -828,20 +904,23 @@ RunPosition LongRun::Impl::savedPosition() const {
 }
 
 // Where each unit begins and how far its search has come, as last seen.
-std::vector<ShareMark> LongRun::Impl::shareMarks() const {
+template <class O> std::vector<ShareMark> RunImpl<O>::shareMarks() const {
     std::vector<ShareMark> marks;
-    for (const Unit& unit : units_) {
-        ShareMark mark;
-        mark.start = unit.work.start;
-        mark.searched = unit.work.stage == WorkUnit::Stage::Searched;
-        if (unit.running && unit.liveState)
-            mark.at = *unit.liveState;
-        else if (unit.work.stage == WorkUnit::Stage::Started)
-            mark.at = unit.work.current;
-        marks.push_back(std::move(mark));
-    }
+    if constexpr (std::is_same_v<O, ScanOrder>)
+        for (const Unit& unit : units_) {
+            ShareMark mark;
+            mark.start = std::get<SearchState>(unit.work.start);
+            mark.searched = unit.work.stage == WorkUnit::Stage::Searched;
+            if (unit.running && unit.liveState)
+                mark.at = *unit.liveState;
+            else if (unit.work.stage == WorkUnit::Stage::Started)
+                mark.at = std::get<SearchState>(unit.work.current);
+            marks.push_back(std::move(mark));
+        }
     return marks;
 }
+
+} // namespace
 
 double ShareDone(const Veld& board, const PieceCatalogue& pieces,
                  const std::vector<ShareMark>& marks) {
@@ -863,25 +942,28 @@ double ShareDone(const Veld& board, const PieceCatalogue& pieces,
 }
 
 double ShareDone(const Veld& board, const PieceCatalogue& pieces, const RunPosition& position) {
+    if (position.order() == Order::Fewest) return -1;
     std::vector<ShareMark> marks;
     for (const WorkUnit& unit : position.units) {
         ShareMark mark;
-        mark.start = unit.start;
+        mark.start = std::get<SearchState>(unit.start);
         mark.searched = unit.stage == WorkUnit::Stage::Searched;
-        if (unit.stage == WorkUnit::Stage::Started) mark.at = unit.current;
+        if (unit.stage == WorkUnit::Stage::Started) mark.at = std::get<SearchState>(unit.current);
         marks.push_back(std::move(mark));
     }
     return ShareDone(board, pieces, marks);
 }
 
-std::int64_t LongRun::Impl::movesSoFar() const {
+namespace {
+
+template <class O> std::int64_t RunImpl<O>::movesSoFar() const {
     std::int64_t moves = mergedMoves_;
     for (const Unit& unit : units_)
         moves += unit.movesSoFar();
     return moves;
 }
 
-LongRunResult LongRun::Impl::finish(Exit exit, Lock& lock) {
+template <class O> LongRunResult RunImpl<O>::finish(Exit exit, Lock& lock) {
     LongRunResult result;
     if (exit == Exit::Interrupted) {
         // Everything the first unit found up to where the threads stopped is reported; the
@@ -935,7 +1017,7 @@ LongRunResult LongRun::Impl::finish(Exit exit, Lock& lock) {
 // One thread at first, the others once there is work for them: a run of a small board ends
 // within a fraction of a millisecond, sooner than threads are started and stopped. With the
 // lock held, on the caller's thread.
-void LongRun::Impl::startSearchThreads() {
+template <class O> void RunImpl<O>::startSearchThreads() {
     const auto wanted = static_cast<std::size_t>(std::max(1, options_.jobs));
     if (workers_.size() >= wanted || quit_ || failed_) return;
     if (!workers_.empty() && units_.size() < 2 && movesSoFar() < refreshInterval_) return;
@@ -943,22 +1025,21 @@ void LongRun::Impl::startSearchThreads() {
     while (workers_.size() < starting) {
         searchThreads_.push_back(std::make_unique<SearchThread>(board_, pieces_));
         SearchThread& thread = *searchThreads_.back();
+        O::prepare(thread.solver, options_);
         thread.solver.setRefreshInterval(refreshInterval_);
         workers_.emplace_back([this, &thread] { workerLoop(thread); });
     }
 }
 
-LongRunResult LongRun::Impl::run(const RunPosition* from) {
-    const RunPosition start = from ? *from : RunPosition::Beginning();
+template <class O> LongRunResult RunImpl<O>::run(const RunPosition* from) {
+    const RunPosition start = from ? *from : RunPosition::Beginning(options_.order);
     Lock lock(mutex_);
     refreshInterval_ = std::max<std::int64_t>(
         1, options_.jobs > 1 ? std::min<std::int64_t>(options_.refreshInterval, 1 << 14)
-                             : options_.refreshInterval);
+                             : std::min(options_.refreshInterval, O::MostBetweenRefreshes));
     reach_ = refreshInterval_ < NoBound / 256 ? 256 * refreshInterval_ : NoBound;
     backlog_ = static_cast<std::size_t>(std::clamp<std::int64_t>(refreshInterval_, 64, 1 << 15));
-    splitDepth_ = splitDepthFixed_
-                      ? options_.splitDepth
-                      : std::clamp(board_.emptyCount() / PieceCells - 6, 0, PieceCount);
+    splitDepth_ = splitDepthFixed_ ? options_.splitDepth : O::firstSplitDepth(board_);
     mergedMoves_ = start.mergedMoves;
     solutionCount_ = start.solutionCount;
     for (const WorkUnit& work : start.units) {
@@ -1008,7 +1089,10 @@ LongRunResult LongRun::Impl::run(const RunPosition* from) {
                     const std::int64_t solutions = solutionCount_;
                     const std::vector<ShareMark> marks = shareMarks();
                     lock.unlock();
-                    shareShown = std::max(shareShown, ShareDone(board_, pieces_, marks));
+                    // Not known for the fewest-choices order.
+                    shareShown = marks.empty()
+                                     ? -1
+                                     : std::max(shareShown, ShareDone(board_, pieces_, marks));
                     listener_.progress(movesShown, solutions, shareShown);
                     lock.lock();
                 }
@@ -1025,11 +1109,18 @@ LongRunResult LongRun::Impl::run(const RunPosition* from) {
     }
 }
 
+} // namespace
+
 LongRun::LongRun(const Veld& board, const PieceCatalogue& pieces, LongRunOptions options)
     : board_(board), pieces_(pieces), options_(options) {}
 
 LongRunResult LongRun::run(LongRunListener& listener, const RunPosition* from) {
-    Impl impl(board_, pieces_, options_, listener);
+    const Order order = from && !from->units.empty() ? from->order() : options_.order;
+    if (order == Order::Fewest) {
+        RunImpl<FewestOrder> impl(board_, pieces_, options_, listener);
+        return impl.run(from);
+    }
+    RunImpl<ScanOrder> impl(board_, pieces_, options_, listener);
     return impl.run(from);
 }
 

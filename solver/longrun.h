@@ -28,11 +28,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "model/pieces.h"
 #include "model/veld.h"
 #include "solver/engine.h"
+#include "solver/fewestsearch.h"
+#include "solver/order.h"
 
 namespace tessal {
 
@@ -64,6 +67,9 @@ private:
     std::string text_;
 };
 
+// Where a unit's search begins or stands, in the order the run searches.
+using UnitState = std::variant<SearchState, FewestState>;
+
 // A piece of the search that any thread, process or machine can do on its own, and how far
 // it has come. Nothing in it refers to who searches it.
 struct WorkUnit {
@@ -73,10 +79,14 @@ struct WorkUnit {
         Searched, // searched to its end
     };
 
-    SearchState start; // a stack and, at the anchor after it, the orientation tried last
-    int floor = 0;     // the search ends instead of lifting the piece at this depth
+    // The scan order: a stack and, at the anchor after it, the orientation tried last. The
+    // fewest-choices order: a stack of frames, the last one's square empty.
+    UnitState start;
+    // The scan order: the search ends instead of lifting the piece at this depth. The
+    // fewest-choices order: it ends instead of going back above this many frames.
+    int floor = 0;
     Stage stage = Stage::Fresh;
-    SearchState current;       // Started: where its search stands, at the end of a step
+    UnitState current;         // Started: where its search stands, at the end of a step
     std::int64_t moves = 0;    // Started, Searched: moves made, counted from its start
     std::int64_t reported = 0; // its first coverings already reported (only the first unit)
     // Searched again from its start because a limit falls inside it: its search ends at the
@@ -94,13 +104,17 @@ struct RunPosition {
     std::vector<WorkUnit> units;    // what is left, in the single-threaded order; none: done
 
     // The run from the start: one unit, the whole search.
-    static RunPosition Beginning();
+    static RunPosition Beginning(Order order = Order::Scan);
+    // The order its units' states belong to (the scan order when it has none).
+    Order order() const;
     // The single-threaded move count at the first unit's position: where it stands when
     // started, else at its start.
     std::int64_t headMoveCount() const;
 };
 
 struct LongRunOptions {
+    Order order = Order::Scan;
+    bool distinct = false;         // the fewest-choices order: one covering of each class
     int jobs = 1;                  // threads searching
     int splitDepth = 0;            // the shallowest depth whose rest may go to another thread
     std::int64_t maxSolutions = 0; // 0: no limit
@@ -153,7 +167,8 @@ struct ShareMark {
 // The share of the whole search behind a run whose units stand so.
 double ShareDone(const Veld& board, const PieceCatalogue& pieces,
                  const std::vector<ShareMark>& marks);
-// The same for a saved position: what a run resumed from it starts from.
+// The same for a saved position: what a run resumed from it starts from; -1 for the
+// fewest-choices order, whose share is not known.
 double ShareDone(const Veld& board, const PieceCatalogue& pieces, const RunPosition& position);
 
 class LongRun {
@@ -166,7 +181,6 @@ public:
     LongRunResult run(LongRunListener& listener, const RunPosition* from = nullptr);
 
 private:
-    class Impl;
     const Veld& board_;
     const PieceCatalogue& pieces_;
     LongRunOptions options_;
@@ -175,5 +189,7 @@ private:
 // Lays the pieces of a position's stack onto `veld`, which holds the empty board. Returns
 // false when the position does not fit the board.
 bool LayPosition(const SearchState& state, const PieceCatalogue& pieces, Veld& veld);
+// The same for either order's state.
+bool LayPosition(const UnitState& state, const PieceCatalogue& pieces, Veld& veld);
 
 } // namespace tessal

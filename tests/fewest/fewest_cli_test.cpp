@@ -67,10 +67,20 @@ protected:
 
     // Starts a run of the 6 by 5 board with a log and a checkpoint, and interrupts it once some
     // coverings are in the log. Returns its exit status; `out` receives its output.
-    int Interrupted(std::string& out) {
-        Child child({"--order", "fewest", "--board", path("board.txt"), "--log", path("part.log"),
-                     "--quiet", "--checkpoint", path("run.checkpoint"), "--refresh-interval",
-                     "100"});
+    int Interrupted(std::string& out, const std::vector<std::string>& more = {}) {
+        std::vector<std::string> args = {"--order",
+                                         "fewest",
+                                         "--board",
+                                         path("board.txt"),
+                                         "--log",
+                                         path("part.log"),
+                                         "--quiet",
+                                         "--checkpoint",
+                                         path("run.checkpoint"),
+                                         "--refresh-interval",
+                                         "100"};
+        args.insert(args.end(), more.begin(), more.end());
+        Child child(args);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (ReadFile(path("part.log")).size() < 2000 &&
                std::chrono::steady_clock::now() < deadline)
@@ -183,24 +193,48 @@ TEST_F(FewestCli, APictureThatCannotBeWrittenIsWrittenOnResume) {
             << k;
 }
 
+// Stopped on one number of threads and resumed on another, with and without --distinct: the
+// run ends as the uninterrupted one on one thread does, its log the same.
 TEST_F(FewestCli, InterruptedAndResumedEndsAsUninterrupted) {
-    const auto whole = RunToEnd(
-        {"--order", "fewest", "--board", path("board.txt"), "--log", path("whole.log"), "--quiet"});
-    ASSERT_EQ(whole.exitCode, 0) << whole.err;
-    ASSERT_NE(whole.out.find(LibrarySummary()), std::string::npos) << whole.out;
+    struct Case {
+        const char* interruptedOn;
+        const char* resumedOn;
+        bool distinct;
+    };
+    const Case cases[] = {{"1", "2", false}, {"2", "1", false}, {"3", "2", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.interruptedOn << " jobs, then " << c.resumedOn
+                                          << (c.distinct ? ", distinct" : ""));
+        for (const char* file : {"whole.log", "part.log", "run.checkpoint"})
+            fs::remove(path(file));
+        std::vector<std::string> whole = {"--order",         "fewest", "--board",
+                                          path("board.txt"), "--log",  path("whole.log"),
+                                          "--quiet"};
+        if (c.distinct) whole.push_back("--distinct");
+        const auto reference = RunToEnd(whole);
+        ASSERT_EQ(reference.exitCode, 0) << reference.err;
+        if (!c.distinct) {
+            ASSERT_NE(reference.out.find(LibrarySummary()), std::string::npos);
+        }
 
-    std::string out;
-    const int status = Interrupted(out);
-    if (status == 0) GTEST_SKIP() << "the run ended before the interrupt arrived";
-    EXPECT_EQ(status, 128 + SIGINT);
-    EXPECT_NE(out.find("\nStopped\n"), std::string::npos);
-    const std::string checkpoint = ReadFile(path("run.checkpoint"));
-    EXPECT_NE(checkpoint.find("\norder fewest 0\n"), std::string::npos);
+        std::vector<std::string> more = {"--jobs", c.interruptedOn};
+        if (c.distinct) more.push_back("--distinct");
+        std::string out;
+        const int status = Interrupted(out, more);
+        if (status == 0) continue; // the run ended before the interrupt arrived
+        EXPECT_EQ(status, 128 + SIGINT);
+        EXPECT_NE(out.find("\nStopped\n"), std::string::npos);
+        const std::string checkpoint = ReadFile(path("run.checkpoint"));
+        EXPECT_NE(checkpoint.find(c.distinct ? "\norder fewest 1\n" : "\norder fewest 0\n"),
+                  std::string::npos);
 
-    const auto resumed = RunToEnd({"--resume", path("run.checkpoint"), "--quiet", "--jobs", "2"});
-    ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
-    EXPECT_EQ(resumed.out, whole.out);
-    EXPECT_EQ(MaskSeconds(ReadFile(path("part.log"))), MaskSeconds(ReadFile(path("whole.log"))));
+        const auto resumed =
+            RunToEnd({"--resume", path("run.checkpoint"), "--quiet", "--jobs", c.resumedOn});
+        ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+        EXPECT_EQ(resumed.out, reference.out);
+        EXPECT_EQ(MaskSeconds(ReadFile(path("part.log"))),
+                  MaskSeconds(ReadFile(path("whole.log"))));
+    }
 }
 
 // The estimate of a run of this order, with and without --distinct, against the library's

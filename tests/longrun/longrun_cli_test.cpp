@@ -367,6 +367,47 @@ TEST_F(SameOnAnyThreads, SearchesKeptCloseToTheFirstUnit) {
     }
 }
 
+// The fewest-choices order with a refresh every few moves: searches divide themselves at
+// almost every step, deep and shallow, stop at their reach and are continued again and again;
+// units are searched again up to a limit that falls inside them.
+TEST_F(SameOnAnyThreads, FewestOrderDividedAtEveryStep) {
+    struct Case {
+        Args boardArgs;
+        Limits limits;
+    };
+    const std::string fiveRows = board(Rectangle(6, 5), "five.txt");
+    const std::string fourRows = board(Rectangle(9, 4), "nine.txt");
+    const Case cases[] = {
+        {{"--board", fiveRows}, {"6 by 5, to the end", 0, 0}},
+        {{"--board", fiveRows, "--distinct"}, {"6 by 5, distinct, to the end", 0, 0}},
+        {{"--board", fiveRows}, {"6 by 5, a covering deep in the run", 9'001, 0}},
+        {{"--board", fiveRows, "--distinct"},
+         {"6 by 5, distinct, a move deep in the run", 0, 30'011}},
+        {{"--board", fourRows, "--distinct", "--quiet"},
+         {"9 by 4, distinct, both limits", 15'000, FastBuild ? 200'003 : 50'003}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limits.what);
+        Args order = {"--order", "fewest"};
+        order.insert(order.end(), c.boardArgs.begin(), c.boardArgs.end());
+        Args one = WithLimits(order, c.limits);
+        one.insert(one.end(), {"--jobs", "1", "--log", path("one.log"), "--force"});
+        const Finished base = RunToEnd(one);
+        ASSERT_EQ(base.exitCode, 0) << base.err;
+        const std::string baseLog = MaskSeconds(ReadFile(path("one.log")));
+        for (const char* jobs : {"2", "3"}) {
+            SCOPED_TRACE(::testing::Message() << "--jobs " << jobs);
+            Args many = WithLimits(order, c.limits);
+            many.insert(many.end(), {"--jobs", jobs, "--refresh-interval", "16", "--log",
+                                     path("many.log"), "--force"});
+            const Finished run = RunToEnd(many);
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(MaskSeconds(run.out), MaskSeconds(base.out));
+            EXPECT_TRUE(MaskSeconds(ReadFile(path("many.log"))) == baseLog) << "the logs differ";
+        }
+    }
+}
+
 // Random boards under random limits, as a hostile user would try them: the same output on
 // one thread as on two or three, with the work divided wherever the refreshes fall.
 TEST_F(SameOnAnyThreads, RandomBoardsUnderRandomLimits) {

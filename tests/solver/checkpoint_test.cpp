@@ -19,7 +19,6 @@
 
 #include "model/analysis.h"
 #include "solver/checkpoint.h"
-#include "solver/fewestrun.h"
 #include "solver/longrun.h"
 #include "solver/transcript.h"
 #include "tests/reference/testboards.h"
@@ -193,22 +192,22 @@ TEST(Checkpoint, EditedValuesAreRefusedWithAClearMessage) {
     }
 }
 
-// Saves the fewest-choices run's position at its first refresh after `after` coverings.
-class FewestCheckpointAfter : public FewestRunListener {
+// Saves the run's position at its first look after `after` coverings, then stops it.
+class CheckpointAfter : public LongRunListener {
 public:
-    explicit FewestCheckpointAfter(int after) : after_(after) {}
+    explicit CheckpointAfter(int after) : after_(after) {}
     bool solution(std::int64_t number, std::int64_t, std::string_view) override {
         seen_ = number;
         return true;
     }
     bool wantsCheckpoint() override { return seen_ >= after_ && !taken; }
-    void checkpoint(const FewestPosition& position) override {
+    void checkpoint(const RunPosition& position) override {
         saved = position;
         taken = true;
     }
     bool interrupted() override { return taken; }
 
-    FewestPosition saved;
+    RunPosition saved;
     bool taken = false;
 
 private:
@@ -216,47 +215,100 @@ private:
     std::int64_t seen_ = 0;
 };
 
-// A real checkpoint of the fewest-choices order: the 6 by 5 rectangle after 40 coverings.
-Checkpoint MadeByAFewestRun() {
+// A real checkpoint of the fewest-choices order: the 6 by 5 rectangle after 40 coverings,
+// on `jobs` threads.
+Checkpoint MadeByAFewestRun(int jobs = 1) {
     Checkpoint c;
     c.board = reference::Rectangle(6, 5);
     PieceCatalogue pieces;
     pieces.InitPieces();
-    FewestRunOptions options;
+    LongRunOptions options;
+    options.order = Order::Fewest;
+    options.jobs = jobs;
     options.refreshInterval = 97;
-    FewestCheckpointAfter listener(40);
-    RunFewest(c.board, pieces, options, listener);
+    CheckpointAfter listener(40);
+    LongRun(c.board, pieces, options).run(listener);
     EXPECT_TRUE(listener.taken) << "no checkpoint taken";
-    c.order = Checkpoint::Order::Fewest;
+    c.order = Order::Fewest;
     c.distinct = true;
-    c.fewest = listener.saved;
+    c.position = listener.saved;
     c.maxSolutions = 1000;
     c.elapsedSeconds = 3.25;
     return c;
 }
 
+// The form a run of the fewest-choices order was saved in before that order was divided into
+// units of work: its one position (the first unit's, as a run on one thread leaves it) in
+// lines of its own, and an empty position of the scan order.
+std::string EarlierFewestForm(const Checkpoint& c) {
+    const WorkUnit& unit = c.position.units.front();
+    const FewestState& state = std::get<FewestState>(unit.current);
+    Checkpoint scan = c;
+    scan.order = Order::Scan;
+    scan.position = RunPosition{};
+    std::string text = SerializeCheckpoint(scan);
+    std::string lines = std::string("order fewest ") + (c.distinct ? "1" : "0") + "\nfewest " +
+                        std::to_string(c.position.mergedMoves + unit.moves) + " " +
+                        std::to_string(c.position.solutionCount) + " " +
+                        std::to_string(state.frames.size()) + "\n";
+    for (const FewestFrame& frame : state.frames)
+        lines += "frame " + std::to_string(frame.cell) + " " + std::to_string(frame.next) + "\n";
+    text.insert(text.find("\nmerged ") + 1, lines);
+    return Resign(text);
+}
+
 TEST(Checkpoint, FewestOrderWrittenAndReadBackUnchanged) {
-    const Checkpoint c = MadeByAFewestRun();
-    ASSERT_GE(c.fewest.state.frames.size(), 2u);
-    const std::string text = SerializeCheckpoint(c);
-    Checkpoint back;
-    ASSERT_EQ(ParseCheckpoint(text, back), std::nullopt);
-    EXPECT_EQ(back.order, Checkpoint::Order::Fewest);
-    EXPECT_TRUE(back.distinct);
-    EXPECT_EQ(back.fewest, c.fewest);
-    EXPECT_EQ(SerializeCheckpoint(back), text);
     PieceCatalogue pieces;
     pieces.InitPieces();
-    EXPECT_EQ(CheckCheckpointPositions(back, pieces), std::nullopt);
+    for (int jobs : {1, 2}) {
+        SCOPED_TRACE(jobs);
+        const Checkpoint c = MadeByAFewestRun(jobs);
+        ASSERT_FALSE(c.position.units.empty());
+        const std::string text = SerializeCheckpoint(c);
+        Checkpoint back;
+        ASSERT_EQ(ParseCheckpoint(text, back), std::nullopt);
+        EXPECT_EQ(back.order, Order::Fewest);
+        EXPECT_TRUE(back.distinct);
+        ASSERT_EQ(back.position.units.size(), c.position.units.size());
+        for (std::size_t k = 0; k < c.position.units.size(); ++k) {
+            EXPECT_EQ(std::get<FewestState>(back.position.units[k].start),
+                      std::get<FewestState>(c.position.units[k].start));
+            EXPECT_EQ(back.position.units[k].floor, c.position.units[k].floor);
+        }
+        EXPECT_EQ(SerializeCheckpoint(back), text);
+        EXPECT_EQ(CheckCheckpointPositions(back, pieces), std::nullopt);
+    }
+}
+
+// A checkpoint of the earlier form goes on as one unit from the start of the search that
+// has made all the moves and reported all the coverings so far.
+TEST(Checkpoint, EarlierFewestFormReadsAsOneUnit) {
+    const Checkpoint c = MadeByAFewestRun();
+    ASSERT_EQ(c.position.units.size(), 1u);
+    const WorkUnit& unit = c.position.units.front();
+    ASSERT_GE(std::get<FewestState>(unit.current).frames.size(), 2u);
+    Checkpoint back;
+    ASSERT_EQ(ParseCheckpoint(EarlierFewestForm(c), back), std::nullopt);
+    EXPECT_EQ(back.order, Order::Fewest);
+    EXPECT_EQ(back.position.mergedMoves, 0);
+    EXPECT_EQ(back.position.solutionCount, c.position.solutionCount);
+    ASSERT_EQ(back.position.units.size(), 1u);
+    const WorkUnit& read = back.position.units.front();
+    EXPECT_EQ(read.stage, WorkUnit::Stage::Started);
+    EXPECT_EQ(std::get<FewestState>(read.start), FewestState{});
+    EXPECT_EQ(std::get<FewestState>(read.current), std::get<FewestState>(unit.current));
+    EXPECT_EQ(read.moves, c.position.mergedMoves + unit.moves);
+    EXPECT_EQ(read.reported, c.position.solutionCount);
 }
 
 // The fewest order's lines go through the same checked reading as the rest.
 TEST(Checkpoint, EditedFewestValuesAreRefusedWithAClearMessage) {
     const Checkpoint c = MadeByAFewestRun();
-    const std::string good = SerializeCheckpoint(c);
-    const FewestPosition& f = c.fewest;
-    const std::string depth = std::to_string(f.state.frames.size());
-    const std::string moves = std::to_string(f.moveCount);
+    const std::string good = EarlierFewestForm(c);
+    const FewestState& state = std::get<FewestState>(c.position.units.front().current);
+    const std::string depth = std::to_string(state.frames.size());
+    const std::string moves = std::to_string(c.position.units.front().moves);
+    const std::string units = SerializeCheckpoint(c);
     // Stored counts stay below 2^60, so that no sum of them can overflow.
     const std::string beyondCap = std::to_string((std::int64_t{1} << 60) + 1);
     struct Case {
@@ -275,7 +327,7 @@ TEST(Checkpoint, EditedFewestValuesAreRefusedWithAClearMessage) {
         {"solutions beyond 2^60", EditLine(good, "fewest ", "fewest " + moves + " " + beyondCap + " " + depth), "solutions " + beyondCap + " is out of range"},
         {"solutions past the limit", EditLine(good, "fewest ", "fewest " + moves + " 1001 " + depth), "past the limit of 1000"},
         {"deeper than 35 pieces", EditLine(good, "fewest ", "fewest " + moves + " 40 36"), "depth 36 is out of range"},
-        {"depth beyond the frames", EditLine(good, "fewest ", "fewest " + moves + " 40 " + std::to_string(f.state.frames.size() + 1)), "fewest frame: frame expected"},
+        {"depth beyond the frames", EditLine(good, "fewest ", "fewest " + moves + " 40 " + std::to_string(state.frames.size() + 1)), "fewest frame: frame expected"},
         {"depth short of the frames", EditLine(good, "fewest ", "fewest " + moves + " 40 1"), "merged counts: merged expected"},
         {"frame cell past the grid", EditLine(good, "frame ", "frame 961 1"), "fewest frame: cell 961 is out of range"},
         {"frame cell negative", EditLine(good, "frame ", "frame -5 1"), "cell -5 is out of range"},
@@ -283,6 +335,9 @@ TEST(Checkpoint, EditedFewestValuesAreRefusedWithAClearMessage) {
         {"frame placement beyond 32 bits", EditLine(good, "frame ", "frame 1 4294967297"), "next placement 4294967297 is out of range"},
         {"frame with junk", EditLine(good, "frame ", "frame 1x 1"), "'1x' is not a whole number"},
         {"a scan position beside it", EditLine(good, "merged ", "merged 5 0"), "no position of the scan order"},
+        {"a unit deeper than 35 pieces", EditLine(units, "start ", "start 36"), "start: frames 36 is out of range"},
+        {"a unit's frames past 35", EditLine(units, "current ", "current 99"), "current: frames 99 is out of range"},
+        {"a unit's frame with junk", EditLine(units, "frame ", "frame 3 x"), "'x' is not a whole number"},
     }; // clang-format on
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
