@@ -16,38 +16,38 @@ using Value = OptionSpec::Value;
 using Names = OptionSpec::Names;
 
 OptionSpec Switch(std::string name, std::string help, void (*set)(Options&)) {
-    OptionSpec spec;
-    spec.name = std::move(name);
-    spec.help = std::move(help);
-    spec.store = [set](Options& options, std::int64_t, const std::string&) { set(options); };
-    return spec;
+    OptionSpec option;
+    option.name = std::move(name);
+    option.help = std::move(help);
+    option.store = [set](Options& options, std::int64_t, const std::string&) { set(options); };
+    return option;
 }
 
 OptionSpec Count(std::string name, std::string valueName, std::int64_t lowest, std::int64_t highest,
                  std::string help, void (*set)(Options&, std::int64_t)) {
-    OptionSpec spec;
-    spec.name = std::move(name);
-    spec.valueName = std::move(valueName);
-    spec.value = Value::Count;
-    spec.lowest = lowest;
-    spec.highest = highest;
-    spec.help = std::move(help);
-    spec.store = [set](Options& options, std::int64_t n, const std::string&) { set(options, n); };
-    return spec;
+    OptionSpec option;
+    option.name = std::move(name);
+    option.valueName = std::move(valueName);
+    option.value = Value::Count;
+    option.lowest = lowest;
+    option.highest = highest;
+    option.help = std::move(help);
+    option.store = [set](Options& options, std::int64_t n, const std::string&) { set(options, n); };
+    return option;
 }
 
 OptionSpec Path(std::string name, std::string valueName, Names names, std::string help,
                 std::string Options::*field) {
-    OptionSpec spec;
-    spec.name = std::move(name);
-    spec.valueName = std::move(valueName);
-    spec.value = Value::Path;
-    spec.names = names;
-    spec.help = std::move(help);
-    spec.store = [field](Options& options, std::int64_t, const std::string& text) {
+    OptionSpec option;
+    option.name = std::move(name);
+    option.valueName = std::move(valueName);
+    option.value = Value::Path;
+    option.names = names;
+    option.help = std::move(help);
+    option.store = [field](Options& options, std::int64_t, const std::string& text) {
         options.*field = text;
     };
-    return spec;
+    return option;
 }
 
 } // namespace
@@ -69,9 +69,9 @@ std::vector<OptionSpec> OptionTable(const PuzzelCatalogue& puzzles) {
     // The defaults shown are those an Options starts with, so the help cannot name another.
     const Options defaults;
     std::vector<OptionSpec> table;
-    auto add = [&table](OptionSpec spec, std::string defaultText = {}) -> OptionSpec& {
-        spec.defaultText = std::move(defaultText);
-        table.push_back(std::move(spec));
+    auto add = [&table](OptionSpec option, std::string defaultText = {}) -> OptionSpec& {
+        option.defaultText = std::move(defaultText);
+        table.push_back(std::move(option));
         return table.back();
     };
 
@@ -208,17 +208,17 @@ std::string WrapText(const std::string& text, std::size_t start, std::size_t ind
     return out;
 }
 
-std::string HelpWithRange(const OptionSpec& spec) {
+std::string HelpWithRange(const OptionSpec& option) {
     std::string range;
-    if (spec.bounded())
-        range = "from " + std::to_string(spec.lowest) + " to " + std::to_string(spec.highest);
-    if (!spec.defaultText.empty()) {
+    if (option.bounded())
+        range = "from " + std::to_string(option.lowest) + " to " + std::to_string(option.highest);
+    if (!option.defaultText.empty()) {
         if (!range.empty()) range += "; ";
         // A number reads "default 60"; words read "default: a depth learnt ...".
-        range += spec.defaultText.find_first_not_of("0123456789") == 0 ? "default: " : "default ";
-        range += spec.defaultText;
+        range += option.defaultText.find_first_not_of("0123456789") == 0 ? "default: " : "default ";
+        range += option.defaultText;
     }
-    return range.empty() ? spec.help : spec.help + " (" + range + ")";
+    return range.empty() ? option.help : option.help + " (" + range + ")";
 }
 
 std::string UsageText(const PuzzelCatalogue& puzzles) {
@@ -235,13 +235,13 @@ std::string UsageText(const PuzzelCatalogue& puzzles) {
                 "\n";
     }
     text += "\n";
-    for (const OptionSpec& spec : OptionTable(puzzles)) {
-        std::string label = "  " + spec.name;
-        if (!spec.alias.empty()) label += ", " + spec.alias;
-        if (!spec.valueName.empty()) label += " " + spec.valueName;
+    for (const OptionSpec& option : OptionTable(puzzles)) {
+        std::string label = "  " + option.name;
+        if (!option.alias.empty()) label += ", " + option.alias;
+        if (!option.valueName.empty()) label += " " + option.valueName;
         label += label.size() + 2 <= HelpColumn ? std::string(HelpColumn - label.size(), ' ')
                                                 : std::string(3, ' ');
-        text += label + WrapText(HelpWithRange(spec), label.size(), HelpColumn, Width) + "\n";
+        text += label + WrapText(HelpWithRange(option), label.size(), HelpColumn, Width) + "\n";
     }
     text += "\n";
     text += WrapText(StopNote, 0, 0, Width) + "\n";
@@ -258,47 +258,47 @@ bool ParseCount(const std::string& text, std::int64_t& value) {
     return ec == std::errc() && end == last;
 }
 
-// Checks the value given to `spec` (written as `arg`) and stores it; the message on failure.
-std::optional<std::string> TakeValue(const OptionSpec& spec, const std::string& arg,
+// Checks the value given to `option` (written as `arg`) and stores it; the message on failure.
+std::optional<std::string> TakeValue(const OptionSpec& option, const std::string& arg,
                                      const std::string& text, Options& options) {
     std::int64_t count = 0;
-    switch (spec.value) {
+    switch (option.value) {
     case Value::None:
         break;
     case Value::Count:
         if (!ParseCount(text, count))
             return "option " + arg + " needs a whole number, not '" + text + "'";
-        if (count < spec.lowest || count > spec.highest)
+        if (count < option.lowest || count > option.highest)
             return "option " + arg + " must be " +
-                   (spec.highest == INT64_MAX ? "at least " + std::to_string(spec.lowest)
-                                              : "from " + std::to_string(spec.lowest) + " to " +
-                                                    std::to_string(spec.highest)) +
+                   (option.highest == INT64_MAX ? "at least " + std::to_string(option.lowest)
+                                                : "from " + std::to_string(option.lowest) + " to " +
+                                                      std::to_string(option.highest)) +
                    ", not " + text;
         break;
     case Value::Path:
         if (text.empty())
-            return "option " + spec.name + " needs a " +
-                   (spec.names == Names::Directory ? "directory name" : "file name");
-        if (spec.drawsPictures && !PicturesBuiltIn())
-            return "option " + spec.name +
+            return "option " + option.name + " needs a " +
+                   (option.names == Names::Directory ? "directory name" : "file name");
+        if (option.drawsPictures && !PicturesBuiltIn())
+            return "option " + option.name +
                    " cannot be used: this build was made without Qt and draws no pictures";
         break;
     case Value::Choice: {
-        const auto found = std::find(spec.choices.begin(), spec.choices.end(), text);
-        if (found == spec.choices.end()) {
+        const auto found = std::find(option.choices.begin(), option.choices.end(), text);
+        if (found == option.choices.end()) {
             std::string names;
-            for (std::size_t i = 0; i < spec.choices.size(); ++i)
-                names += (i == 0                         ? ""
-                          : i + 1 == spec.choices.size() ? " or "
-                                                         : ", ") +
-                         spec.choices[i];
-            return "option " + spec.name + " must be " + names + ", not '" + text + "'";
+            for (std::size_t i = 0; i < option.choices.size(); ++i)
+                names += (i == 0                           ? ""
+                          : i + 1 == option.choices.size() ? " or "
+                                                           : ", ") +
+                         option.choices[i];
+            return "option " + option.name + " must be " + names + ", not '" + text + "'";
         }
-        count = found - spec.choices.begin();
+        count = found - option.choices.begin();
         break;
     }
     }
-    spec.store(options, count, text);
+    option.store(options, count, text);
     return std::nullopt;
 }
 
@@ -310,17 +310,17 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatal
     std::set<std::string> given; // the options on the command line, by name
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        const auto spec = std::find_if(table.begin(), table.end(), [&arg](const OptionSpec& s) {
+        const auto option = std::find_if(table.begin(), table.end(), [&arg](const OptionSpec& s) {
             return s.name == arg || (!s.alias.empty() && s.alias == arg);
         });
-        if (spec == table.end()) return {std::nullopt, "unknown option '" + arg + "'"};
+        if (option == table.end()) return {std::nullopt, "unknown option '" + arg + "'"};
         std::string text;
-        if (spec->value != Value::None) {
+        if (option->value != Value::None) {
             if (i + 1 >= args.size()) return {std::nullopt, "option " + arg + " needs a value"};
             text = args[++i];
         }
-        if (auto error = TakeValue(*spec, arg, text, options)) return {std::nullopt, *error};
-        given.insert(spec->name);
+        if (auto error = TakeValue(*option, arg, text, options)) return {std::nullopt, *error};
+        given.insert(option->name);
     }
     const bool puzzleGiven = given.count("--puzzle") > 0;
     if (options.distinct && options.order != Options::Order::Fewest)

@@ -105,7 +105,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const PuzzelCatal
 std::string UsageText(const PuzzelCatalogue& puzzles);
 
 // What an option does, with its range and default: "built-in puzzle (from 0 to 5; default 1)".
-std::string HelpWithRange(const OptionSpec& spec);
+std::string HelpWithRange(const OptionSpec& option);
 
 // `text` broken into lines of at most `width` characters, each after the first starting
 // with `indent` spaces; the first line continues a line already `start` characters long.

@@ -116,12 +116,12 @@ std::string ManPage(Program program, const PuzzelCatalogue& puzzles, const std::
     for (const std::string& line : Lines(text.description))
         page += line.empty() ? ".PP\n" : Troff(line) + "\n";
     page += ".SH OPTIONS\n";
-    for (const OptionSpec& spec : cli::OptionTable(puzzles)) {
-        page += ".TP\n.B " + Troff(spec.name);
-        if (!spec.alias.empty()) page += ", " + Troff(spec.alias);
-        if (!spec.valueName.empty()) page += " \\fI" + Troff(spec.valueName) + "\\fR";
+    for (const OptionSpec& option : cli::OptionTable(puzzles)) {
+        page += ".TP\n.B " + Troff(option.name);
+        if (!option.alias.empty()) page += ", " + Troff(option.alias);
+        if (!option.valueName.empty()) page += " \\fI" + Troff(option.valueName) + "\\fR";
         page += '\n';
-        page += Troff(cli::HelpWithRange(spec));
+        page += Troff(cli::HelpWithRange(option));
         page += '\n';
     }
     page += ".PP\n" + Troff(cli::StopNote) + "\n";
@@ -138,32 +138,33 @@ std::string ManPage(Program program, const PuzzelCatalogue& puzzles, const std::
 std::string BashCompletion(Program program, const PuzzelCatalogue& puzzles) {
     std::vector<std::string> files, directories, counts, everything;
     std::string choices; // case arms for the options with words to offer
-    for (const OptionSpec& spec : cli::OptionTable(puzzles)) {
-        everything.push_back(spec.name);
-        if (!spec.alias.empty()) everything.push_back(spec.alias);
+    for (const OptionSpec& option : cli::OptionTable(puzzles)) {
+        everything.push_back(option.name);
+        if (!option.alias.empty()) everything.push_back(option.alias);
         std::string words;
-        switch (spec.value) {
+        switch (option.value) {
         case OptionSpec::Value::None:
             break;
         case OptionSpec::Value::Path:
-            (spec.names == OptionSpec::Names::Directory ? directories : files).push_back(spec.name);
+            (option.names == OptionSpec::Names::Directory ? directories : files)
+                .push_back(option.name);
             break;
         case OptionSpec::Value::Choice:
-            for (const std::string& choice : spec.choices)
+            for (const std::string& choice : option.choices)
                 Append(words, choice);
             break;
         case OptionSpec::Value::Count:
             // A short range is offered whole (the built-in puzzles); a long one is a number
             // to type.
-            if (spec.bounded() && spec.highest - spec.lowest < 10)
-                for (std::int64_t n = spec.lowest; n <= spec.highest; ++n)
+            if (option.bounded() && option.highest - option.lowest < 10)
+                for (std::int64_t n = option.lowest; n <= option.highest; ++n)
                     Append(words, std::to_string(n));
             else
-                counts.push_back(spec.name);
+                counts.push_back(option.name);
             break;
         }
         if (!words.empty())
-            choices += "    " + spec.name + ")\n        mapfile -t COMPREPLY < <(compgen -W '" +
+            choices += "    " + option.name + ")\n        mapfile -t COMPREPLY < <(compgen -W '" +
                        words + "' -- \"$cur\")\n        return ;;\n";
     }
     auto alternatives = [](const std::vector<std::string>& names) {
