@@ -59,6 +59,13 @@ unsigned long long SignalMask(pid_t pid, const std::string& name) {
                                    : std::stoull(status.substr(at + name.size() + 3), nullptr, 16);
 }
 
+// Whether the process is stopped (SIGSTOP), by its state in /proc/PID/stat.
+bool IsStopped(pid_t pid) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+}
+
 // Waits until mpirun and its ranks are ready for `signal`: mpirun and rank 0 catch it, the
 // workers ignore it. Sent any earlier (on a busy machine the ranks may take seconds to start),
 // it would meet the default action.
@@ -448,7 +455,7 @@ std::string LogWithoutSeconds(const std::string& text) {
 // system sends SIGTERM to every process of the job, which rank 0 then gets twice: straight
 // away, and passed on by mpirun a second later.
 TEST_F(MpiTest, ABigLogIsSavedBeforeMpirunsKill) {
-    const Args run = {"--board", boardFile(Repeat(".......", 6)), "--max-solutions", "250000",
+    const Args run = {"--board", boardFile(Repeat(".......", 6)), "--max-solutions", "1000000",
                       "--quiet"};
     Args referenceArgs = run;
     referenceArgs.insert(referenceArgs.end(), {"--jobs", "1", "--log", file("reference.log")});
@@ -466,10 +473,27 @@ TEST_F(MpiTest, ABigLogIsSavedBeforeMpirunsKill) {
         ASSERT_TRUE(
             process.waitFor([&] { return SizeOf(log) >= 12'000'000; }, std::chrono::seconds(120)))
             << process.err();
+        // Frozen until mpirun passes the stop on: in its hold-back a fast run could reach its
+        // limit and end with nothing to save, and the test would show nothing. What is timed is
+        // what matters, from mpirun's SIGTERM to the ranks to its kill.
+        const std::vector<pid_t> ranks = Ranks(process.pid(), 3);
+        for (const pid_t rank : ranks)
+            ASSERT_EQ(kill(rank, SIGSTOP), 0) << "rank not found";
         if (everyRank)
-            for (const pid_t rank : Ranks(process.pid(), 3))
-                if (rank != 0) kill(rank, SIGTERM);
+            for (std::size_t rank = 1; rank < ranks.size(); ++rank)
+                kill(ranks[rank], SIGTERM);
         process.signal(SIGTERM);
+        const unsigned long long term = 1ULL << (SIGTERM - 1);
+        EXPECT_TRUE(process.waitFor(
+            [&] {
+                return ((SignalMask(ranks[0], "ShdPnd") | SignalMask(ranks[0], "SigPnd")) & term) !=
+                           0 ||
+                       !IsStopped(ranks[0]);
+            },
+            std::chrono::seconds(60)))
+            << "mpirun did not pass the stop on";
+        for (const pid_t rank : ranks)
+            kill(rank, SIGCONT);
         const Outcome stopped = Finish(process);
         ASSERT_TRUE(fs::exists(checkpoint)) << "no checkpoint: " << stopped.out << stopped.err;
         const Outcome resumed = RunCli({"--resume", checkpoint, "--quiet", "--jobs", "2"});
