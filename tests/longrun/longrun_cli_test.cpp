@@ -545,6 +545,9 @@ protected:
             Uninterrupted u;
             const fs::path where =
                 fs::temp_directory_path() / ("tessal-longrun-ref-" + std::to_string(getpid()));
+            // A folder of an earlier process with this number may still be there, its log
+            // with it; the reference run must start afresh.
+            fs::remove_all(where);
             fs::create_directories(where);
             WriteFile(where / "board.txt", Rectangle(6, 5));
             // The board file stays: the runs read it by name.
