@@ -219,7 +219,7 @@ public:
 private:
     class UnitHost;
     using Lock = std::unique_lock<std::mutex>;
-    using UnitIt = std::list<Unit>::iterator;
+    using UnitIt = typename std::list<Unit>::iterator;
 
     // How the run ends.
     enum class Exit {
