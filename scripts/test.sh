@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds everything and runs every test:
-# the whole suite on a Release build; the core tests again under AddressSanitizer and UBSan, the long-run and
-# engine tests under ThreadSanitizer; the board and checkpoint readers fuzzed for a bounded
-# time; the core and its tests cross-compiled for 64-bit ARM and run under qemu; the Release
-# build installed into a folder, validated and packaged; and the core with its tests built and
-# run with clang, without Qt. Each stage prints how long it took.
+# the whole suite on a Release build; the long-run and engine tests under ThreadSanitizer, in
+# a build without Qt; the core tests again in a clang build under AddressSanitizer and UBSan,
+# whose board and checkpoint readers are then fuzzed for a bounded time; the core and its
+# tests cross-compiled for 64-bit ARM and run under qemu; and the Release build installed
+# into a folder, validated and packaged. Each stage prints how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -26,21 +26,15 @@ release() {
   QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
 }
 
-address_sanitizer() {
-  cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSAL_SANITIZE=ON \
-    -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF >/dev/null
-  cmake --build build-sanitize -j "$jobs"
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L core
-}
-
 # Every process writes what ThreadSanitizer finds to a file of its own: tessal-cli runs as a
-# child of the long-run tests, and a report there must fail the stage too.
+# child of the long-run tests, and a report there must fail the stage too. Built as for a
+# cluster node without graphics libraries: Qt counts as absent, so tessal-cli is made
+# without pictures, and the packaging tests check that it refuses them plainly.
 thread_sanitizer() {
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAL_SANITIZE_THREAD=ON \
-    -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF >/dev/null
+    -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF >/dev/null
   cmake --build build-tsan -j "$jobs" --target tessal-cli longrun_cli_test tessal-engine-tests \
-    tessal-fastengine-tests
+    tessal-fastengine-tests packaging_test
   local reports=build-tsan/tsan-reports
   rm -rf "$reports" && mkdir -p "$reports"
   # The threads live in the long runs; the rest of the engine runs on one. Under the
@@ -48,7 +42,7 @@ thread_sanitizer() {
   # hand-over between threads (subtrees, merges, stops, resumes) stand for them.
   local selected='^(SameOnAnyThreads[.](BuiltInPuzzlesOnABudget|SearchesKeptCloseToTheFirstUnit)|InterruptAndResume[.](AsSoonAsItStarts|AgainAndAgain|Terminated)'
   selected+='|RefusedResume[.]|Continuation[.]StoppedAndResumed|MoveLimit[.]|Refresh[.]|Boards/SmallBoardExactness[.]'
-  selected+='|Search/BothVariants[.](StopAfterEvery|SolverServes|RefreshShows))'
+  selected+='|Search/BothVariants[.](StopAfterEvery|SolverServes|RefreshShows)|Pictures[.]RefusedByABuildWithoutThem)'
   local status=0
   TSAN_OPTIONS="log_path=$PWD/$reports/report second_deadlock_stack=1" \
     ctest --test-dir build-tsan --output-on-failure -j "$jobs" --no-tests=error -R "$selected" || status=$?
@@ -60,21 +54,31 @@ thread_sanitizer() {
   return "$status"
 }
 
-# Each target starts from its seeds and keeps what it finds in the build tree only.
-fuzz() {
-  CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" \
-    -DTESSAL_FUZZ=ON -DTESSAL_BUILD_TESTS=OFF -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF >/dev/null
-  cmake --build build-fuzz -j "$jobs" --target boardtext_fuzz checkpoint_fuzz tessal_render
+# One clang build serves three checks: everything instrumented with AddressSanitizer and UBSan
+# (and libFuzzer's coverage), the core tests run under them, and the board and checkpoint
+# readers fuzzed from their seeds for a bounded time, keeping what they find in the build tree
+# only. The identity tables of long runs, which start tessal-cli hundreds of times over the
+# same code, run in the Release stage (and a few under ThreadSanitizer); here the in-process
+# long-run tests and one of each kind of stop, resume and file handling stand for them. The
+# periodic-checkpoint test waits out its interval whatever the build; the Release stage runs it.
+clang_sanitizers() {
+  local long_tables='^(LongRunCliTest[.]PeriodicCheckpointAfterAKill|SameOnAnyThreads[.](Rectangles|ShapesWithWallsAndHoles|BuiltInPuzzlesWithLimitsAnywhere|RandomBoardsUnderRandomLimits)'
+  long_tables+='|InterruptAndResume[.](RightAfterASolution|AfterADelay|FromACheckpointOfThePreviousFormat))$'
+  CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" \
+    -DTESSAL_FUZZ=ON -DTESSAL_BUILD_TESTS=ON -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-clang -j "$jobs"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-clang --output-on-failure -j "$jobs" -L core -E "$long_tables"
   local target
   for target in boardtext checkpoint; do
-    local found=build-fuzz/corpus-$target log=build-fuzz/$target.log
+    local found=build-clang/corpus-$target log=build-clang/$target.log
     mkdir -p "$found"
     local options=(-max_total_time=20 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
-      -artifact_prefix="build-fuzz/$target-")
+      -artifact_prefix="build-clang/$target-")
     [ -f "tests/fuzz/$target.dict" ] && options+=(-dict="tests/fuzz/$target.dict")
-    if ! "build-fuzz/tests/fuzz/${target}_fuzz" "${options[@]}" "$found" "tests/fuzz/corpus/$target" >"$log" 2>&1; then
+    if ! "build-clang/tests/fuzz/${target}_fuzz" "${options[@]}" "$found" "tests/fuzz/corpus/$target" >"$log" 2>&1; then
       cat "$log"
-      echo "fuzzing the $target reader failed; the input is kept as build-fuzz/$target-*" >&2
+      echo "fuzzing the $target reader failed; the input is kept as build-clang/$target-*" >&2
       return 1
     fi
     grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$log"
@@ -90,17 +94,6 @@ aarch64() {
     -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF >/dev/null
   cmake --build build-aarch64 -j "$jobs"
   ctest --test-dir build-aarch64 --output-on-failure -j "$jobs" -L core
-}
-
-# Built as for a cluster node without graphics libraries: Qt counts as absent, so tessal-cli
-# and tessal-mpi are made without pictures (the fuzzing stage compiles the drawing code with
-# clang instead). The periodic-checkpoint test waits out its interval whatever the compiler;
-# the Release stage runs it.
-clang_build() {
-  CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF >/dev/null
-  cmake --build build-clang -j "$jobs"
-  ctest --test-dir build-clang --output-on-failure -j "$jobs" -L core -E '^LongRunCliTest[.]PeriodicCheckpointAfterAKill$'
 }
 
 # The Release build installed into a folder as a package would install it, the desktop entry
@@ -152,10 +145,8 @@ formatting() {
 total=$SECONDS
 stage "formatting" formatting
 stage "release build and all tests" release
-stage "AddressSanitizer and UBSan: core tests" address_sanitizer
 stage "ThreadSanitizer: long-run and engine tests" thread_sanitizer
-stage "fuzzing: board text and checkpoint readers" fuzz
+stage "clang, AddressSanitizer and UBSan: core tests, fuzzing" clang_sanitizers
 stage "aarch64 cross build, core tests under qemu" aarch64
 stage "install into a folder, validate, Debian packages" install_and_package
-stage "clang build without Qt, core tests" clang_build
 echo "== all stages: $((SECONDS - total)) s"
