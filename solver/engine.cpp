@@ -124,8 +124,6 @@ public:
             }
         }
         occupancy_ = board_;
-        splitDepth_ = solver.splitDepth_;
-        cut_ = solver.splitCut_ > 0 ? solver.splitCut_ : NoCut;
         floor_ = solver.floorDepth_;
         for (std::size_t i = 1; i <= PieceCount; ++i)
             frames_[i - 1].entry =
@@ -149,21 +147,18 @@ private:
         int curOrient;
         bool exhausted = false; // nothing left to search, rather than stopped
     };
-    static constexpr int NoCut = PieceCount + 2; // deeper than any placement
-    // The loop, in the variants of searchvariant.h, and each with and without splitting
-    // the tree, so that a run that does not split pays nothing for it; all from one source.
+    // The loop, in the variants of searchvariant.h, all from one source.
     Position search() {
-        const bool splitting = splitDepth_ > 0;
 #if TESSAL_WIDE_SEARCH_VARIANT
-        if (WideSearchVariantInUse()) return splitting ? searchWide<true>() : searchWide<false>();
+        if (WideSearchVariantInUse()) return searchWide();
 #endif
-        return splitting ? searchBaseline<true>() : searchBaseline<false>();
+        return searchBaseline();
     }
 #if TESSAL_WIDE_SEARCH_VARIANT
-    template <bool Splitting> __attribute__((target("arch=x86-64-v3"))) Position searchWide();
+    __attribute__((target("arch=x86-64-v3"))) Position searchWide();
 #endif
-    template <bool Splitting> Position searchBaseline();
-    template <bool Splitting> Position searchLoop();
+    Position searchBaseline();
+    Position searchLoop();
 
     // One depth of the search: the anchor it fills and what is left to try there.
     struct Frame {
@@ -257,16 +252,8 @@ private:
     int refreshDepth_ = 0;
     std::int64_t moves_ = 0;
     std::int64_t nextEvent_ = 0;
-    // Splitting: placements at depth cut_ and deeper become subtree roots; floor_ is the
-    // depth whose piece the run never lifts.
-    int splitDepth_ = 0;
-    int cut_ = NoCut;
+    // The depth whose piece the run never lifts.
     int floor_ = 0;
-
-public:
-    int cut() const {
-        return cut_ == NoCut ? 0 : cut_;
-    }
 };
 
 int Solver::FastSearch::lowestFreePiece(int depth) const {
@@ -399,23 +386,20 @@ void Solver::FastSearch::run() {
     const Position end = search();
     publish(end.depth, end.curCell, end.curPiece, end.curOrient);
     solver_.exhausted_ = end.exhausted;
-    solver_.splitCut_ = cut();
 }
 
 #if TESSAL_WIDE_SEARCH_VARIANT
-template <bool Splitting>
 __attribute__((target("arch=x86-64-v3"))) Solver::FastSearch::Position
 Solver::FastSearch::searchWide() {
-    return searchLoop<Splitting>();
+    return searchLoop();
 }
 #endif
 
-template <bool Splitting> Solver::FastSearch::Position Solver::FastSearch::searchBaseline() {
-    return searchLoop<Splitting>();
+Solver::FastSearch::Position Solver::FastSearch::searchBaseline() {
+    return searchLoop();
 }
 
 // Inlined into every variant, so that each is compiled from it for its instruction set.
-template <bool Splitting>
 [[gnu::always_inline]] inline Solver::FastSearch::Position Solver::FastSearch::searchLoop() {
     // Moves still to make before the next refresh or the move limit; moves_ is brought up
     // to date from it whenever something outside the loop may look.
@@ -439,20 +423,11 @@ template <bool Splitting>
 
     Frame* const bottom = frames_.data();
     Frame* f = bottom;
-    // The floor and the cut as frames, compared with f rather than depths: the run ends at
-    // a dead end in floorFrame or below it, and placements made from cutFrame on reach the
-    // cut (one past the last frame when there is none).
+    // The floor as a frame, compared with f rather than a depth: the run ends at a dead end
+    // in floorFrame or below it.
     auto frameAt = [bottom](int depth) { return bottom + std::clamp(depth, 0, PieceCount + 1); };
     // A refresh may give the rest of a frame away, which moves the floor down.
     Frame* floorFrame = frameAt(floor_);
-    Frame* cutFrame = frameAt(cut_ - 1);
-    // After a backtrack that leaves the stack with the pieces below `top`, the cut moves up.
-    auto moveCutUp = [&](const Frame* top) {
-        if constexpr (Splitting) {
-            cut_ = std::max(splitDepth_, std::min(cut_, depthOf(top) + 1));
-            cutFrame = frameAt(cut_ - 1);
-        }
-    };
     {
         const SearchState& s = solver_.state_;
         f->free = tables_.all();
@@ -481,7 +456,6 @@ template <bool Splitting>
             if (s.Depth <= floor_) return {s.Depth, f->anchor, s.CurPiece, s.CurOrient, true};
             --f;
             const NumberedOrientation& lifted = tables_.orientation(f->placed);
-            moveCutUp(f);
             if (stopped()) return stoppedAfterTry(f, lifted.piece, lifted.orient);
         } else {
             enter(*f);
@@ -502,7 +476,6 @@ template <bool Splitting>
             // Nothing more fits at this anchor: back to the piece below, or the search is over.
             if (f <= floorFrame) return exhaustedAt(f);
             --f;
-            moveCutUp(f);
             if (stopped()) {
                 const NumberedOrientation& lifted = tables_.orientation(f->placed);
                 return stoppedAfterTry(f, lifted.piece, lifted.orient);
@@ -522,17 +495,6 @@ template <bool Splitting>
             toEvent = nextEvent_ - moves_;
             floorFrame = frameAt(floor_);
         }
-        if (Splitting && stands && f >= cutFrame) {
-            // A subtree root: handed on, then passed over as if the hole check had said no.
-            moves_ = nextEvent_ - toEvent;
-            publish(depthOf(f) + 1, f->anchor, lowestFreePiece(depthOf(f) + 1), 0);
-            host_.subtreeReached(solver_);
-            nextEvent_ = NextMoveEvent(moves_, solver_.refreshInterval_, solver_.moveLimit_);
-            toEvent = nextEvent_ - moves_;
-            if (stopped()) return stoppedAfterTry(f, o.piece, o.orient);
-            continue;
-        }
-
         // Look ahead, as if the piece stayed: the next anchor, its neighbourhood and what
         // fits there, cut from this frame's neighbourhood with the piece added. Done for
         // rejected placements too, so that one branch tells whether the search goes deeper.
@@ -565,7 +527,6 @@ template <bool Splitting>
             moves_ = nextEvent_ - toEvent;
             reportSolution(depthOf(next), next->anchor);
             toEvent = nextEvent_ - moves_;
-            moveCutUp(f);
             if (stopped()) return stoppedAfterTry(f, o.piece, o.orient);
             continue;
         }
@@ -587,14 +548,12 @@ template <bool Splitting>
             }
             // Rows 4 and 5 leave nothing after all: the next step finds nothing and lifts the
             // piece again, which is settled here rather than one frame up.
-            moveCutUp(f);
             if (stopped()) return stoppedAfterTry(f, o.piece, o.orient);
             continue;
         }
         // Either the hole check rejected the piece (one step), or it stays but nothing fits
         // at the next anchor (two steps: the placement, then its lifting). The search goes on
         // with the next orientation here; only a stop request tells the cases apart.
-        if (stands) moveCutUp(f);
         if (stopped()) {
             if (stands) return stoppedAfterPlacing(next, f->anchor);
             return stoppedAfterTry(f, o.piece, o.orient);
@@ -621,7 +580,7 @@ void Solver::runFrom(SearchHost& host) {
     try {
         // The tables depend only on the catalogue, which changes between runs only when a
         // board analysis rewrites piece 23; a run continued many times reuses them.
-        // Compared as bytes: a worker of a long run continues a run for every subtree.
+        // Compared as bytes: a worker of a long run continues a run for every unit.
         static_assert(std::has_unique_object_representations_v<PieceCatalogue>);
         if (!tablesFor_ || std::memcmp(tablesFor_.get(), &pieces_, sizeof(PieceCatalogue)) != 0) {
             tablesFor_ = std::make_unique<PieceCatalogue>(pieces_);

@@ -30,10 +30,6 @@ public:
     virtual void refresh(Solver&) {}
     // The run is over, exhausted or stopped; also called when reportSolution threw.
     virtual void runEnds(Solver&, bool /*stopped*/) {}
-    // With splitting on: a placement reached the cut depth and passed the hole check. The
-    // piece lies on the grid and state() is the position from which its subtree is
-    // searched; the search itself goes on as if the hole check had rejected it.
-    virtual void subtreeReached(Solver&) {}
 };
 
 constexpr std::int64_t DefaultRefreshInterval = 2'000'000;
@@ -66,8 +62,8 @@ public:
     // have, throws std::invalid_argument (after runEnds).
     void Solve(SearchHost& host);
     // Continues a run from a position at the end of a step (a stopped run's state(), or a
-    // subtree root), with the counts it had there. The grid must hold the board with the
-    // position's pieces laid. Everything else is as in Solve.
+    // unit of work given away), with the counts it had there. The grid must hold the board
+    // with the position's pieces laid. Everything else is as in Solve.
     void Resume(SearchHost& host, const SearchState& state, std::int64_t moveCount,
                 std::int64_t solutionCount);
 
@@ -94,17 +90,8 @@ public:
     // The run stops at the end of the step in which MoveCount reaches the limit.
     void setMoveLimit(std::int64_t placements) { moveLimit_ = placements; }
 
-    // Splitting the tree for a search on several threads. Placements that reach depth `cut`
-    // become subtree roots (SearchHost::subtreeReached). Whenever a backtrack leaves the
-    // stack at depth t, the cut moves up to t + 1 but never above `depth`; so a search
-    // continued deep in the tree first hands on the placements just below it. Depth 0: off.
-    void setSplit(int depth, int cut) {
-        splitDepth_ = depth;
-        splitCut_ = depth > 0 ? cut : 0;
-    }
-    int splitCut() const { return splitCut_; }
-    // The run ends, instead of lifting the piece at this depth: a subtree's search ends when
-    // it would lift its root. Depth 0: the run ends only when the stack is empty.
+    // The run ends, instead of lifting the piece at this depth: a unit's search ends when
+    // it would lift the piece it starts from. Depth 0: the run ends only when the stack is empty.
     void setFloorDepth(int depth) { floorDepth_ = depth; }
     // Whether the last run ended because nothing was left to search (rather than stopped).
     bool exhausted() const { return exhausted_; }
@@ -150,8 +137,6 @@ private:
     std::chrono::steady_clock::time_point StartTime_{};
     std::int64_t refreshInterval_ = DefaultRefreshInterval;
     std::int64_t moveLimit_ = NoMoveLimit;
-    int splitDepth_ = 0;
-    int splitCut_ = 0;
     int floorDepth_ = 0;
     bool exhausted_ = false;
     FastSearch* running_ = nullptr; // the search under way, while its host is called

@@ -1,9 +1,10 @@
-// A search stopped and continued from its position, and a search cut into a prefix and
-// subtrees, must give exactly what one uninterrupted run gives: the long-run driver
+// A search stopped and continued from its position, and a search divided into units of work
+// given away, must give exactly what one uninterrupted run gives: the long-run driver
 // (checkpoints, several threads) is built on these two promises.
 
 #include <gtest/gtest.h>
 
+#include <list>
 #include <string>
 #include <vector>
 
@@ -29,16 +30,9 @@ std::string PictureOf(const Veld& veld) {
 class Recorder : public SearchHost {
 public:
     std::vector<Found> solutions;
-    std::vector<SearchState> roots;
-    std::vector<std::int64_t> rootMoves;
-    std::vector<Found> ownSolutions; // with the move count they came at, for the merge
 
     void reportSolution(Solver& solver) override {
         solutions.push_back({solver.moveCount(), PictureOf(solver.veld())});
-    }
-    void subtreeReached(Solver& solver) override {
-        roots.push_back(solver.state());
-        rootMoves.push_back(solver.moveCount());
     }
 };
 
@@ -117,68 +111,69 @@ TEST(Continuation, StoppedAndResumedRunsMatchOneRun) {
     }
 }
 
-// The prefix hands on every placement that reaches the cut; searching each root's subtree
-// down to its floor and merging in order gives the whole run.
-void ExpectSplitExact(const Analysed& a, const reference::Result& ref, int depth) {
-    SCOPED_TRACE("split depth " + std::to_string(depth));
+// A search that gives work away at its refreshes (as a long run's searches do) and the units
+// it gave, each dividing itself again, searched one after another in the order they take:
+// what a search gives away comes right after it, what it gave last first; of one gift, what
+// is left at the depth, then what is left above it. Merged in that order, with each unit's
+// counts shifted by the moves of those before it, they give the whole run.
+struct Unit {
+    SearchState start;
+    int floor = 0;
+};
 
-    Veld prefixGrid = a.board;
-    Solver prefix(prefixGrid, a.pieces);
-    prefix.setSplit(depth, depth);
-    Recorder top;
-    // Roots come with the prefix's count at them; the prefix's own coverings are merged by
-    // that count too.
-    struct Event {
-        std::int64_t prefixMoves;
-        bool isRoot;
-        std::size_t index;
-    };
-    std::vector<Event> events;
-    class PrefixHost : public Recorder {
-    public:
-        std::vector<Event>* events = nullptr;
-        void reportSolution(Solver& solver) override {
-            Recorder::reportSolution(solver);
-            events->push_back({solver.moveCount(), false, solutions.size() - 1});
-        }
-        void subtreeReached(Solver& solver) override {
-            Recorder::subtreeReached(solver);
-            EXPECT_EQ(solver.state().Depth, solver.splitCut());
-            events->push_back({solver.moveCount(), true, roots.size() - 1});
-        }
-    } host;
-    host.events = &events;
-    prefix.Solve(host);
-    EXPECT_TRUE(prefix.exhausted());
-
+void ExpectDividedExact(const Analysed& a, const reference::Result& ref, int depth, int every) {
+    SCOPED_TRACE("given away from depth " + std::to_string(depth) + " at every " +
+                 std::to_string(every) + "th refresh");
+    std::list<Unit> units = {Unit{}};
     std::vector<Found> merged;
-    std::int64_t subtreeMoves = 0;
-    // One search for every subtree, as a thread of a long run has: its tables are built once,
-    // and nothing of one subtree may leak into the next.
+    std::int64_t before = 0; // moves of the units already searched
+    int given = 0;
+    // One search for all units, as a thread of a long run has: its tables are built once, and
+    // nothing of one unit may leak into the next.
     Veld grid = a.board;
-    Solver subtree(grid, a.pieces);
-    for (const Event& e : events) {
-        if (!e.isRoot) {
-            merged.push_back({e.prefixMoves + subtreeMoves, host.solutions[e.index].picture});
-            continue;
-        }
-        const SearchState& root = host.roots[e.index];
+    Solver search(grid, a.pieces);
+    search.setRefreshInterval(7);
+    for (auto unit = units.begin(); unit != units.end(); ++unit) {
+        class Divider : public Recorder {
+        public:
+            std::list<Unit>* units = nullptr;
+            std::list<Unit>::iterator at;
+            int depth = 0, every = 0, refreshes = 0, *given = nullptr;
+            void refresh(Solver& solver) override {
+                if (++refreshes % every != 0) return;
+                const auto work = solver.giveAwayRest(depth);
+                if (!work) return;
+                ++*given;
+                const auto after = std::next(at);
+                const auto rest = units->insert(after, Unit{work->rest, work->rest.Depth});
+                if (work->above)
+                    units->insert(std::next(rest), Unit{*work->above, work->aboveFloor});
+            }
+        } host;
+        host.units = &units;
+        host.at = unit;
+        host.depth = depth;
+        host.every = every;
+        host.given = &given;
         grid = a.board;
-        ASSERT_TRUE(LayPosition(root, a.pieces, grid));
-        subtree.setFloorDepth(root.Depth);
-        Recorder inside;
-        subtree.Resume(inside, root, 0, 0);
-        EXPECT_TRUE(subtree.exhausted());
-        EXPECT_EQ(subtree.state().Depth, root.Depth) << "a subtree search never lifts its root";
-        for (const Found& f : inside.solutions)
-            merged.push_back({e.prefixMoves + subtreeMoves + f.moves, f.picture});
-        subtreeMoves += subtree.moveCount();
+        ASSERT_TRUE(LayPosition(unit->start, a.pieces, grid));
+        search.setFloorDepth(unit->floor);
+        search.Resume(host, unit->start, 0, 0);
+        EXPECT_TRUE(search.exhausted());
+        EXPECT_GE(search.state().Depth, unit->floor) << "a unit's search never lifts its floor";
+        for (const Found& f : host.solutions)
+            merged.push_back({before + f.moves, f.picture});
+        before += search.moveCount();
+    }
+    // A board searched in a few moves (6 by 1) has no refresh to give anything away at.
+    if (ref.MoveCount > 100) {
+        EXPECT_GT(given, 0) << "nothing was given away: the test shows nothing";
     }
     EXPECT_EQ(merged, ReferenceSolutions(ref));
-    EXPECT_EQ(prefix.moveCount() + subtreeMoves, ref.MoveCount);
+    EXPECT_EQ(before, ref.MoveCount);
 }
 
-TEST(Continuation, SubtreesMergedInOrderMatchOneRun) {
+TEST(Continuation, WorkGivenAwayMergedInOrderMatchesOneRun) {
     BoardGenerator generator(7);
     const std::vector<Veld> boards = {Rectangle(6, 5),
                                       Rectangle(10, 3),
@@ -190,39 +185,10 @@ TEST(Continuation, SubtreesMergedInOrderMatchOneRun) {
         const Analysed a = Analyse(board);
         const reference::Result ref = reference::ReferenceSolve(a.board, a.pieces);
         ASSERT_FALSE(ref.stopped);
-        for (int depth : {1, 2, 3, 5})
-            ExpectSplitExact(a, ref, depth);
+        for (const int depth : {1, 2, 3, 5})
+            for (const int every : {1, 4})
+                ExpectDividedExact(a, ref, depth, every);
     }
-}
-
-// Continued from deep in the tree with splitting on, the prefix first hands on the
-// placements just below where it stands, then shallower ones, down to the cut.
-TEST(Continuation, DeepPositionSplitsFromWhereItStands) {
-    const Analysed a = Analyse(Rectangle(6, 5));
-    Veld grid = a.board;
-    Solver head(grid, a.pieces);
-    head.setMoveLimit(5000);
-    Recorder ignored;
-    head.Solve(ignored);
-    const SearchState deep = head.state();
-    ASSERT_GE(deep.Depth, 3);
-
-    Veld prefixGrid = a.board;
-    ASSERT_TRUE(LayPosition(deep, a.pieces, prefixGrid));
-    Solver prefix(prefixGrid, a.pieces);
-    prefix.setSplit(2, deep.Depth + 1);
-    Recorder host;
-    prefix.Resume(host, deep, head.moveCount(), head.solutionCount());
-    ASSERT_FALSE(host.roots.empty());
-    EXPECT_EQ(host.roots.front().Depth, deep.Depth + 1);
-    int previous = deep.Depth + 1;
-    for (const SearchState& root : host.roots) {
-        EXPECT_LE(root.Depth, previous) << "the cut only ever moves up";
-        EXPECT_GE(root.Depth, 2);
-        previous = root.Depth;
-    }
-    EXPECT_EQ(host.roots.back().Depth, 2);
-    EXPECT_EQ(prefix.splitCut(), 2);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "model/analysis.h"
@@ -158,40 +159,62 @@ TEST(SearchShare, RisesFromNoneToAllOverARun) {
     }
 }
 
-TEST(SearchShare, HalfwayThroughTheFirstLevel) {
-    // Stopped right after the first piece at the root is lifted: with k children at the
-    // root, exactly 1/k of the tree lies behind.
-    const Analysed a = Analyse(reference::Rectangle(6, 5));
-    int rootChildren = 0;
-    {
-        Veld grid = a.board;
-        Solver solver(grid, a.pieces);
-        solver.setSplit(1, 1); // every root placement becomes a subtree root
-        struct Counter : SearchHost {
-            int* count;
-            void reportSolution(Solver&) override {}
-            void subtreeReached(Solver&) override { ++*count; }
-        } counter;
-        counter.count = &rootChildren;
-        solver.Solve(counter);
-    }
-    ASSERT_GT(rootChildren, 1);
-    Veld grid = a.board;
-    Solver solver(grid, a.pieces);
-    struct StopAtFirstRootChild : SearchHost {
-        SearchState seen;
-        void reportSolution(Solver&) override {}
-        void subtreeReached(Solver& s) override {
-            seen = s.state();
-            s.requestStop();
+// The root's children, found square by square on the reference grid: the orientations that
+// fit at the first empty square and pass the hole check there, in the order the search tries
+// them (piece, then orientation).
+struct Root {
+    int anchor = 1;
+    std::vector<std::pair<int, int>> children;
+};
+Root RootChildren(const Veld& board, const PieceCatalogue& pieces) {
+    const reference::Grid grid = reference::GridOf(board);
+    Root root;
+    int& anchor = root.anchor;
+    while (reference::ReadCell(grid, anchor) != 0)
+        ++anchor;
+    auto& children = root.children;
+    for (int piece = 1; piece <= PieceCount; ++piece) {
+        const auto p = static_cast<std::size_t>(piece);
+        for (int k = 1; k <= pieces.OrientationCount[p]; ++k) {
+            const Orientation& o = pieces.PieceOffsets[p][static_cast<std::size_t>(k)];
+            reference::Grid placed = grid;
+            bool fits = true;
+            for (const std::int32_t offset : o) {
+                fits = fits && reference::ReadCell(grid, anchor + offset) == 0;
+                if (fits) placed[static_cast<std::size_t>(anchor + offset)] = piece;
+            }
+            if (fits && reference::ReferenceHoleCheck(placed, anchor))
+                children.emplace_back(piece, k);
         }
-    } first;
-    solver.setSplit(1, 1);
-    solver.Solve(first);
-    // The root child in place, nothing below it tried: none of the tree is behind. Once
-    // its subtree is given up (as the split does), 1/k is.
-    EXPECT_DOUBLE_EQ(SearchShare(a.board, a.pieces, first.seen), 0);
-    EXPECT_NEAR(SearchShare(a.board, a.pieces, solver.state()), 1.0 / rootChildren, 1e-12);
+    }
+    return root;
+}
+
+TEST(SearchShare, HalfwayThroughTheFirstLevel) {
+    // Right after the first child of the root is lifted, with k children at the root,
+    // exactly 1/k of the tree lies behind; with it in place and nothing below it tried, none.
+    const Analysed a = Analyse(reference::Rectangle(6, 5));
+    const auto [anchor, children] = RootChildren(a.board, a.pieces);
+    ASSERT_GT(children.size(), 1u);
+    const auto [piece, orient] = children.front();
+
+    SearchState inPlace;
+    inPlace.Depth = 1;
+    inPlace.PlacedCell[1] = anchor;
+    inPlace.PlacedPiece[1] = piece;
+    inPlace.PlacedOrient[1] = orient;
+    inPlace.PieceUsed[static_cast<std::size_t>(piece)] = true;
+    inPlace.CurCell = anchor;
+    inPlace.CurPiece = 1;
+    inPlace.CurOrient = 0;
+    EXPECT_DOUBLE_EQ(SearchShare(a.board, a.pieces, inPlace), 0);
+
+    SearchState lifted;
+    lifted.CurCell = anchor;
+    lifted.CurPiece = piece;
+    lifted.CurOrient = orient;
+    EXPECT_NEAR(SearchShare(a.board, a.pieces, lifted), 1.0 / static_cast<double>(children.size()),
+                1e-12);
 }
 
 // A long run on two threads reports a share and a move count that never go back, not even
