@@ -11,6 +11,8 @@
 
 #include "cli/mpiwire.h"
 #include "solver/checkpoint.h"
+#include "solver/checkpointreader.h"
+#include "solver/checkpointwriter.h"
 
 namespace tessal::cli::mpi {
 namespace {

@@ -25,6 +25,8 @@
 #include "model/boardtext.h"
 #include "model/puzzels.h"
 #include "solver/checkpoint.h"
+#include "solver/checkpointreader.h"
+#include "solver/checkpointwriter.h"
 #include "solver/estimate.h"
 #include "solver/longrun.h"
 #include "solver/runlock.h"

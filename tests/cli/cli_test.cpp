@@ -28,6 +28,7 @@
 #include "model/puzzels.h"
 #include "reference_run.h"
 #include "solver/checkpoint.h"
+#include "solver/checkpointreader.h"
 #include "tests/longrun/child_process.h"
 #include "tests/reference/testboards.h"
 
