@@ -144,6 +144,7 @@ int PrintEstimate(const cli::Options& options, const Veld& veld, const PieceCata
     EstimateOptions estimateOptions;
     estimateOptions.probes = options.probes;
     estimateOptions.seed = options.seed;
+    estimateOptions.jobs = cli::SearchThreads(options.jobs);
     const bool fewest = options.order == cli::Options::Order::Fewest;
     const SearchEstimate estimate =
         fewest ? EstimateFewestSearch(veld, pieces, estimateOptions, options.distinct)
