@@ -75,7 +75,9 @@ public:
                 if (quit_) return 0;
                 const WorkMessage work = std::move(queue_.front());
                 queue_.pop_front();
+                searching_ = true;
                 search(work);
+                searching_ = false;
             }
         } catch (const std::exception& error) {
             // Rank 0 may be gone already; it learns of the failure if it can.
@@ -98,6 +100,9 @@ public:
         case TagRun: {
             std::optional<RunMessage> run = UnpackRun(message->bytes);
             if (!run) throw std::runtime_error("a board that cannot be read");
+            // The board under a search must stay as it is until the search ends.
+            if (searching_ || !queue_.empty())
+                throw std::runtime_error("a new board while units of work are in hand");
             takeRun(std::move(*run));
             break;
         }
@@ -297,6 +302,7 @@ private:
     std::deque<WorkMessage> queue_;
     bool stop_ = false;
     bool quit_ = false;
+    bool searching_ = false;        // a unit is being searched
     bool alone_ = false;            // a unit is being searched on this thread
     bool whereAsked_ = false;       // rank 0 wants to know where it stands
     std::optional<RunMessage> run_; // the board and the order, from rank 0
