@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -186,18 +188,29 @@ void SampleProbes(std::int64_t probes, std::uint64_t seed, int jobs, MakeProber 
     };
     const int threads = std::max(1, jobs);
     std::barrier blockDone(threads, merge);
+    std::exception_ptr failure;
+    std::mutex failureLock;
     auto work = [&]() {
-        auto probe = makeProber();
-        while (blockStart < probes) {
-            for (;;) {
-                const std::int64_t first = next.fetch_add(Batch, std::memory_order_relaxed);
-                if (first >= blockEnd) break;
-                for (std::int64_t i = first; i < std::min(first + Batch, blockEnd); ++i) {
-                    std::mt19937_64 random = ProbeRandom(seed, i);
-                    samples[static_cast<std::size_t>(i - blockStart)] = probe(random);
+        try {
+            auto probe = makeProber();
+            while (blockStart < probes) {
+                for (;;) {
+                    const std::int64_t first = next.fetch_add(Batch, std::memory_order_relaxed);
+                    if (first >= blockEnd) break;
+                    for (std::int64_t i = first; i < std::min(first + Batch, blockEnd); ++i) {
+                        std::mt19937_64 random = ProbeRandom(seed, i);
+                        samples[static_cast<std::size_t>(i - blockStart)] = probe(random);
+                    }
                 }
+                blockDone.arrive_and_wait();
             }
-            blockDone.arrive_and_wait();
+        } catch (...) {
+            {
+                const std::lock_guard<std::mutex> lock(failureLock);
+                if (!failure) failure = std::current_exception();
+            }
+            // The others finish without it, and their answer is thrown away.
+            blockDone.arrive_and_drop();
         }
     };
     std::vector<std::thread> helpers;
@@ -206,6 +219,7 @@ void SampleProbes(std::int64_t probes, std::uint64_t seed, int jobs, MakeProber 
     work();
     for (std::thread& helper : helpers)
         helper.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 // One probe of the scan order's tree at a time.
