@@ -153,13 +153,16 @@ std::uint64_t Mix(std::uint64_t x) {
     return x ^ (x >> 31);
 }
 
-// Probe `probe` draws from a generator of its own, made from the seed and its number: the
-// probes can then be shared out among any number of threads in any way and each still
-// walks the same path. mt19937_64 and a plain remainder: the standard fixes both exactly,
-// so a seed gives the same probes everywhere, which uniform_int_distribution does not
-// promise.
-std::mt19937_64 ProbeRandom(std::uint64_t seed, std::int64_t probe) {
-    return std::mt19937_64(Mix(Mix(seed) ^ static_cast<std::uint64_t>(probe)));
+// Probes go out in batches of this many; each batch's probes draw, one after the other, from
+// a generator of the batch's own, made from the seed and the batch's number. The batches can
+// then be shared out among any number of threads in any way and every probe still walks the
+// same path. (A generator a probe would cost as much as a tenth of a scan-order probe.)
+// mt19937_64 and a plain remainder: the standard fixes both exactly, so a seed gives the same
+// probes everywhere, which uniform_int_distribution does not promise.
+constexpr std::int64_t Batch = 16;
+
+std::mt19937_64 BatchRandom(std::uint64_t seed, std::int64_t batch) {
+    return std::mt19937_64(Mix(Mix(seed) ^ static_cast<std::uint64_t>(batch)));
 }
 
 // Runs `probes` probes on `jobs` threads, each thread with a prober of its own from
@@ -170,9 +173,9 @@ std::mt19937_64 ProbeRandom(std::uint64_t seed, std::int64_t probe) {
 template <class MakeProber>
 void SampleProbes(std::int64_t probes, std::uint64_t seed, int jobs, MakeProber makeProber,
                   Sampler& moves, Sampler& solutions) {
+    // Whole batches, few enough in a block that the threads end it together.
     constexpr std::int64_t Block = 1 << 12;
-    // Probes taken at once by a thread: few enough that the threads end a block together.
-    constexpr std::int64_t Batch = 8;
+    static_assert(Block % Batch == 0);
     std::vector<ProbeSample> samples(static_cast<std::size_t>(std::min(probes, Block)));
     std::int64_t blockStart = 0, blockEnd = std::min(probes, Block);
     std::atomic<std::int64_t> next{0};
@@ -197,10 +200,9 @@ void SampleProbes(std::int64_t probes, std::uint64_t seed, int jobs, MakeProber 
                 for (;;) {
                     const std::int64_t first = next.fetch_add(Batch, std::memory_order_relaxed);
                     if (first >= blockEnd) break;
-                    for (std::int64_t i = first; i < std::min(first + Batch, blockEnd); ++i) {
-                        std::mt19937_64 random = ProbeRandom(seed, i);
+                    std::mt19937_64 random = BatchRandom(seed, first / Batch);
+                    for (std::int64_t i = first; i < std::min(first + Batch, blockEnd); ++i)
                         samples[static_cast<std::size_t>(i - blockStart)] = probe(random);
-                    }
                 }
                 blockDone.arrive_and_wait();
             }

@@ -41,9 +41,9 @@ struct EstimateOptions {
     // searching it instead of choosing at random: near the leaves the tree is small and its
     // shape varies most, so this takes most of the chance out of the estimate.
     int countedPieces = 2;
-    // Threads the probes run on. Each probe draws from a generator of its own, made from
-    // the seed and the probe's number, and the samples are summed in the probes' order: the
-    // answer is the same for any number of threads.
+    // Threads the probes run on. Each batch of probes draws from a generator of its own,
+    // made from the seed and the batch's number, and the samples are summed in the probes'
+    // order: the answer is the same for any number of threads.
     int jobs = 1;
 };
 
