@@ -48,8 +48,10 @@ private:
     Clock::time_point deadline_;
 };
 
-// Answers every unit at once; says how many it answered when told to leave.
-int FakeWorker(std::int64_t moves, std::int64_t coverings, const std::string& rows) {
+// Answers every unit at once; says how many it answered when told to leave. It has the board
+// from the start, as tessal-mpi's workers have it from their TagRun.
+int FakeWorker(const Veld& board, std::int64_t moves, std::int64_t coverings,
+               const std::string& rows) {
     std::int64_t answered = 0;
     for (;;) {
         std::optional<Received> message = Poll(MPI_COMM_WORLD);
@@ -64,7 +66,7 @@ int FakeWorker(std::int64_t moves, std::int64_t coverings, const std::string& ro
             return 0;
         }
         if (message->tag != TagWork) continue;
-        const std::optional<WorkMessage> work = UnpackWork(message->bytes);
+        const std::optional<WorkMessage> work = UnpackWork(message->bytes, board, Order::Scan);
         FoundMessage done;
         done.id = work->id;
         // Every covering comes after the moves of the unit's start, as a search finds them.
@@ -102,7 +104,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (rank != 0) {
-        const int status = FakeWorker(moves, coverings, rows);
+        const int status = FakeWorker(board, moves, coverings, rows);
         MPI_Finalize();
         return status;
     }

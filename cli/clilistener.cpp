@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 
+#include "solver/checkpointwriter.h"
 #include "solver/estimate.h"
 #include "solver/transcript.h"
 

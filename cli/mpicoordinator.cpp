@@ -151,14 +151,14 @@ void Coordinator::take(const Received& message) {
         --asked_;
         Unpacker in(message.bytes);
         const std::int64_t id = in.number();
-        const std::string text(in.text());
+        const std::string_view bytes = in.text();
         const auto it = byId_.find(id);
         if (!in.atEnd() || it == byId_.end() || it->second->done ||
             it->second->rank != message.source)
             return;
-        Checkpoint at;
-        if (ParseCheckpoint(text, at) || at.position.units.size() != 1) return;
-        it->second->at = std::move(at.position.units.front());
+        std::optional<WorkUnit> at = DecodeUnit(bytes, board_, options_.order);
+        if (!at) return;
+        it->second->at = std::move(*at);
         return;
     }
     if (message.tag != TagFound && message.tag != TagDone) return;
@@ -312,12 +312,8 @@ void Coordinator::assign(EntryIt it, int rank) {
     if (options_.maxMoves > 0) message.moveBound = options_.maxMoves - mergedMoves_;
     if (options_.maxSolutions > 0)
         message.solutionBound = it->work.reported + options_.maxSolutions - solutionCount_;
-    Checkpoint unit;
-    unit.board = board_;
-    unit.position.solutionCount = it->work.reported;
-    unit.position.units.push_back(it->work);
     message.countedOnly = countedOnly_;
-    message.checkpointText = SerializeCheckpoint(unit);
+    message.unit = it->work;
     Post(comm_, rank, TagWork, PackWork(message));
     it->rank = rank;
     it->liveMoves = it->work.moves;

@@ -91,6 +91,13 @@ int main(int argc, char** argv) {
             setup.runScan = [](const Veld& board, const PieceCatalogue& pieces,
                                const LongRunOptions& options, LongRunListener& listener,
                                const RunPosition* from, bool countedOnly) {
+                // Every worker has the board before its first unit, which comes without it.
+                cli::mpi::RunMessage run{board, options.order, options.distinct};
+                const std::string bytes = cli::mpi::PackRun(run);
+                int ranks = 1;
+                MPI_Comm_size(MPI_COMM_WORLD, &ranks);
+                for (int rank = 1; rank < ranks; ++rank)
+                    cli::mpi::Post(MPI_COMM_WORLD, rank, cli::mpi::TagRun, bytes);
                 return cli::mpi::RunCoordinator(board, pieces, options, listener, from, countedOnly,
                                                 MPI_COMM_WORLD);
             };

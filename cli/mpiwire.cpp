@@ -9,62 +9,24 @@
 
 namespace tessal::cli::mpi {
 
-void Packer::number(std::int64_t value) {
-    char raw[8];
-    for (int i = 0; i < 8; ++i)
-        raw[i] = static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xff);
-    bytes_.append(raw, 8);
-}
-
-void Packer::text(std::string_view value) {
-    number(static_cast<std::int64_t>(value.size()));
-    bytes_.append(value);
-}
-
-std::int64_t Unpacker::number() {
-    if (!ok_ || bytes_.size() - at_ < 8) {
-        ok_ = false;
-        return 0;
-    }
-    std::uint64_t value = 0;
-    for (int i = 0; i < 8; ++i)
-        value |= static_cast<std::uint64_t>(
-                     static_cast<unsigned char>(bytes_[at_ + static_cast<std::size_t>(i)]))
-                 << (8 * i);
-    at_ += 8;
-    return static_cast<std::int64_t>(value);
-}
-
-std::string_view Unpacker::text() {
-    const std::int64_t size = number();
-    if (!ok_ || size < 0 || static_cast<std::uint64_t>(size) > bytes_.size() - at_) {
-        ok_ = false;
-        return {};
-    }
-    const std::string_view value = bytes_.substr(at_, static_cast<std::size_t>(size));
-    at_ += static_cast<std::size_t>(size);
-    return value;
-}
-
 std::string PackWork(const WorkMessage& work) {
     Packer out;
-    out.number(work.id);
-    out.number(work.moveBound);
-    out.number(work.solutionBound);
-    out.number(work.countedOnly ? 1 : 0);
-    out.text(work.checkpointText);
+    out.count(static_cast<std::uint64_t>(work.id));
+    out.count(static_cast<std::uint64_t>(work.moveBound));
+    out.count(static_cast<std::uint64_t>(work.solutionBound));
+    out.count(work.countedOnly ? 1 : 0);
+    PackUnit(out, work.unit);
     return out.bytes();
 }
 
-std::optional<WorkMessage> UnpackWork(std::string_view bytes) {
+std::optional<WorkMessage> UnpackWork(std::string_view bytes, const Veld& board, Order order) {
     Unpacker in(bytes);
     WorkMessage work;
-    work.id = in.number();
-    work.moveBound = in.number();
-    work.solutionBound = in.number();
-    work.countedOnly = in.number() != 0;
-    work.checkpointText = in.text();
-    if (!in.atEnd()) return std::nullopt;
+    work.id = in.count(1, INT64_MAX);
+    work.moveBound = in.count(0, INT64_MAX);
+    work.solutionBound = in.count(0, INT64_MAX);
+    work.countedOnly = in.count(0, 1) == 1;
+    if (!UnpackUnit(in, board, order, work.unit) || !in.atEnd()) return std::nullopt;
     return work;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/unitwire.h"
 #include "solver/longrun.h"
 
 namespace tessal::cli::mpi {
@@ -31,45 +32,23 @@ enum Tag : int {
     TagProgress = 6, // to rank 0: moves a unit has made so far
     TagFailed = 7,   // to rank 0: a worker's search failed (text)
     TagWhere = 8,    // to a worker: the run stops; say where the unit under way stands
-    TagAt = 9,       // to rank 0: the answer (unit id, then a one-unit checkpoint; id 0: none)
+    TagAt = 9,       // to rank 0: the answer (unit id, then the unit as EncodeUnit; id 0: none)
+    TagRun = 10,     // to a worker, before its first unit: the board and the order (RunMessage)
 };
 
-// Fixed-width little pieces in one buffer; the reader checks every length.
-class Packer {
-public:
-    void number(std::int64_t value);
-    void text(std::string_view value);
-    const std::string& bytes() const { return bytes_; }
-
-private:
-    std::string bytes_;
-};
-
-class Unpacker {
-public:
-    explicit Unpacker(std::string_view bytes) : bytes_(bytes) {}
-    std::int64_t number();
-    std::string_view text();
-    bool ok() const { return ok_; }
-    bool atEnd() const { return ok_ && at_ == bytes_.size(); }
-
-private:
-    std::string_view bytes_;
-    std::size_t at_ = 0;
-    bool ok_ = true;
-};
-
-// A unit handed to a worker: the unit as a one-unit checkpoint (board included), and the
-// bounds, counted in the unit, that a limit of the run cannot lie beyond (0: none).
+// A unit handed to a worker (cli/unitwire.h: without the board, which the worker has from
+// the run's TagRun), and the bounds, counted in the unit, that a limit of the run cannot
+// lie beyond (0: none).
 struct WorkMessage {
     std::int64_t id = 0;
     std::int64_t moveBound = 0;
     std::int64_t solutionBound = 0;
     bool countedOnly = false; // send the number of coverings, not the coverings
-    std::string checkpointText;
+    WorkUnit unit;
 };
 std::string PackWork(const WorkMessage& work);
-std::optional<WorkMessage> UnpackWork(std::string_view bytes);
+// Refuses a message that is not exactly a unit of a run of `order` on `board`.
+std::optional<WorkMessage> UnpackWork(std::string_view bytes, const Veld& board, Order order);
 
 // Coverings of a unit, numbered within it from `first` on (their move counts counted from the
 // unit's start). TagDone adds the unit's moves and whether it stopped at a bound.

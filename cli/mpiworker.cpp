@@ -75,7 +75,9 @@ public:
                 if (quit_) return 0;
                 const WorkMessage work = std::move(queue_.front());
                 queue_.pop_front();
+                searching_ = true;
                 search(work);
+                searching_ = false;
             }
         } catch (const std::exception& error) {
             // Rank 0 may be gone already; it learns of the failure if it can.
@@ -95,8 +97,18 @@ public:
         std::optional<Received> message = Poll(comm_);
         if (!message) return false;
         switch (message->tag) {
+        case TagRun: {
+            std::optional<RunMessage> run = UnpackRun(message->bytes);
+            if (!run) throw std::runtime_error("a board that cannot be read");
+            // The board under a search must stay as it is until the search ends.
+            if (searching_ || !queue_.empty())
+                throw std::runtime_error("a new board while units of work are in hand");
+            takeRun(std::move(*run));
+            break;
+        }
         case TagWork: {
-            std::optional<WorkMessage> work = UnpackWork(message->bytes);
+            if (!run_) throw std::runtime_error("a unit of work before the board");
+            std::optional<WorkMessage> work = UnpackWork(message->bytes, run_->board, run_->order);
             if (!work) throw std::runtime_error("a unit of work that cannot be read");
             queue_.push_back(std::move(*work));
             break;
@@ -130,10 +142,11 @@ public:
     // its last word rank 0 takes in nothing more and may be gone, so a send then would never
     // complete.
     bool dropping() const { return stop_ || quit_; }
-    void answerWhere(std::int64_t id, const std::string& checkpointText) {
+    // The unit as EncodeUnit gives it; id 0 and no bytes: nothing to say.
+    void answerWhere(std::int64_t id, const std::string& unitBytes) {
         Packer out;
         out.number(id);
-        out.text(checkpointText);
+        out.text(unitBytes);
         send(TagAt, out.bytes());
     }
     void send(int tag, const std::string& bytes) {
@@ -141,19 +154,27 @@ public:
     }
 
 private:
+    // The board of the units to come, analysed as rank 0 analysed it.
+    void takeRun(RunMessage run) {
+        const bool sameBoard = run_ && run_->board.VeldWidth == run.board.VeldWidth &&
+                               run_->board.VeldHeight == run.board.VeldHeight &&
+                               BoardRowsEqual(run_->board, run.board);
+        run_ = std::move(run);
+        if (sameBoard) return;
+        solver_.reset();
+        catalogue_ = MakeCatalogue();
+        Veld analysed = run_->board;
+        AnalyseBoard(analysed, catalogue_.pieces);
+    }
+
     void search(const WorkMessage& work) {
+        // The unit as a run's position: where it stands, with the coverings it reported.
         Checkpoint unit;
-        if (auto error = ParseCheckpoint(work.checkpointText, unit))
-            throw std::runtime_error("a unit of work that cannot be read: " + *error);
-        if (!board_ ||
-            !(board_->VeldWidth == unit.board.VeldWidth &&
-              board_->VeldHeight == unit.board.VeldHeight && BoardRowsEqual(*board_, unit.board))) {
-            board_ = unit.board;
-            solver_.reset();
-            catalogue_ = MakeCatalogue();
-            Veld analysed = *board_;
-            AnalyseBoard(analysed, catalogue_.pieces);
-        }
+        unit.board = run_->board;
+        unit.order = run_->order;
+        unit.distinct = run_->distinct;
+        unit.position.solutionCount = work.unit.reported;
+        unit.position.units.push_back(work.unit);
         if (auto error = CheckCheckpointPositions(unit, catalogue_.pieces))
             throw std::runtime_error("a unit of work that does not fit its board: " + *error);
         stop_ = false;
@@ -168,7 +189,7 @@ private:
             searchAlone(work, unit.position.units.front(), listener);
             return;
         }
-        LongRun longRun(*board_, catalogue_.pieces, runOptions);
+        LongRun longRun(run_->board, catalogue_.pieces, runOptions);
         const LongRunResult result = longRun.run(listener, &unit.position);
         if (!result.failure.empty())
             throw std::runtime_error("the search failed: " + result.failure);
@@ -230,7 +251,7 @@ private:
             if (!solver_) solver_ = std::make_unique<Solver>(grid_, catalogue_.pieces);
             Veld& grid = grid_;
             Solver& solver = *solver_;
-            grid = *board_;
+            grid = run_->board;
             LayPosition(from, catalogue_.pieces, grid);
             solver.setRefreshInterval(std::min<std::int64_t>(options_.refreshInterval, 1 << 18));
             solver.setFloorDepth(unit.floor);
@@ -247,16 +268,13 @@ private:
                 // rank 0 holds all of them when the answer comes.
                 if (!listener.countedOnly() && !solver.exhausted()) {
                     send(TagFound, PackFound(listener.takeBatch(solver.moveCount())));
-                    Checkpoint at;
-                    at.board = *board_;
                     WorkUnit started;
                     started.start = unit.start;
                     started.floor = unit.floor;
                     started.stage = WorkUnit::Stage::Started;
                     started.current = solver.state();
                     started.moves = solver.moveCount();
-                    at.position.units.push_back(std::move(started));
-                    answerWhere(work.id, SerializeCheckpoint(at));
+                    answerWhere(work.id, EncodeUnit(started));
                 } else {
                     answerWhere(0, std::string());
                 }
@@ -284,9 +302,10 @@ private:
     std::deque<WorkMessage> queue_;
     bool stop_ = false;
     bool quit_ = false;
-    bool alone_ = false;      // a unit is being searched on this thread
-    bool whereAsked_ = false; // rank 0 wants to know where it stands
-    std::optional<Veld> board_;
+    bool searching_ = false;        // a unit is being searched
+    bool alone_ = false;            // a unit is being searched on this thread
+    bool whereAsked_ = false;       // rank 0 wants to know where it stands
+    std::optional<RunMessage> run_; // the board and the order, from rank 0
     Catalogue catalogue_;
     Veld grid_;
     std::unique_ptr<Solver> solver_;

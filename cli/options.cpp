@@ -61,7 +61,7 @@ std::vector<std::string> UsageForms() {
             "[--quiet] [--jobs N] [--checkpoint FILE] [--order scan|fewest] [--distinct] "
             "[--png DIR] [--svg DIR] [--force]",
             "--resume FILE [--jobs N] [--checkpoint FILE] [--quiet]",
-            "[--puzzle N | --board FILE] --estimate [--probes N] [--seed S] "
+            "[--puzzle N | --board FILE] --estimate [--probes N] [--seed S] [--jobs N] "
             "[--order scan|fewest] [--distinct]"};
 }
 

@@ -25,6 +25,8 @@
 #include "model/boardtext.h"
 #include "model/puzzels.h"
 #include "solver/checkpoint.h"
+#include "solver/checkpointreader.h"
+#include "solver/checkpointwriter.h"
 #include "solver/estimate.h"
 #include "solver/longrun.h"
 #include "solver/runlock.h"
@@ -142,6 +144,7 @@ int PrintEstimate(const cli::Options& options, const Veld& veld, const PieceCata
     EstimateOptions estimateOptions;
     estimateOptions.probes = options.probes;
     estimateOptions.seed = options.seed;
+    estimateOptions.jobs = cli::SearchThreads(options.jobs);
     const bool fewest = options.order == cli::Options::Order::Fewest;
     const SearchEstimate estimate =
         fewest ? EstimateFewestSearch(veld, pieces, estimateOptions, options.distinct)

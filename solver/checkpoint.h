@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "model/pieces.h"
 #include "model/veld.h"
@@ -12,11 +13,14 @@
 namespace tessal {
 
 // Everything needed to continue a long run exactly where it was: the board, the options
-// that shape the output, and where the search stands.
+// that shape the output, and where the search stands. Written by checkpointwriter.h, read
+// by checkpointreader.h.
 struct Checkpoint {
     // 3: the search divided into units of work; 64-bit solution counts. Version 2 is read
     // as the single-threaded run's position at its first item.
     static constexpr int FormatVersion = 3;
+    // The first word of the file.
+    static constexpr std::string_view Magic = "tessal-checkpoint";
 
     Veld board;                    // the board as loaded, all squares empty
     std::string logPath;           // empty: the run has no log
@@ -30,21 +34,6 @@ struct Checkpoint {
     bool distinct = false; // the fewest-choices order: one covering of each class
     RunPosition position;
 };
-
-std::string SerializeCheckpoint(const Checkpoint& checkpoint);
-// Reads a serialized checkpoint; returns what is wrong with it when it cannot be used.
-std::optional<std::string> ParseCheckpoint(const std::string& text, Checkpoint& checkpoint);
-
-// Why `path` cannot take a checkpoint: it exists and is not a regular file (a device, a
-// fifo, a folder), or cannot be looked at. Nothing when it can.
-std::optional<std::string> CheckCheckpointTarget(const std::string& path);
-
-// Writes the checkpoint to a new file beside `path`, syncs it to the disk, renames it over
-// `path` and syncs the folder: after a crash or a power cut `path` holds the old checkpoint
-// or the new one, complete. Refuses a `path` that CheckCheckpointTarget refuses. Throws
-// std::runtime_error naming the file.
-void WriteCheckpointFile(const std::string& path, const Checkpoint& checkpoint);
-std::optional<std::string> ReadCheckpointFile(const std::string& path, Checkpoint& checkpoint);
 
 // Checks that every position in the checkpoint fits its board with these pieces (piece 23
 // analysed for the board).

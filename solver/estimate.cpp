@@ -1,10 +1,17 @@
 #include "solver/estimate.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "solver/fewestsearch.h"
@@ -131,6 +138,162 @@ private:
     long double m2_ = 0;
 };
 
+// What one probe found: its estimates of the moves and the coverings of the whole search.
+struct ProbeSample {
+    double moves = 0;
+    double solutions = 0;
+};
+
+// SplitMix64's finaliser: spreads the bits of a seed, so that neighbouring numbers give
+// unrelated generators.
+std::uint64_t Mix(std::uint64_t x) {
+    x += 0x9e3779b97f4a7c15u;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebu;
+    return x ^ (x >> 31);
+}
+
+// Probes go out in batches of this many; each batch's probes draw, one after the other, from
+// a generator of the batch's own, made from the seed and the batch's number. The batches can
+// then be shared out among any number of threads in any way and every probe still walks the
+// same path. (A generator a probe would cost as much as a tenth of a scan-order probe.)
+// mt19937_64 and a plain remainder: the standard fixes both exactly, so a seed gives the same
+// probes everywhere, which uniform_int_distribution does not promise.
+constexpr std::int64_t Batch = 16;
+
+std::mt19937_64 BatchRandom(std::uint64_t seed, std::int64_t batch) {
+    return std::mt19937_64(Mix(Mix(seed) ^ static_cast<std::uint64_t>(batch)));
+}
+
+// Runs `probes` probes on `jobs` threads, each thread with a prober of its own from
+// `makeProber` (called on that thread), and adds their samples to `moves` and `solutions`
+// in the order of the probes' numbers: the sums, rounded alike, are the same for any number
+// of threads. The probes go in blocks, so that their samples wait in a buffer of a fixed
+// size whatever their number.
+template <class MakeProber>
+void SampleProbes(std::int64_t probes, std::uint64_t seed, int jobs, MakeProber makeProber,
+                  Sampler& moves, Sampler& solutions) {
+    // Whole batches, few enough in a block that the threads end it together.
+    constexpr std::int64_t Block = 1 << 12;
+    static_assert(Block % Batch == 0);
+    std::vector<ProbeSample> samples(static_cast<std::size_t>(std::min(probes, Block)));
+    std::int64_t blockStart = 0, blockEnd = std::min(probes, Block);
+    std::atomic<std::int64_t> next{0};
+    auto merge = [&]() noexcept {
+        for (std::int64_t i = blockStart; i < blockEnd; ++i) {
+            const ProbeSample& sample = samples[static_cast<std::size_t>(i - blockStart)];
+            moves.add(sample.moves);
+            solutions.add(sample.solutions);
+        }
+        blockStart = blockEnd;
+        blockEnd = std::min(probes, blockEnd + Block);
+        next.store(blockStart, std::memory_order_relaxed);
+    };
+    const int threads = std::max(1, jobs);
+    std::barrier blockDone(threads, merge);
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto work = [&]() {
+        try {
+            auto probe = makeProber();
+            while (blockStart < probes) {
+                for (;;) {
+                    const std::int64_t first = next.fetch_add(Batch, std::memory_order_relaxed);
+                    if (first >= blockEnd) break;
+                    std::mt19937_64 random = BatchRandom(seed, first / Batch);
+                    for (std::int64_t i = first; i < std::min(first + Batch, blockEnd); ++i)
+                        samples[static_cast<std::size_t>(i - blockStart)] = probe(random);
+                }
+                blockDone.arrive_and_wait();
+            }
+        } catch (...) {
+            {
+                const std::lock_guard<std::mutex> lock(failureLock);
+                if (!failure) failure = std::current_exception();
+            }
+            // The others finish without it, and their answer is thrown away.
+            blockDone.arrive_and_drop();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+// One probe of the scan order's tree at a time.
+class ScanProber {
+public:
+    ScanProber(const Veld& board, const PieceCatalogue& pieces, int countedPieces)
+        : board_(board), pieces_(pieces), countedPieces_(countedPieces) {}
+
+    ProbeSample operator()(std::mt19937_64& random) {
+        ScanTree tree(board_, pieces_);
+        double weight = 1;
+        ProbeSample sample;
+        int cell = 1;
+        int piecesLeft = board_.emptyCount() / PieceCells;
+        for (;;) {
+            const int anchor = tree.anchor(cell);
+            if (piecesLeft <= countedPieces_) {
+                // Near the leaves the tree is small and its shape varies most: counting it
+                // outright costs little and takes most of the chance out of the estimate.
+                double tailMoves = 0, tailSolutions = 0;
+                tree.searchBelow(anchor, tailMoves, tailSolutions);
+                sample.moves += weight * tailMoves;
+                sample.solutions = weight * tailSolutions;
+                break;
+            }
+            if (anchor == 0) {
+                sample.solutions = weight;
+                break;
+            }
+            tree.choices(anchor, choices_);
+            sample.moves += weight * static_cast<double>(choices_.size());
+            children_.clear();
+            for (const Choice& c : choices_)
+                if (c.child) children_.push_back(&c);
+            if (children_.empty()) break;
+            const Choice& next = *children_[random() % children_.size()];
+            weight *= static_cast<double>(children_.size());
+            tree.place(anchor, next.piece, next.orient);
+            cell = anchor;
+            --piecesLeft;
+        }
+        return sample;
+    }
+
+private:
+    const Veld& board_;
+    const PieceCatalogue& pieces_;
+    int countedPieces_;
+    std::vector<Choice> choices_;
+    std::vector<const Choice*> children_;
+};
+
+// One walk of the fewest-choices order's tree at a time, made by a search of its own.
+class FewestProber {
+public:
+    FewestProber(const Veld& board, const PieceCatalogue& pieces, bool distinct, int countedPieces)
+        : grid_(std::make_unique<Veld>(board)),
+          search_(std::make_unique<FewestSearch>(*grid_, pieces)), countedPieces_(countedPieces) {
+        search_->setDistinct(distinct);
+    }
+
+    ProbeSample operator()(std::mt19937_64& random) {
+        const FewestSearch::Descent d = search_->descend(random, countedPieces_);
+        return {d.moves, d.solutions};
+    }
+
+private:
+    std::unique_ptr<Veld> grid_; // the search's board, where it stays put
+    std::unique_ptr<FewestSearch> search_;
+    int countedPieces_;
+};
+
 } // namespace
 
 SearchEstimate EstimateSearch(const Veld& board, const PieceCatalogue& pieces,
@@ -142,47 +305,10 @@ SearchEstimate EstimateSearch(const Veld& board, const PieceCatalogue& pieces,
         result.solutions.mean = 1;
         return result;
     }
-    // mt19937_64 and a plain remainder: the standard fixes both exactly, so a seed gives
-    // the same probes everywhere, which uniform_int_distribution does not promise.
-    std::mt19937_64 random(options.seed);
     Sampler moves, solutions;
-    std::vector<Choice> choices;
-    std::vector<const Choice*> children;
-    for (std::int64_t probe = 0; probe < result.probes; ++probe) {
-        ScanTree tree(board, pieces);
-        double weight = 1, probeMoves = 0, probeSolutions = 0;
-        int cell = 1;
-        int piecesLeft = board.emptyCount() / PieceCells;
-        for (;;) {
-            const int anchor = tree.anchor(cell);
-            if (piecesLeft <= options.countedPieces) {
-                // Near the leaves the tree is small and its shape varies most: counting it
-                // outright costs little and takes most of the chance out of the estimate.
-                double tailMoves = 0, tailSolutions = 0;
-                tree.searchBelow(anchor, tailMoves, tailSolutions);
-                probeMoves += weight * tailMoves;
-                probeSolutions = weight * tailSolutions;
-                break;
-            }
-            if (anchor == 0) {
-                probeSolutions = weight;
-                break;
-            }
-            tree.choices(anchor, choices);
-            probeMoves += weight * static_cast<double>(choices.size());
-            children.clear();
-            for (const Choice& c : choices)
-                if (c.child) children.push_back(&c);
-            if (children.empty()) break;
-            const Choice& next = *children[random() % children.size()];
-            weight *= static_cast<double>(children.size());
-            tree.place(anchor, next.piece, next.orient);
-            cell = anchor;
-            --piecesLeft;
-        }
-        moves.add(probeMoves);
-        solutions.add(probeSolutions);
-    }
+    SampleProbes(
+        result.probes, options.seed, options.jobs,
+        [&] { return ScanProber(board, pieces, options.countedPieces); }, moves, solutions);
     result.moves = moves.estimate();
     result.solutions = solutions.estimate();
     return result;
@@ -225,16 +351,11 @@ SearchEstimate EstimateFewestSearch(const Veld& board, const PieceCatalogue& pie
         result.solutions.mean = 1;
         return result;
     }
-    Veld grid = board;
-    FewestSearch search(grid, pieces);
-    search.setDistinct(distinct);
-    std::mt19937_64 random(options.seed);
     Sampler moves, solutions;
-    for (std::int64_t probe = 0; probe < result.probes; ++probe) {
-        const FewestSearch::Descent d = search.descend(random, options.countedPieces);
-        moves.add(d.moves);
-        solutions.add(d.solutions);
-    }
+    SampleProbes(
+        result.probes, options.seed, options.jobs,
+        [&] { return FewestProber(board, pieces, distinct, options.countedPieces); }, moves,
+        solutions);
     result.moves = moves.estimate();
     result.solutions = solutions.estimate();
     return result;

@@ -41,13 +41,17 @@ struct EstimateOptions {
     // searching it instead of choosing at random: near the leaves the tree is small and its
     // shape varies most, so this takes most of the chance out of the estimate.
     int countedPieces = 2;
+    // Threads the probes run on. Each batch of probes draws from a generator of its own,
+    // made from the seed and the batch's number, and the samples are summed in the probes'
+    // order: the answer is the same for any number of threads.
+    int jobs = 1;
 };
 
 // Knuth's estimator: a probe walks from the root to a leaf, choosing each child at random
 // with equal chances; a node reached with the product of the numbers of children above it
 // stands for that many nodes, so the sums along the path estimate the whole tree without
 // bias. `pieces` has piece 23 analysed for the board, as for a run. The same seed gives the
-// same answer on every machine.
+// same answer on every machine and with any number of threads.
 SearchEstimate EstimateSearch(const Veld& board, const PieceCatalogue& pieces,
                               const EstimateOptions& options = {});
 

@@ -28,6 +28,7 @@
 #include "model/puzzels.h"
 #include "reference_run.h"
 #include "solver/checkpoint.h"
+#include "solver/checkpointreader.h"
 #include "tests/longrun/child_process.h"
 #include "tests/reference/testboards.h"
 
@@ -518,9 +519,9 @@ TEST_F(CliTest, EstimateOfASmallSearch) {
         std::regex(
             R"(estimated time: \S+ (s|min|hours|days|years) at \S+ M moves/s on this machine)")))
         << lines[3];
-    // The same seed, the same estimate.
-    const CliRun again =
-        RunCli({"--board", boardFile(text), "--estimate", "--probes", "4000", "--seed", "5"});
+    // The same seed, the same estimate, whatever the number of threads the probes run on.
+    const CliRun again = RunCli({"--board", boardFile(text), "--estimate", "--probes", "4000",
+                                 "--seed", "5", "--jobs", "2"});
     EXPECT_EQ(SplitLines(again.out, "\n")[1], lines[1]);
 }
 

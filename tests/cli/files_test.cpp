@@ -18,6 +18,7 @@
 
 #include "model/boardtext.h"
 #include "solver/checkpoint.h"
+#include "solver/checkpointwriter.h"
 #include "tests/longrun/child_process.h"
 
 namespace tessal {

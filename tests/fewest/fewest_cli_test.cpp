@@ -279,7 +279,8 @@ TEST_F(FewestCli, EstimateOfTheSearch) {
             std::regex(
                 R"(estimated time: \S+ (s|min|hours|days|years) at \S+ M moves/s on this machine)")))
             << lines.back();
-        // The same seed, the same estimate.
+        // The same seed, the same estimate, whatever the number of threads the probes run on.
+        args.insert(args.end(), {"--jobs", distinct ? "3" : "2"});
         const auto again = RunToEnd(args);
         EXPECT_EQ(again.out.substr(0, again.out.rfind("estimated time")),
                   run.out.substr(0, run.out.rfind("estimated time")));

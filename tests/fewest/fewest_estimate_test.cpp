@@ -117,6 +117,38 @@ TEST(FewestEstimate, AgreesWithTheRunWithinItsError) {
     }
 }
 
+// The probes are shared out among the threads, and their samples summed in the probes'
+// order: every number of threads gives the same bits, with and without --distinct, and the
+// answer still holds the exact size of the run (held to the plain enumeration). More probes
+// than one block of them, so that the threads go through a block's end.
+TEST(FewestEstimate, AnyNumberOfThreadsGivesTheSameAnswer) {
+    const Veld board = reference::FromRows({"....", "....", "....", "....", "....", "...."});
+    const std::vector<brute::Covering> coverings = AllCoverings(board);
+    for (const bool distinct : {false, true}) {
+        const Exact exact = ExactCounts(board, distinct, &coverings);
+        EstimateOptions options;
+        options.probes = 5'000;
+        options.seed = 11;
+        const SearchEstimate alone = EstimateFewestSearch(board, Pieces(), options, distinct);
+        const auto moves = static_cast<double>(exact.moves);
+        const auto solutions = static_cast<double>(exact.solutions);
+        EXPECT_LE(std::abs(alone.moves.mean - moves), 4 * alone.moves.standardError) << moves;
+        EXPECT_LE(std::abs(alone.solutions.mean - solutions), 4 * alone.solutions.standardError)
+            << solutions;
+        for (const int jobs : {2, 3}) {
+            SCOPED_TRACE(std::string(distinct ? "distinct, " : "") + "jobs " +
+                         std::to_string(jobs));
+            options.jobs = jobs;
+            const SearchEstimate e = EstimateFewestSearch(board, Pieces(), options, distinct);
+            EXPECT_EQ(e.probes, options.probes);
+            EXPECT_EQ(e.moves.mean, alone.moves.mean);
+            EXPECT_EQ(e.moves.standardError, alone.moves.standardError);
+            EXPECT_EQ(e.solutions.mean, alone.solutions.mean);
+            EXPECT_EQ(e.solutions.standardError, alone.solutions.standardError);
+        }
+    }
+}
+
 TEST(FewestEstimate, SearchesWithoutChoicesAreExact) {
     struct Case {
         std::vector<std::string> rows;

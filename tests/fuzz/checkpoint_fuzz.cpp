@@ -12,6 +12,8 @@
 #include "model/analysis.h"
 #include "model/puzzels.h"
 #include "solver/checkpoint.h"
+#include "solver/checkpointreader.h"
+#include "solver/checkpointwriter.h"
 #include "tests/fuzz/fuzzcheck.h"
 
 using tessal::fuzz::Require;

@@ -31,6 +31,7 @@
 
 #include "child_process.h"
 #include "solver/checkpoint.h"
+#include "solver/checkpointreader.h"
 
 namespace tessal {
 namespace {

@@ -35,6 +35,7 @@
 #include "reference_run.h"
 #include "render/picturefiles.h"
 #include "solver/checkpoint.h"
+#include "solver/checkpointwriter.h"
 #include "solver/longrun.h"
 #include "tests/reference/testboards.h"
 

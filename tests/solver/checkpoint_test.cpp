@@ -19,6 +19,8 @@
 
 #include "model/analysis.h"
 #include "solver/checkpoint.h"
+#include "solver/checkpointreader.h"
+#include "solver/checkpointwriter.h"
 #include "solver/longrun.h"
 #include "solver/transcript.h"
 #include "tests/reference/testboards.h"

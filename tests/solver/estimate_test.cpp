@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -106,6 +107,34 @@ TEST(EstimateSearch, TheSeedFixesTheAnswer) {
     };
     EXPECT_EQ(run(7), run(7));
     EXPECT_NE(run(7), run(8));
+}
+
+// The probes are shared out among the threads, and their samples summed in the probes'
+// order: every number of threads gives the same bits, and the answer still holds the exact
+// size of the search. More probes than one block of them, so that the threads go through
+// a block's end.
+TEST(EstimateSearch, AnyNumberOfThreadsGivesTheSameAnswer) {
+    const Analysed a = Analyse(reference::Rectangle(6, 5));
+    const reference::Result exact = reference::ReferenceSolve(a.board, a.pieces);
+    EstimateOptions options;
+    options.probes = FastBuild ? 10'000 : 5'000;
+    options.seed = 11;
+    const SearchEstimate alone = EstimateSearch(a.board, a.pieces, options);
+    const double moves = static_cast<double>(exact.MoveCount);
+    const double solutions = static_cast<double>(exact.SolutionCount);
+    EXPECT_LE(std::abs(alone.moves.mean - moves), 4 * alone.moves.standardError) << moves;
+    EXPECT_LE(std::abs(alone.solutions.mean - solutions), 4 * alone.solutions.standardError)
+        << solutions;
+    for (const int jobs : {2, 3}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        options.jobs = jobs;
+        const SearchEstimate e = EstimateSearch(a.board, a.pieces, options);
+        EXPECT_EQ(e.probes, options.probes);
+        EXPECT_EQ(e.moves.mean, alone.moves.mean);
+        EXPECT_EQ(e.moves.standardError, alone.moves.standardError);
+        EXPECT_EQ(e.solutions.mean, alone.solutions.mean);
+        EXPECT_EQ(e.solutions.standardError, alone.solutions.standardError);
+    }
 }
 
 TEST(EstimateSearch, ABoardWithoutSquaresHasNothingToSearch) {

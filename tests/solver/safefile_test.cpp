@@ -1,5 +1,5 @@
-// Opening the files of a run without following links to files, and the locks that keep a
-// checkpoint and a log to one run.
+// Opening the files of a run without following links to files, replacing a file whole, and
+// the locks that keep a checkpoint and a log to one run.
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,10 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
+#include "solver/durablefile.h"
 #include "solver/runlock.h"
 #include "solver/safefile.h"
 
@@ -147,6 +149,38 @@ TEST_F(SafeFileTest, ACheckpointAndALogHaveOneRunAtATime) {
     ASSERT_TRUE(refused.has_value());
     EXPECT_NE(refused->find("cannot write a checkpoint in that folder"), std::string::npos)
         << *refused;
+}
+
+TEST(FolderOf, TheFolderThatHoldsAName) {
+    const struct {
+        const char* path;
+        const char* folder;
+    } cases[] = {
+        {"run.ck", "."},         {"/run.ck", "/"},          {"a/run.ck", "a"},
+        {"/a/b/run.ck", "/a/b"}, {"a b/c/run.ck", "a b/c"}, {"./run.ck", "."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FolderOf(c.path), c.folder) << c.path;
+}
+
+TEST_F(SafeFileTest, AFileIsReplacedWholeAndItsTemporaryFileGoes) {
+    const std::string target = path("run.ck");
+    EXPECT_EQ(TemporaryNameOf(target), target + ".tmp");
+    ReplaceFileDurably(target, "first");
+    EXPECT_EQ(ReadFile(target), "first");
+    // Left behind by a run that ended between writing and renaming: taken over.
+    std::ofstream(TemporaryNameOf(target), std::ios::binary) << "a half-written file";
+    ReplaceFileDurably(target, "second, longer than the first");
+    EXPECT_EQ(ReadFile(target), "second, longer than the first");
+    EXPECT_FALSE(fs::exists(TemporaryNameOf(target)));
+
+    // A link at the temporary name is not written through, and the file stays as it was.
+    fs::create_symlink("data.txt", TemporaryNameOf(target));
+    EXPECT_THROW(ReplaceFileDurably(target, "third"), std::runtime_error);
+    EXPECT_EQ(ReadFile(target), "second, longer than the first");
+    EXPECT_EQ(ReadFile(dir / "data.txt"), Data);
+    // Nor is a file made in a folder that is not there.
+    EXPECT_THROW(ReplaceFileDurably(path("missing/run.ck"), "x"), std::runtime_error);
 }
 
 } // namespace
