@@ -442,53 +442,27 @@ void RunImpl::reportHeadCoverings(Lock& lock) {
     if (head.work.found.empty() || refused_) return;
     FoundCoverings fresh = spareBuffer();
     std::swap(fresh, head.work.found);
-    const std::int64_t offset = ledger_.mergedMoves();
-    const std::int64_t number = ledger_.solutionCount();
-    std::size_t reported = 0;
-    bool pastLimit = false, refused = false;
+    RunLedger::Report report;
     lock.unlock();
     struct Count {
         RunImpl& run;
         Lock& lock;
-        LedgerUnit& head;
+        const LedgerUnit& head;
         FoundCoverings& fresh;
-        const std::size_t& reported;
-        const bool& pastLimit;
-        const bool& refused;
+        const RunLedger::Report& report;
         // Also when the listener throws: what it took stays reported.
         ~Count() {
             lock.lock();
-            run.ledger_.headReported(static_cast<std::int64_t>(reported));
-            if (pastLimit) head.pastLimit = true;
-            if (refused) {
-                run.refused_ = true;
-                FoundCoverings rest;
-                for (std::size_t n = reported; n < fresh.size(); ++n)
-                    rest.add(fresh.moves(n), fresh.rows(n));
-                rest.takeFrom(head.work.found);
-                std::swap(rest, head.work.found);
-            }
+            run.ledger_.reported(report, fresh);
+            if (report.refused) run.refused_ = true;
             run.keepBuffer(fresh);
             // A search waiting for these to go on may, and a unit that stopped with too many
             // in hand can be searched again.
             run.drained_.notify_all();
             if (!head.running()) run.workReady_.notify_all();
         }
-    } count{*this, lock, head, fresh, reported, pastLimit, refused};
-    for (; reported < fresh.size(); ++reported) {
-        const std::int64_t moveCount = offset + fresh.moves(reported);
-        const std::int64_t before = number + static_cast<std::int64_t>(reported);
-        if (ledger_.beyondLimit(moveCount, before)) {
-            // Found before it was known that a limit comes first: the single-threaded run
-            // never gets to it.
-            pastLimit = true;
-            break;
-        }
-        if (!listener_.solution(before + 1, moveCount, fresh.rows(reported))) {
-            refused = true;
-            break;
-        }
-    }
+    } count{*this, lock, head, fresh, report};
+    ledger_.report(fresh, listener_, report);
 }
 
 // Merges the first units as far as they are complete. With the lock held.

@@ -242,9 +242,38 @@ void RunLedger::learn(LedgerUnit& unit, std::int64_t moves) {
 
 // ---- Merging --------------------------------------------------------------------------------
 
-void RunLedger::headReported(std::int64_t count) {
+void RunLedger::report(const FoundCoverings& fresh, LongRunListener& listener,
+                       Report& report) const {
+    for (; report.count < fresh.size(); ++report.count) {
+        const std::int64_t moveCount = mergedMoves_ + fresh.moves(report.count);
+        const std::int64_t before = solutionCount_ + static_cast<std::int64_t>(report.count);
+        if (beyondLimit(moveCount, before)) {
+            // Found before it was known that a limit comes first: the single-threaded run
+            // never gets to it.
+            report.pastLimit = true;
+            return;
+        }
+        if (!listener.solution(before + 1, moveCount, fresh.rows(report.count))) {
+            report.refused = true;
+            return;
+        }
+    }
+}
+
+void RunLedger::reported(const Report& report, const FoundCoverings& fresh) {
+    LedgerUnit& head = units_.front();
+    const auto count = static_cast<std::int64_t>(report.count);
     solutionCount_ += count;
-    units_.front().work.reported += count;
+    head.work.reported += count;
+    if (report.pastLimit) head.pastLimit = true;
+    if (report.refused) {
+        // Reported when the run goes on, before whatever the unit has found since.
+        FoundCoverings rest;
+        for (std::size_t n = report.count; n < fresh.size(); ++n)
+            rest.add(fresh.moves(n), fresh.rows(n));
+        rest.takeFrom(head.work.found);
+        std::swap(rest, head.work.found);
+    }
 }
 
 RunLedger::Head RunLedger::settleHead(FoundCoverings* spare) {

@@ -152,8 +152,21 @@ public:
     int splitDepth() const { return splitDepth_; }
 
     // ---- Merging
-    // What the listener took of the first unit's coverings: `count` more reported.
-    void headReported(std::int64_t count);
+    // How far the first unit's coverings went to the listener.
+    struct Report {
+        std::size_t count = 0;  // reported
+        bool pastLimit = false; // stopped before one that lies beyond a limit
+        bool refused = false;   // stopped at one the listener could not keep
+    };
+    // Hands `fresh`, coverings taken from the first unit, to `listener` in order, numbered
+    // and counted as the single-threaded run does, until one lies beyond a limit or is
+    // refused. Reads only what no searcher changes (the merged counts and the limits), so it
+    // may run without the driver's lock; `report` says how far it came, also when the
+    // listener throws.
+    void report(const FoundCoverings& fresh, LongRunListener& listener, Report& report) const;
+    // Takes in how far report() came: the coverings reported count, and those left over go
+    // back in front of the first unit's (refused) or are dropped as past a limit.
+    void reported(const Report& report, const FoundCoverings& fresh);
     enum class Head {
         Exhausted, // nothing left: the run is over
         Waiting,   // searched (or to be searched) further before it can be merged
