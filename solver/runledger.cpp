@@ -176,12 +176,17 @@ void RunLedger::searched(UnitIt unit, const std::optional<SearchEnd>& end) {
 
 bool RunLedger::mayDivide(const LedgerUnit& unit, std::int64_t coveringsFound,
                           bool belowMoveBound) {
+    return mayGiveAway(unit, coveringsFound, belowMoveBound) && nextRunnable() == units_.end();
+}
+
+bool RunLedger::mayGiveAway(const LedgerUnit& unit, std::int64_t coveringsFound,
+                            bool belowMoveBound) const {
     // A unit searched again from its start past coverings already reported (a checkpoint's
     // unit saved fresh after some were) keeps all of its work until its search has found
     // them again: those coverings may lie anywhere in it, and a piece given away would
     // report its share of them once more.
     const bool pastReported = coveringsFound >= unit.work.reported;
-    return !unit.work.toLimit && pastReported && belowMoveBound && nextRunnable() == units_.end();
+    return !unit.work.toLimit && pastReported && belowMoveBound;
 }
 
 int RunLedger::divisionDepth(const LedgerUnit& unit) const {
@@ -218,7 +223,8 @@ void RunLedger::given(UnitIt unit, int floor, UnitState rest, int restFloor,
 void RunLedger::learn(LedgerUnit& unit, std::int64_t moves) {
     const int depth = std::exchange(unit.givenAt, -1);
     if (splitDepthFixed_ || depth < 0) return;
-    const std::int64_t wanted = settings_.reach / 4;
+    const std::int64_t wanted =
+        settings_.pieceMoves > 0 ? settings_.pieceMoves : settings_.reach / 4;
     ++learnedPieces_;
     learnedMoves_ += moves;
     learnedShallowest_ = std::min(learnedShallowest_, depth);

@@ -76,6 +76,9 @@ struct LedgerSettings {
     // user or a limit reports the moves merged in order, and a unit searched far ahead of a
     // limit was searched in vain.
     std::int64_t reach = NoBound;
+    // The moves a piece given away should hold: the split depth follows the sizes of the
+    // pieces searched. 0: a quarter of the reach.
+    std::int64_t pieceMoves = 0;
     // Coverings found and not reported yet that a unit after the first may hold before its
     // search waits for its turn.
     std::size_t backlog = SIZE_MAX;
@@ -130,15 +133,15 @@ public:
     std::optional<Bounds> take(UnitIt unit, int searcher);
     // Its search ended as `end` says (nothing when it was stopped before its first step).
     void searched(UnitIt unit, const std::optional<SearchEnd>& end);
-    // Its searcher gave it up without a word of how far it came (a rank that was stopped):
-    // it stands where it was when handed out.
-    void dropped(UnitIt unit) { unit->searcher = 0; }
 
     // ---- Giving work away
     // Whether a search of `unit` should divide itself now: it may go on past this move
     // (`belowMoveBound`), is not searched up to a limit, has found again the coverings
     // already reported, and no unit is waiting for a searcher.
     bool mayDivide(const LedgerUnit& unit, std::int64_t coveringsFound, bool belowMoveBound);
+    // The same without a look at the other units.
+    bool mayGiveAway(const LedgerUnit& unit, std::int64_t coveringsFound,
+                     bool belowMoveBound) const;
     // The depth at which a search of `unit` gives the rest of its work away.
     int divisionDepth(const LedgerUnit& unit) const;
     // What a search of `unit` gave away: the rest at one depth, after it, with its floor,

@@ -1,6 +1,7 @@
 #include "solver/unitsearch.h"
 
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -18,6 +19,7 @@ public:
     virtual std::int64_t moveCount() const = 0;
     virtual std::int64_t solutionCount() const = 0;
     virtual UnitState state() const = 0;
+    virtual int depth() const = 0;
     virtual void setMoveLimit(std::int64_t moves) = 0;
     virtual void setCoveringBound(std::int64_t coverings) = 0;
     virtual std::optional<Given> giveAwayRest(int depth) = 0;
@@ -94,6 +96,12 @@ public:
     std::int64_t moveCount() const override { return search_.moveCount(); }
     std::int64_t solutionCount() const override { return search_.solutionCount(); }
     UnitState state() const override { return search_.state(); }
+    int depth() const override {
+        if constexpr (std::is_same_v<State, SearchState>)
+            return search_.state().Depth;
+        else
+            return static_cast<int>(search_.state().frames.size());
+    }
     void setMoveLimit(std::int64_t moves) override { search_.setMoveLimit(moves); }
     void setCoveringBound(std::int64_t coverings) override { coveringBound_ = coverings; }
     std::optional<Given> giveAwayRest(int depth) override {
@@ -196,6 +204,9 @@ std::int64_t UnitSearch::solutionCount() const {
 }
 UnitState UnitSearch::state() const {
     return impl_->state();
+}
+int UnitSearch::depth() const {
+    return impl_->depth();
 }
 
 bool UnitSearch::update(const Bounds& bounds) {

@@ -61,6 +61,8 @@ public:
     std::int64_t moveCount() const;
     std::int64_t solutionCount() const;
     UnitState state() const;
+    // The depth of the tree where it stands (frames, in the fewest order).
+    int depth() const;
     FoundCoverings& batch() { return *batch_; }
     // Takes the bounds the run has for the unit now; false when it is past them already.
     bool update(const Bounds& bounds);
