@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cinttypes>
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -420,6 +422,23 @@ LongRunResult Coordinator::finishLocally() {
     return longRun.run(listener_, &from);
 }
 
+// The summary of a stopped run counts the moves up to where it resumes, as on threads; the
+// workers may have searched much further in units after the first, which the checkpoint keeps.
+// Said plainly, so that no one takes the summary for all that was searched.
+void SayWhatLiesAhead(const RunPosition& position) {
+    std::int64_t moves = 0, units = 0;
+    for (std::size_t i = 1; i < position.units.size(); ++i)
+        if (position.units[i].stage != WorkUnit::Stage::Fresh) {
+            moves += position.units[i].moves;
+            ++units;
+        }
+    if (units == 0) return;
+    std::fprintf(stderr,
+                 "tessal-mpi: the moves shown count up to where the run resumes; %" PRId64
+                 " more, searched in %" PRId64 " units further on, are kept in the checkpoint\n",
+                 moves, units);
+}
+
 // Stopped by a signal, a refused covering or a failure: the run stands at the first unit's
 // position, as a run on threads does.
 LongRunResult Coordinator::stopHere(std::string failure, bool save) {
@@ -438,6 +457,7 @@ LongRunResult Coordinator::stopHere(std::string failure, bool save) {
     result.position = ledger_.position();
     result.solutionCount = ledger_.solutionCount();
     result.moveCount = ledger_.stoppedAt(board_, pieces_, options_.distinct, result.grid);
+    if (save) SayWhatLiesAhead(result.position);
     return result;
 }
 

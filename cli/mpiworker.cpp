@@ -152,8 +152,12 @@ private:
             Veld analysed = *board_;
             AnalyseBoard(analysed, catalogue_.pieces);
         }
-        if (auto error = CheckCheckpointPositions(unit, catalogue_.pieces))
-            throw std::runtime_error("a unit of work that does not fit its board: " + *error);
+        // The fewest order's search checks a state as it lays it, and refuses one that does
+        // not fit; building its tables once more for a check would cost more than the
+        // search of a small unit.
+        if (unit.order == Order::Scan)
+            if (auto error = CheckCheckpointPositions(unit, catalogue_.pieces))
+                throw std::runtime_error("a unit of work that does not fit its board: " + *error);
         stop_ = false;
         LongRunOptions runOptions;
         runOptions.order = unit.order;
