@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -335,6 +336,155 @@ TEST(RunLedger, LaterUnitsWaitForTheFirst) {
     driver.search(0);
     EXPECT_EQ(driver.merge(), Driver::End::Exhausted);
     EXPECT_EQ(driver.listener.coverings, SingleThreaded(units, Order::Scan, {}).coverings);
+}
+
+// Units given away as a search divides itself. The whole search is a row of segments; a unit
+// searches the segments from the one its start names up to its floor (0: to the end). Divided,
+// a unit keeps its first segments, and gives away the next ones (the rest at one depth) and
+// those after them (what is left above): in the single-threaded order they follow it in that
+// order. Whatever the divisions, the order of the searches and the limits, the run must report
+// the segments' coverings concatenated.
+class DividedRun {
+public:
+    DividedRun(const std::vector<ScriptedUnit>& segments, Order order, Limits limits, unsigned seed)
+        : listener(0), segments_(segments), order_(order), random_(seed),
+          ledger_(board_, Settings(order, limits)) {
+        ledger_.start(RunPosition::Beginning(order));
+        // The beginning is the first segment's start.
+        ledger_.head().work.start = Label(0, order);
+    }
+
+    Driver::End run() {
+        for (int step = 0; step < 1000; ++step) {
+            std::vector<RunLedger::UnitIt> runnable;
+            for (auto it = ledger_.units().begin(); it != ledger_.units().end(); ++it)
+                if (ledger_.runnable(*it, ledger_.boundsOf(*it))) runnable.push_back(it);
+            if (runnable.empty()) break;
+            search(runnable[random_() % runnable.size()]);
+            const Driver::End end = merge();
+            if (end != Driver::End::Going) return end;
+        }
+        return Driver::End::Going;
+    }
+
+    std::int64_t moves(Driver::End end) const {
+        return end == Driver::End::AtLimit ? ledger_.mergedMoves() + ledger_.head().work.moves
+                                           : ledger_.mergedMoves();
+    }
+
+    Recorder listener;
+    int divisions = 0;
+
+private:
+    static LedgerSettings Settings(Order order, Limits limits) {
+        LedgerSettings settings;
+        settings.order = order;
+        settings.maxSolutions = limits.maxSolutions;
+        settings.maxMoves = limits.maxMoves;
+        return settings;
+    }
+    std::size_t endOf(const LedgerUnit& unit) const {
+        return unit.work.floor == 0 ? segments_.size() : static_cast<std::size_t>(unit.work.floor);
+    }
+
+    // Searches the unit whole, after dividing it when it may and the dice say so.
+    void search(RunLedger::UnitIt it) {
+        const std::optional<Bounds> bounds = ledger_.take(it, 1);
+        ASSERT_TRUE(bounds.has_value());
+        const std::size_t first = UnitOf(it->work.start), end = endOf(*it);
+        if (end - first >= 2 && random_() % 3 != 0 && ledger_.mayGiveAway(*it, 0, true)) {
+            const std::size_t keep = first + 1 + random_() % (end - first - 1);
+            const std::size_t rest = keep + 1 + random_() % (end - keep);
+            std::optional<UnitState> above;
+            if (rest < end) above = Label(rest, order_);
+            ledger_.given(it, static_cast<int>(keep), Label(keep, order_), static_cast<int>(rest),
+                          above, static_cast<int>(end));
+            ++divisions;
+        }
+        // The segments it searches, as one scripted unit.
+        ScriptedUnit unit;
+        std::vector<std::string> rows;
+        for (std::size_t s = first; s < endOf(*it); ++s) {
+            for (std::size_t k = 0; k < segments_[s].coverings.size(); ++k) {
+                unit.coverings.push_back(unit.moves + segments_[s].coverings[k]);
+                rows.push_back(RowsOf(s, k));
+            }
+            unit.moves += segments_[s].moves;
+        }
+        FoundCoverings scripted;
+        SearchEnd end0 = Search(unit, 0, order_, *bounds, it->work.reported, scripted);
+        end0.state = Label(first, order_);
+        // Search() names the coverings by their place in the unit: name them by segment.
+        const std::size_t skipped = static_cast<std::size_t>(
+            std::min<std::int64_t>(it->work.reported, static_cast<std::int64_t>(rows.size())));
+        for (std::size_t n = 0; n < scripted.size(); ++n)
+            it->work.found.add(scripted.moves(n), rows[skipped + n]);
+        ledger_.searched(it, end0);
+    }
+
+    Driver::End merge() {
+        for (;;) {
+            if (ledger_.empty()) return Driver::End::Exhausted;
+            LedgerUnit& head = ledger_.head();
+            if (!head.work.found.empty()) {
+                FoundCoverings fresh;
+                std::swap(fresh, head.work.found);
+                RunLedger::Report report;
+                ledger_.report(fresh, listener, report);
+                ledger_.reported(report, fresh);
+            }
+            switch (ledger_.settleHead()) {
+            case RunLedger::Head::Exhausted:
+                return Driver::End::Exhausted;
+            case RunLedger::Head::AtLimit:
+                return Driver::End::AtLimit;
+            case RunLedger::Head::Restarted:
+            case RunLedger::Head::Waiting:
+                return Driver::End::Going;
+            case RunLedger::Head::Merged:
+                break;
+            }
+        }
+    }
+
+    const std::vector<ScriptedUnit>& segments_;
+    const Order order_;
+    std::mt19937 random_;
+    const Veld board_ = reference::Rectangle(6, 5);
+    RunLedger ledger_;
+};
+
+TEST(RunLedger, UnitsGivenAwayFollowTheirGiverInOrder) {
+    const std::vector<ScriptedUnit> segments = {{{2}, 5}, {{}, 3},  {{1, 4}, 4}, {{6}, 6},
+                                                {{}, 2},  {{1}, 1}, {{3, 5}, 7}, {{2, 3}, 3},
+                                                {{}, 9},  {{4}, 4}, {{1}, 8},    {{2, 6, 7}, 7}};
+    std::int64_t allMoves = 0, allCoverings = 0;
+    for (const ScriptedUnit& s : segments) {
+        allMoves += s.moves;
+        allCoverings += static_cast<std::int64_t>(s.coverings.size());
+    }
+    const Limits limits[] = {{},
+                             {allCoverings / 2, 0},
+                             {0, allMoves / 3},
+                             {0, allMoves - 1},
+                             {allCoverings - 1, allMoves / 2}};
+    int divisions = 0;
+    for (const Order order : {Order::Scan, Order::Fewest})
+        for (const Limits& limit : limits)
+            for (unsigned seed = 1; seed <= 40; ++seed) {
+                SCOPED_TRACE("seed " + std::to_string(seed) + ", limits " +
+                             std::to_string(limit.maxSolutions) + "/" +
+                             std::to_string(limit.maxMoves) +
+                             (order == Order::Scan ? ", scan" : ", fewest"));
+                const Outcome expected = SingleThreaded(segments, order, limit);
+                DividedRun run(segments, order, limit, seed);
+                const Driver::End end = run.run();
+                ASSERT_EQ(run.listener.coverings, expected.coverings);
+                ASSERT_EQ(run.moves(end), expected.moves);
+                ASSERT_EQ(end == Driver::End::AtLimit, expected.stopped);
+                divisions += run.divisions;
+            }
+    EXPECT_GT(divisions, 100) << "the runs were hardly divided";
 }
 
 } // namespace
