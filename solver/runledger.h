@@ -50,12 +50,14 @@ struct SearchEnd {
 // the process that drives the ledger.
 struct LedgerUnit {
     WorkUnit work;
-    int searcher = 0;                   // who searches it now (a thread, a rank; from 1); 0: nobody
-    Halt halt = Halt::None;             // Started: how its last search stopped
-    bool pastLimit = false;             // a covering it found lies beyond a limit of the run
-    std::int64_t liveMoves = 0;         // while searched: its move count when last heard of
-    std::optional<UnitState> liveState; // while searched: where its search stood then
-    int givenAt = -1;                   // given away whole at this depth in this run
+    // Who searches it now, as its driver numbers them (a thread, a rank, its own search);
+    // 0: nobody.
+    int searcher = 0;
+    Halt halt = Halt::None;               // Started: how its last search stopped
+    bool pastLimit = false;               // a covering it found lies beyond a limit of the run
+    std::int64_t liveMoves = 0;           // while searched: its move count when last heard of
+    std::optional<UnitState> liveState;   // while searched: where its search stood then
+    int givenAt = -1;                     // given away whole at this depth in this run
     std::shared_ptr<const Veld> haltGrid; // with a halt: the grid as its search left it
 
     bool running() const { return searcher != 0; }
@@ -131,7 +133,7 @@ public:
     const LedgerUnit* firstRunning() const;
     // A searcher takes the unit: its bounds to search with, none when it may not go on.
     std::optional<Bounds> take(UnitIt unit, int searcher);
-    // Its search ended as `end` says (nothing when it was stopped before its first step).
+    // Its search ended as `end` says; nothing: its searcher gave it up as it stood.
     void searched(UnitIt unit, const std::optional<SearchEnd>& end);
 
     // ---- Giving work away
