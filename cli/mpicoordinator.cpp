@@ -90,11 +90,12 @@ private:
     void take(const Received& message);
     Merge merge();
     void handOut();
-    void divide(UnitIt it);
+    UnitIt divide(UnitIt it);
     void assign(UnitIt it, int rank);
     void stopWorkers();
     void askWhere();
     WorkUnit saved(const LedgerUnit& unit, const Handout& handout) const;
+    WorkUnit savable(WorkUnit work) const;
     RunPosition position() const;
     void progress();
     LongRunResult finishLocally();
@@ -159,8 +160,14 @@ void Coordinator::take(const Received& message) {
     // From a unit dropped since: nothing in it counts.
     if (at == byId_.end() || handouts_.at(&*at->second).rank != message.source) return;
     const UnitIt it = at->second;
-    buffered_ += static_cast<std::int64_t>(found->coverings.size());
+    buffered_ += static_cast<std::int64_t>(found->coverings.size()) + found->counted;
     it->work.found.takeFrom(found->coverings);
+    // Coverings only counted come without their moves: they count as found at the moves the
+    // unit had made when they were sent, no earlier than where they were. A limit of moves
+    // then falls exactly still: the first one past it, or maybe past it, makes rank 0 search
+    // the unit again up to it.
+    if (found->counted > 0)
+        it->work.found.addCounted(static_cast<std::size_t>(found->counted), found->moves);
     if (message.tag != TagDone) return;
     --held_[static_cast<std::size_t>(message.source)];
     const std::int64_t handedMoves = handouts_.at(&*it).asHandedOut.moves;
@@ -222,7 +229,7 @@ Coordinator::Merge Coordinator::merge() {
 // Rank 0 searches the first placements of a unit itself, then gives away what is left to try
 // at the division depth and above it: the unit becomes the subtree it stands in, and what
 // was given away two new units after it.
-void Coordinator::divide(UnitIt it) {
+Coordinator::UnitIt Coordinator::divide(UnitIt it) {
     struct Divider : UnitSearch::Client {
         RunLedger& ledger;
         UnitIt unit;
@@ -246,8 +253,9 @@ void Coordinator::divide(UnitIt it) {
             }
         }
     };
+    const UnitIt none = ledger_.units().end();
     const std::optional<Bounds> bounds = ledger_.take(it, RankZero);
-    if (!bounds) return;
+    if (!bounds) return none;
     const UnitSearch::Start start = UnitSearch::Start::Of(it->work);
     Divider divider(ledger_, it, ledger_.divisionDepth(*it));
     FoundCoverings found;
@@ -259,9 +267,12 @@ void Coordinator::divide(UnitIt it) {
         it->searcher = 0;
         buffered_ -= static_cast<std::int64_t>(it->work.found.size());
         it->restart();
-        return;
+        return none;
     }
     ledger_.searched(it, end);
+    // What rank 0 searched stays here; the rest goes out as a unit of its own.
+    if (it->work.stage == WorkUnit::Stage::Started) return ledger_.splitAtCurrent(it);
+    return it->work.stage == WorkUnit::Stage::Fresh ? it : none;
 }
 
 void Coordinator::assign(UnitIt it, int rank) {
@@ -276,17 +287,11 @@ void Coordinator::assign(UnitIt it, int rank) {
     // Whatever lies before the unit, it cannot go past these from where the run stands.
     if (bounds->moves != NoBound) message.moveBound = bounds->moves;
     if (bounds->coverings != NoBound) message.solutionBound = bounds->coverings;
-    // The coverings it has found already stay here: its search goes on counting after them,
-    // and hands over only new ones.
     Checkpoint unit;
     unit.board = board_;
     unit.order = order_;
     unit.distinct = options_.distinct;
     WorkUnit work = it->work;
-    if (work.stage != WorkUnit::Stage::Fresh) {
-        work.reported = work.coverings();
-        work.found.clear();
-    }
     unit.position.solutionCount = work.reported;
     unit.position.units.push_back(std::move(work));
     message.countedOnly = countedOnly_;
@@ -306,12 +311,16 @@ void Coordinator::handOut() {
             // A unit searched up to a limit is searched by this rank once it comes first;
             // nothing after it counts.
             if (it == ledger_.units().end() || it->work.toLimit) return;
-            // Divided before it goes out, once: what it gives away is divided in turn.
-            if (it->work.stage == WorkUnit::Stage::Fresh && it->work.reported == 0) {
-                divide(it);
-                if (it->work.stage != WorkUnit::Stage::Fresh || it->work.toLimit) continue;
-            }
-            assign(it, rank);
+            // Units go out from their start: one searched part way leaves what it searched
+            // here. A fresh one is divided before it goes out, once: what it gives away is
+            // divided in turn.
+            UnitIt out = it;
+            if (it->work.stage == WorkUnit::Stage::Started)
+                out = ledger_.splitAtCurrent(it);
+            else if (it->work.reported == 0)
+                out = divide(it);
+            if (out == ledger_.units().end()) continue;
+            assign(out, rank);
         }
     }
 }
@@ -393,12 +402,27 @@ WorkUnit Coordinator::saved(const LedgerUnit& unit, const Handout& handout) cons
     return work;
 }
 
+// A checkpoint holds a unit's coverings, not their number: a unit that holds coverings only
+// counted (which have no rows) is saved to be searched again from its start, past those
+// reported already. Every unit a worker searches went out from its start.
+WorkUnit Coordinator::savable(WorkUnit work) const {
+    bool counted = false;
+    for (std::size_t n = 0; n < work.found.size() && !counted; ++n)
+        counted = work.found.rows(n).empty();
+    if (!counted) return work;
+    work.stage = WorkUnit::Stage::Fresh;
+    work.moves = 0;
+    work.found.clear();
+    return work;
+}
+
 RunPosition Coordinator::position() const {
     RunPosition position = ledger_.position();
     auto saving = position.units.begin();
     for (const LedgerUnit& unit : ledger_.units()) {
         if (const auto handout = handouts_.find(&unit); handout != handouts_.end())
             *saving = saved(unit, handout->second);
+        *saving = savable(std::move(*saving));
         ++saving;
     }
     return position;
@@ -417,7 +441,10 @@ void Coordinator::progress() {
 // the single-threaded run would, and stops exactly where it does.
 LongRunResult Coordinator::finishLocally() {
     stopWorkers();
-    const RunPosition from = ledger_.position();
+    // The first unit, searched up to the limit, goes on to the end of the search: nothing
+    // after it counts.
+    RunPosition from = ledger_.position();
+    from.units.resize(1);
     LongRun longRun(board_, pieces_, options_);
     return longRun.run(listener_, &from);
 }
@@ -450,6 +477,8 @@ LongRunResult Coordinator::stopHere(std::string failure, bool save) {
         askWhere();
     }
     stopWorkers();
+    for (LedgerUnit& unit : ledger_.units())
+        unit.work = savable(std::move(unit.work));
     LongRunResult result;
     result.stopped = true;
     result.interrupted = true;

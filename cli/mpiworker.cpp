@@ -46,6 +46,8 @@ public:
         message.id = id_;
         message.moves = moves;
         std::swap(message.coverings, batch_);
+        message.counted = counted_;
+        counted_ = 0;
         lastFlush_ = Clock::now();
         return message;
     }
@@ -55,6 +57,7 @@ private:
     std::int64_t id_;
     bool countedOnly_;
     FoundCoverings batch_;
+    std::int64_t counted_ = 0; // coverings only counted, found after those in batch_
     std::int64_t moves_ = 0;
     Clock::time_point lastFlush_ = Clock::now();
     Clock::time_point lastProgress_ = Clock::now();
@@ -276,8 +279,13 @@ bool UnitListener::solution(std::int64_t /*number*/, std::int64_t moveCount,
                             std::string_view rows) {
     // A unit dropped at a stop may still report what it found before the stop.
     if (worker_.dropping()) return true;
-    // Coverings only counted go without their rows; their move counts place them.
-    batch_.add(moveCount, countedOnly_ ? std::string_view() : rows);
+    if (countedOnly_) {
+        // Rank 0 places them no earlier than the moves sent with them.
+        moves_ = std::max(moves_, moveCount);
+        ++counted_;
+        return true;
+    }
+    batch_.add(moveCount, rows);
     if (batch_.size() >= BatchSize) worker_.send(TagFound, PackFound(takeBatch(moveCount)));
     return true;
 }
@@ -289,18 +297,23 @@ void UnitListener::take(FoundCoverings& found, std::int64_t moves) {
         found.clear();
         return;
     }
+    if (countedOnly_) {
+        counted_ += static_cast<std::int64_t>(found.size());
+        found.clear();
+        return;
+    }
     batch_.takeFrom(found);
     if (batch_.size() >= BatchSize) worker_.send(TagFound, PackFound(takeBatch(moves)));
 }
 
 void UnitListener::progress(std::int64_t moves, std::int64_t /*solutions*/, double /*share*/) {
-    moves_ = moves;
+    moves_ = std::max(moves_, moves);
 }
 
 bool UnitListener::interrupted() {
     if (worker_.dropping()) return true;
     const auto now = Clock::now();
-    if (!batch_.empty() && now - lastFlush_ >= BatchAge)
+    if ((!batch_.empty() || counted_ > 0) && now - lastFlush_ >= BatchAge)
         worker_.send(TagFound, PackFound(takeBatch(moves_)));
     if (now - lastProgress_ >= ProgressEvery) {
         lastProgress_ = now;

@@ -172,6 +172,15 @@ void RunLedger::searched(UnitIt unit, const std::optional<SearchEnd>& end) {
     }
 }
 
+RunLedger::UnitIt RunLedger::splitAtCurrent(UnitIt unit) {
+    LedgerUnit rest;
+    rest.work.start = unit->work.current;
+    rest.work.floor = unit->work.floor;
+    rest.givenAt = std::exchange(unit->givenAt, -1);
+    unit->work.stage = WorkUnit::Stage::Searched;
+    return units_.insert(std::next(unit), std::move(rest));
+}
+
 // ---- Giving work away -----------------------------------------------------------------------
 
 bool RunLedger::mayDivide(const LedgerUnit& unit, std::int64_t coveringsFound,

@@ -135,6 +135,11 @@ public:
     std::optional<Bounds> take(UnitIt unit, int searcher);
     // Its search ended as `end` says; nothing: its searcher gave it up as it stood.
     void searched(UnitIt unit, const std::optional<SearchEnd>& end);
+    // A unit searched part way becomes two: what it has searched, as a unit searched to its
+    // end (its moves and the coverings it found), and what is left, a unit that begins where
+    // its search stands, returned. A unit handed out from its start can be searched again
+    // from there, which one handed out part way cannot: its floor may have moved since.
+    UnitIt splitAtCurrent(UnitIt unit);
 
     // ---- Giving work away
     // Whether a search of `unit` should divide itself now: it may go on past this move

@@ -67,6 +67,11 @@ void FoundCoverings::add(std::int64_t moves, const Veld& grid) {
     ends_.push_back(text_.size());
 }
 
+void FoundCoverings::addCounted(std::size_t count, std::int64_t moves) {
+    moves_.insert(moves_.end(), count, moves);
+    ends_.insert(ends_.end(), count, text_.size());
+}
+
 void FoundCoverings::takeFrom(FoundCoverings& other) {
     if (empty()) {
         std::swap(*this, other);

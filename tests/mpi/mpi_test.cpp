@@ -484,6 +484,31 @@ TEST_F(MpiTest, StopKeepsTheProgressInsideUnits) {
     }
 }
 
+// A run whose coverings are only counted (--quiet, no log): the workers send their numbers,
+// which a checkpoint cannot hold, so a stop saves the units holding such coverings to be
+// searched again. Resumed, the run ends exactly as the uninterrupted one.
+TEST_F(MpiTest, CountedOnlyRunStoppedAndResumed) {
+    const std::string board = boardFile(Repeat(".......", 6));
+    const Args run = {"--board", board, "--max-solutions", "400000", "--quiet"};
+    Args referenceArgs = run;
+    referenceArgs.insert(referenceArgs.end(), {"--jobs", "1"});
+    const Outcome reference = RunCli(referenceArgs);
+    ASSERT_EQ(reference.exitCode, 0) << reference.err;
+    const std::string checkpoint = file("run.checkpoint");
+    Args argv = MpiArgs(3, run);
+    // A look at the signals after every placement: slow enough to be stopped part way.
+    argv.insert(argv.end(), {"--checkpoint", checkpoint, "--refresh-interval", "1"});
+    Process process(argv);
+    ASSERT_TRUE(ReadyForSignal(process, 3, SIGUSR1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    process.signal(SIGUSR1);
+    const Outcome stopped = Finish(process);
+    ASSERT_EQ(stopped.exitCode, 128 + SIGUSR1) << "the run ended before the stop: " << stopped.out;
+    const Outcome resumed = RunCli({"--resume", checkpoint, "--quiet", "--jobs", "2"});
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+    EXPECT_EQ(WithoutSeconds(resumed.out), WithoutSeconds(reference.out));
+}
+
 // The log without its seconds, line by line: a regular expression over tens of megabytes takes
 // too long.
 std::string LogWithoutSeconds(const std::string& text) {
