@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <list>
+#include <cinttypes>
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -11,6 +12,8 @@
 
 #include "cli/mpiwire.h"
 #include "solver/checkpoint.h"
+#include "solver/runledger.h"
+#include "solver/unitsearch.h"
 
 namespace tessal::cli::mpi {
 namespace {
@@ -23,9 +26,13 @@ using Clock = std::chrono::steady_clock;
 constexpr int LeastHeld = 2;
 constexpr int MostHeld = 64;
 constexpr std::int64_t HeldMoves = std::int64_t{1} << 23;
-// Units handed out or searched ahead of the first unmerged one, per worker, beyond those it
-// holds: their coverings wait in rank 0's memory until the units before them are merged.
-constexpr std::size_t AheadPerWorker = 32;
+// The moves a unit handed to a worker should hold, per thread of the worker: large enough
+// that a message each way costs nothing beside it, small enough that the last units of the
+// run end together.
+constexpr std::int64_t PieceMoves = std::int64_t{1} << 25;
+// How far, in moves, the workers may search ahead of the first unit not merged, per worker
+// and piece: their coverings wait in rank 0's memory until the units before them are merged.
+constexpr std::int64_t PiecesAheadPerWorker = 32;
 // Coverings received and not reported yet, at most, before more units go out: a board rich in
 // coverings must not fill rank 0's memory while the first unit takes its time.
 constexpr std::int64_t MostBuffered = std::int64_t{1} << 20;
@@ -33,83 +40,84 @@ constexpr std::int64_t MostBuffered = std::int64_t{1} << 20;
 // all this small it searches whole, and one it could not divide by then goes out whole.
 constexpr std::int64_t DivideInterval = 8;
 constexpr std::int64_t DivideBudget = 1 << 21;
+// Rank 0's own searches, dividing units, are searcher number -1 to the ledger.
+constexpr int RankZero = -1;
 
-// A unit of work in the single-threaded order and what rank 0 knows of it.
-struct Entry {
+// A unit in a worker's hands: as it was handed out, and where its worker paused it at a stop
+// when it could say.
+struct Handout {
     std::int64_t id = 0;
-    WorkUnit work;          // as handed out, or to be handed out
-    bool divisible = false; // several subtrees: divided before it is handed out
-    bool learns = false;    // one subtree given away at the division depth
-    int rank = 0;           // the worker searching it; 0: none
-    bool done = false;      // searched to its end, or to its bound
-    bool atBound = false;   // stopped at the bound it was given
-    std::int64_t moves = 0; // done: its moves, counted from its start
-    std::int64_t liveMoves = 0;
-    FoundCoverings found; // received from its search and not reported yet, from `next` on
-    std::size_t next = 0;
-    std::int64_t streamed = 0; // of its coverings, reported while it was searched
-    std::int64_t counted = 0;  // coverings only counted, after those in `found`
-    // Where its worker paused it at a stop, when it could say: its search stands at
-    // `current` after `moves` moves from its start.
+    int rank = 0;
+    WorkUnit asHandedOut;
     std::optional<WorkUnit> at;
 };
 
 class Coordinator {
 public:
     Coordinator(const Veld& board, const PieceCatalogue& pieces, const LongRunOptions& options,
-                LongRunListener& listener, bool countedOnly, MPI_Comm comm)
-        : board_(board), pieces_(pieces), options_(options), listener_(listener),
-          countedOnly_(countedOnly), comm_(comm) {
-        int size = 1;
-        MPI_Comm_size(comm_, &size);
-        held_.assign(static_cast<std::size_t>(size), 0);
-        splitDepth_ = options_.splitDepth > 0
-                          ? options_.splitDepth
-                          : std::clamp(board_.emptyCount() / PieceCells - 6, 1, PieceCount);
+                Order order, LongRunListener& listener, bool countedOnly, MPI_Comm comm)
+        : board_(board), pieces_(pieces), options_(options), order_(order), listener_(listener),
+          countedOnly_(countedOnly), comm_(comm), ranks_(RanksOf(comm)),
+          ledger_(board, Settings(options, order, ranks_)),
+          divider_(board, pieces, order, options.distinct) {
+        held_.assign(static_cast<std::size_t>(ranks_), 0);
         jobs_ = std::max(1, options_.jobs);
-        wantedMoves_ = (std::int64_t{1} << 25) * jobs_;
+        divider_.setRefreshInterval(DivideInterval);
     }
 
     LongRunResult run(const RunPosition* from);
 
 private:
-    enum class Merge { Waiting, Exhausted, Local };
-    using EntryIt = std::list<Entry>::iterator;
+    enum class Merge { Waiting, Exhausted, Local, Refused };
+    using UnitIt = RunLedger::UnitIt;
+
+    static int RanksOf(MPI_Comm comm) {
+        int size = 1;
+        MPI_Comm_size(comm, &size);
+        return size;
+    }
+    static LedgerSettings Settings(const LongRunOptions& options, Order order, int ranks) {
+        LedgerSettings settings;
+        settings.order = order;
+        settings.maxSolutions = options.maxSolutions;
+        settings.maxMoves = options.maxMoves;
+        settings.splitDepth = options.splitDepth;
+        settings.pieceMoves = PieceMoves * std::max(1, options.jobs);
+        settings.reach = settings.pieceMoves * PiecesAheadPerWorker * std::max(1, ranks - 1);
+        return settings;
+    }
 
     void take(const Received& message);
     Merge merge();
     void handOut();
-    void divide(EntryIt it);
-    void assign(EntryIt it, int rank);
-    void learn(const Entry& entry);
+    UnitIt divide(UnitIt it);
+    void assign(UnitIt it, int rank);
     void stopWorkers();
     void askWhere();
+    WorkUnit saved(const LedgerUnit& unit, const Handout& handout) const;
+    WorkUnit savable(WorkUnit work) const;
     RunPosition position() const;
     void progress();
     LongRunResult finishLocally();
-    LongRunResult stopHere(std::string failure);
-    EntryIt add(EntryIt before, WorkUnit work, bool divisible);
+    LongRunResult stopHere(std::string failure, bool save);
 
     const Veld& board_;
     const PieceCatalogue& pieces_;
     const LongRunOptions options_;
+    const Order order_;
     LongRunListener& listener_;
     const bool countedOnly_;
     MPI_Comm comm_;
+    const int ranks_;
 
+    RunLedger ledger_;
     // The search that divides units: one for the whole run, as it builds its tables once.
-    Veld divideGrid_;
-    Solver divider_{divideGrid_, pieces_};
-    std::list<Entry> units_;
-    std::unordered_map<std::int64_t, EntryIt> byId_;
+    UnitSearch divider_;
+    std::unordered_map<std::int64_t, UnitIt> byId_;
+    std::unordered_map<const LedgerUnit*, Handout> handouts_; // the units workers search
     std::int64_t nextId_ = 1;
-    std::int64_t mergedMoves_ = 0;
-    std::int64_t solutionCount_ = 0;
     std::vector<int> held_; // units each rank holds
-    int splitDepth_ = 1;
     int jobs_ = 1;
-    std::int64_t wantedMoves_ = 0;
-    bool wholeBundles_ = false;  // units of several subtrees go out undivided
     int heldTarget_ = LeastHeld; // units each worker is to hold
     std::int64_t doneMoves_ = 0; // of the units searched by workers so far
     std::int64_t doneUnits_ = 0;
@@ -117,23 +125,6 @@ private:
     int asked_ = 0;             // workers asked where they stand and not answered yet
     Clock::time_point lastProgress_ = Clock::now();
 };
-
-Coordinator::EntryIt Coordinator::add(EntryIt before, WorkUnit work, bool divisible) {
-    Entry entry;
-    entry.id = nextId_++;
-    entry.divisible = divisible;
-    if (work.stage == WorkUnit::Stage::Searched) {
-        entry.done = true;
-        entry.moves = work.moves;
-        buffered_ += static_cast<std::int64_t>(work.found.size());
-        entry.found = std::move(work.found);
-        work.found.clear();
-    }
-    entry.work = std::move(work);
-    const EntryIt it = units_.insert(before, std::move(entry));
-    byId_[it->id] = it;
-    return it;
-}
 
 void Coordinator::take(const Received& message) {
     if (message.tag == TagFailed) {
@@ -143,8 +134,7 @@ void Coordinator::take(const Received& message) {
     if (message.tag == TagProgress) {
         Unpacker in(message.bytes);
         const std::int64_t id = in.number(), moves = in.number();
-        if (auto it = byId_.find(id); in.ok() && it != byId_.end() && !it->second->done)
-            it->second->liveMoves = moves;
+        if (auto it = byId_.find(id); in.ok() && it != byId_.end()) it->second->liveMoves = moves;
         return;
     }
     if (message.tag == TagAt) {
@@ -153,12 +143,12 @@ void Coordinator::take(const Received& message) {
         const std::int64_t id = in.number();
         const std::string_view bytes = in.text();
         const auto it = byId_.find(id);
-        if (!in.atEnd() || it == byId_.end() || it->second->done ||
-            it->second->rank != message.source)
-            return;
-        std::optional<WorkUnit> at = DecodeUnit(bytes, board_, options_.order);
+        if (!in.atEnd() || it == byId_.end()) return;
+        Handout& handout = handouts_.at(&*it->second);
+        if (handout.rank != message.source) return;
+        std::optional<WorkUnit> at = DecodeUnit(bytes, board_, order_);
         if (!at) return;
-        it->second->at = std::move(*at);
+        handout.at = std::move(*at);
         return;
     }
     if (message.tag != TagFound && message.tag != TagDone) return;
@@ -168,183 +158,162 @@ void Coordinator::take(const Received& message) {
                        " sent a message that cannot be read");
     const auto at = byId_.find(found->id);
     // From a unit dropped since: nothing in it counts.
-    if (at == byId_.end() || at->second->rank != message.source) return;
-    Entry& entry = *at->second;
-    buffered_ += static_cast<std::int64_t>(found->coverings.size());
-    entry.found.takeFrom(found->coverings);
-    entry.counted += found->counted;
-    if (message.tag == TagDone) {
-        entry.done = true;
-        entry.atBound = found->atBound;
-        entry.moves = found->moves;
-        entry.rank = 0;
-        --held_[static_cast<std::size_t>(message.source)];
-        if (entry.learns && !entry.atBound) learn(entry);
-        doneMoves_ += entry.moves - entry.work.moves;
-        ++doneUnits_;
-        const std::int64_t average = std::max<std::int64_t>(1, doneMoves_ / doneUnits_);
-        heldTarget_ = static_cast<int>(
-            std::clamp<std::int64_t>(HeldMoves * jobs_ / average, LeastHeld, MostHeld));
+    if (at == byId_.end() || handouts_.at(&*at->second).rank != message.source) return;
+    const UnitIt it = at->second;
+    buffered_ += static_cast<std::int64_t>(found->coverings.size()) + found->counted;
+    it->work.found.takeFrom(found->coverings);
+    // Coverings only counted come without their moves: they count as found at the moves the
+    // unit had made when they were sent, no earlier than where they were. A limit of moves
+    // then falls exactly still: the first one past it, or maybe past it, makes rank 0 search
+    // the unit again up to it.
+    if (found->counted > 0)
+        it->work.found.addCounted(static_cast<std::size_t>(found->counted), found->moves);
+    if (message.tag != TagDone) return;
+    --held_[static_cast<std::size_t>(message.source)];
+    const std::int64_t handedMoves = handouts_.at(&*it).asHandedOut.moves;
+    handouts_.erase(&*it);
+    byId_.erase(at);
+    doneMoves_ += found->moves - handedMoves;
+    ++doneUnits_;
+    const std::int64_t average = std::max<std::int64_t>(1, doneMoves_ / doneUnits_);
+    heldTarget_ = static_cast<int>(
+        std::clamp<std::int64_t>(HeldMoves * jobs_ / average, LeastHeld, MostHeld));
+    if (found->atBound) {
+        // Stopped on the bound it was given: a limit falls inside what it searched, or before
+        // it. Only a search of it up to the limit where the run stands tells where exactly,
+        // and with which board: rank 0 searches it again from its start once it comes first.
+        buffered_ -= static_cast<std::int64_t>(it->work.found.size());
+        it->searcher = 0;
+        it->restart();
+        return;
     }
-}
-
-// A piece one depth shallower holds several times as many moves: the depth moves by one for
-// every eightfold difference from the size wanted.
-// On a small board even the subtrees at the shallowest depth take a worker a millisecond or
-// less, and units of several of them (what is left at a depth, given away) go out whole.
-void Coordinator::learn(const Entry& entry) {
-    if (options_.splitDepth > 0) return;
-    if (entry.moves < wantedMoves_ / 8) {
-        if (splitDepth_ == 1) wholeBundles_ = true;
-        splitDepth_ = std::max(1, splitDepth_ - 1);
-    }
-    if (entry.moves > wantedMoves_ * 8) {
-        if (wholeBundles_)
-            wholeBundles_ = false;
-        else
-            splitDepth_ = std::min(PieceCount, splitDepth_ + 1);
-    }
+    SearchEnd end;
+    end.exhausted = true;
+    end.moves = found->moves;
+    ledger_.searched(it, end);
 }
 
 // Reports the first units' coverings and merges them as far as they are complete.
 Coordinator::Merge Coordinator::merge() {
-    while (!units_.empty()) {
-        Entry& head = units_.front();
+    for (;;) {
+        if (ledger_.empty()) return Merge::Exhausted;
+        LedgerUnit& head = ledger_.head();
         // A limit falls inside it: searched again from its start on this rank.
-        if (head.work.toLimit) return Merge::Local;
-        for (; head.next < head.found.size(); ++head.next) {
+        if (head.work.toLimit && !head.running()) return Merge::Local;
+        if (!head.work.found.empty()) {
+            FoundCoverings fresh;
+            std::swap(fresh, head.work.found);
+            RunLedger::Report report;
+            ledger_.report(fresh, listener_, report);
+            ledger_.reported(report, fresh);
+            buffered_ -= static_cast<std::int64_t>(fresh.size()) -
+                         static_cast<std::int64_t>(head.work.found.size());
+            if (report.refused) return Merge::Refused;
+        }
+        switch (ledger_.settleHead()) {
+        case RunLedger::Head::Exhausted:
+            return Merge::Exhausted;
+        case RunLedger::Head::AtLimit:
+        case RunLedger::Head::Restarted:
+            return Merge::Local;
+        case RunLedger::Head::Waiting:
+            return Merge::Waiting;
+        case RunLedger::Head::Merged:
             // A stop must not wait for a long backlog to be printed.
             if (listener_.interrupted()) return Merge::Waiting;
-            const std::int64_t moveCount = mergedMoves_ + head.found.moves(head.next);
-            if ((options_.maxMoves > 0 && moveCount >= options_.maxMoves) ||
-                (options_.maxSolutions > 0 && solutionCount_ >= options_.maxSolutions))
-                return Merge::Local;
-            if (!listener_.solution(solutionCount_ + 1, moveCount, head.found.rows(head.next)))
-                return Merge::Local; // the local run meets the refusal again and stops before it
-            ++solutionCount_;
-            ++head.streamed;
-            --buffered_;
+            break;
         }
-        head.found.clear();
-        head.next = 0;
-        // The run stops at the last covering reported: where exactly, and with which board,
-        // only a search of this unit up to it tells.
-        if (options_.maxSolutions > 0 && solutionCount_ >= options_.maxSolutions)
-            return Merge::Local;
-        if (!head.done) return Merge::Waiting;
-        if (head.atBound ||
-            (options_.maxMoves > 0 && mergedMoves_ + head.moves >= options_.maxMoves) ||
-            (options_.maxSolutions > 0 && solutionCount_ + head.counted >= options_.maxSolutions))
-            return Merge::Local;
-        // Coverings only counted were never to be shown: they count, in order, all the same.
-        solutionCount_ += head.counted;
-        mergedMoves_ += head.moves;
-        byId_.erase(head.id);
-        units_.pop_front();
     }
-    return Merge::Exhausted;
 }
 
-// Rank 0 searches the first placements of a unit of several subtrees itself, then gives
-// away what is left to try at the division depth and above it (Solver::giveAwayRest): the
-// unit becomes the subtree it stands in, and what was given away two new units after it.
-void Coordinator::divide(EntryIt it) {
-    struct Host : SearchHost {
-        Veld& grid;
+// Rank 0 searches the first placements of a unit itself, then gives away what is left to try
+// at the division depth and above it: the unit becomes the subtree it stands in, and what
+// was given away two new units after it.
+Coordinator::UnitIt Coordinator::divide(UnitIt it) {
+    struct Divider : UnitSearch::Client {
+        RunLedger& ledger;
+        UnitIt unit;
         int depth;
-        std::optional<Solver::GivenWork> given;
-        FoundCoverings found;
-        explicit Host(Veld& g, int d) : grid(g), depth(d) {}
-        void reportSolution(Solver& solver) override { found.add(solver.moveCount(), grid); }
-        void refresh(Solver& solver) override {
+        bool given = false;
+        Divider(RunLedger& l, UnitIt u, int d) : ledger(l), unit(u), depth(d) {}
+        void checkIn(UnitSearch& search, bool atRefresh) override {
+            if (!atRefresh) return;
             // Stopped at the refresh that gave work away, the search could stand below its
             // new floor (on a placement the hole check undoes) and go on into what it gave
             // away; from the next refresh on it stands inside what it kept.
-            if (given || solver.moveCount() >= DivideBudget)
-                solver.requestStop();
-            else if (solver.state().Depth >= depth)
-                given = solver.giveAwayRest(depth);
+            if (given || search.moveCount() >= DivideBudget) {
+                search.requestStop();
+            } else if (search.depth() >= depth &&
+                       ledger.mayGiveAway(*unit, search.solutionCount(), search.belowMoveBound())) {
+                if (auto away = search.giveAwayRest(depth)) {
+                    given = true;
+                    ledger.given(unit, away->floor, std::move(away->rest), away->restFloor,
+                                 std::move(away->above), away->aboveFloor);
+                }
+            }
         }
     };
-    Entry& entry = *it;
-    Veld& grid = divideGrid_;
-    grid = board_;
-    LayPosition(entry.work.start, pieces_, grid);
-    Solver& solver = divider_;
-    solver.setRefreshInterval(DivideInterval);
-    solver.setFloorDepth(entry.work.floor);
-    Host host(grid, splitDepth_);
-    solver.Resume(host, std::get<SearchState>(entry.work.start), 0, 0);
-    entry.divisible = false;
-    if (solver.exhausted()) {
-        entry.work.stage = WorkUnit::Stage::Searched;
-        entry.work.moves = solver.moveCount();
-        entry.done = true;
-        entry.moves = solver.moveCount();
-        buffered_ += static_cast<std::int64_t>(host.found.size());
-        entry.found = std::move(host.found);
-    } else {
-        entry.work.stage = WorkUnit::Stage::Started;
-        entry.work.floor = solver.floorDepth();
-        entry.work.current = solver.state();
-        entry.work.moves = solver.moveCount();
-        entry.work.found = std::move(host.found);
-        entry.learns = host.given.has_value();
+    const UnitIt none = ledger_.units().end();
+    const std::optional<Bounds> bounds = ledger_.take(it, RankZero);
+    if (!bounds) return none;
+    const UnitSearch::Start start = UnitSearch::Start::Of(it->work);
+    Divider divider(ledger_, it, ledger_.divisionDepth(*it));
+    FoundCoverings found;
+    const SearchEnd end = divider_.run(start, *bounds, found, divider);
+    buffered_ += static_cast<std::int64_t>(found.size());
+    it->work.found.takeFrom(found);
+    if (end.halt != Halt::None) {
+        // A limit lies in what it searched: see take().
+        it->searcher = 0;
+        buffered_ -= static_cast<std::int64_t>(it->work.found.size());
+        it->restart();
+        return none;
     }
-    if (!host.given) return;
-    const EntryIt after = std::next(it);
-    WorkUnit rest;
-    rest.start = host.given->rest;
-    rest.floor = host.given->rest.Depth;
-    add(after, std::move(rest), true);
-    if (host.given->above) {
-        WorkUnit above;
-        above.start = *host.given->above;
-        above.floor = host.given->aboveFloor;
-        add(after, std::move(above), true);
-    }
+    ledger_.searched(it, end);
+    // What rank 0 searched stays here; the rest goes out as a unit of its own.
+    if (it->work.stage == WorkUnit::Stage::Started) return ledger_.splitAtCurrent(it);
+    return it->work.stage == WorkUnit::Stage::Fresh ? it : none;
 }
 
-void Coordinator::assign(EntryIt it, int rank) {
+void Coordinator::assign(UnitIt it, int rank) {
+    const std::optional<Bounds> bounds = ledger_.take(it, rank);
+    if (!bounds) return;
+    Handout handout;
+    handout.id = nextId_++;
+    handout.rank = rank;
+    handout.asHandedOut = it->work;
     WorkMessage message;
-    message.id = it->id;
-    // Whatever lies before the unit, it cannot go past the limits from where the run stands.
-    if (options_.maxMoves > 0) message.moveBound = options_.maxMoves - mergedMoves_;
-    if (options_.maxSolutions > 0)
-        message.solutionBound = it->work.reported + options_.maxSolutions - solutionCount_;
+    message.id = handout.id;
+    // Whatever lies before the unit, it cannot go past these from where the run stands.
+    if (bounds->moves != NoBound) message.moveBound = bounds->moves;
+    if (bounds->coverings != NoBound) message.solutionBound = bounds->coverings;
     message.countedOnly = countedOnly_;
     message.unit = it->work;
     Post(comm_, rank, TagWork, PackWork(message));
-    it->rank = rank;
-    it->liveMoves = it->work.moves;
+    byId_[handout.id] = it;
+    handouts_[&*it] = std::move(handout);
     ++held_[static_cast<std::size_t>(rank)];
 }
 
 void Coordinator::handOut() {
     // A limit already reached leaves nothing further to search.
-    if (options_.maxSolutions > 0 && solutionCount_ >= options_.maxSolutions) return;
-    if (buffered_ >= MostBuffered) return;
-    const std::size_t workers = held_.size() - 1;
-    for (std::size_t rank = 1; rank < held_.size(); ++rank) {
-        while (held_[rank] < heldTarget_) {
-            EntryIt it = units_.begin();
-            std::size_t ahead = 0;
-            for (; it != units_.end() && (it->rank != 0 || it->done); ++it)
-                ++ahead;
-            if (it == units_.end() ||
-                ahead >= (AheadPerWorker + static_cast<std::size_t>(heldTarget_)) * workers)
-                return;
-            // What is left of the whole search above the division depth is always divided;
-            // so is everything once that is gone, so that the last units are small.
-            const bool whole = wholeBundles_ && it->work.floor > 0 &&
-                               std::any_of(std::next(it), units_.end(), [](const Entry& later) {
-                                   return later.divisible && later.work.floor == 0;
-                               });
-            if (it->divisible && !whole) {
-                divide(it);
-                continue;
-            }
-            assign(it, static_cast<int>(rank));
+    if (ledger_.coveringsLimitReached() || buffered_ >= MostBuffered) return;
+    for (int rank = 1; rank < ranks_; ++rank) {
+        while (held_[static_cast<std::size_t>(rank)] < heldTarget_) {
+            const UnitIt it = ledger_.nextRunnable();
+            // A unit searched up to a limit is searched by this rank once it comes first;
+            // nothing after it counts.
+            if (it == ledger_.units().end() || it->work.toLimit) return;
+            // Units go out from their start: one searched part way leaves what it searched
+            // here. A fresh one is divided before it goes out, once: what it gives away is
+            // divided in turn.
+            UnitIt out = it;
+            if (it->work.stage == WorkUnit::Stage::Started)
+                out = ledger_.splitAtCurrent(it);
+            else if (it->work.reported == 0)
+                out = divide(it);
+            if (out == ledger_.units().end()) continue;
+            assign(out, rank);
         }
     }
 }
@@ -360,9 +329,9 @@ void Coordinator::askWhere() {
     asked_ = 0;
     if (options_.jobs != 1) return;
     try {
-        for (std::size_t rank = 1; rank < held_.size(); ++rank)
-            if (held_[rank] > 0) {
-                Post(comm_, static_cast<int>(rank), TagWhere, std::string());
+        for (int rank = 1; rank < ranks_; ++rank)
+            if (held_[static_cast<std::size_t>(rank)] > 0) {
+                Post(comm_, rank, TagWhere, std::string());
                 ++asked_;
             }
         const auto deadline = Clock::now() + Patience;
@@ -380,58 +349,74 @@ void Coordinator::askWhere() {
     }
 }
 
+// Drops every unit the workers hold: each goes back to what saved() makes of it.
 void Coordinator::stopWorkers() {
     try {
-        for (std::size_t rank = 1; rank < held_.size(); ++rank)
-            if (held_[rank] > 0) Post(comm_, static_cast<int>(rank), TagStop, std::string());
+        for (int rank = 1; rank < ranks_; ++rank)
+            if (held_[static_cast<std::size_t>(rank)] > 0)
+                Post(comm_, rank, TagStop, std::string());
     } catch (const MpiError&) {
         // A rank that cannot be told has died; the job ends with it, and nothing it held
         // counts.
     }
     std::fill(held_.begin(), held_.end(), 0);
-    for (Entry& entry : units_)
-        entry.rank = 0;
+    for (LedgerUnit& unit : ledger_.units()) {
+        const auto handout = handouts_.find(&unit);
+        if (handout == handouts_.end()) continue;
+        unit.work = saved(unit, handout->second);
+        unit.searcher = 0;
+    }
+    handouts_.clear();
+    byId_.clear();
+    buffered_ = 0;
+    for (const LedgerUnit& unit : ledger_.units())
+        buffered_ += static_cast<std::int64_t>(unit.work.found.size());
 }
 
-// Where the run stands, as a checkpoint saves it. A unit whose worker said where it paused is
-// saved as started there, with the coverings it found and not yet reported, as LongRun saves
-// one. Of other units not finished (searched by LongRun on a worker of several threads, or
-// whose worker did not answer) the progress cannot be saved: they go back to where they were
-// handed out, and the first one, when it has reported coverings, is searched again from its
-// start past them.
+// What a checkpoint keeps of a unit a worker searches. When its worker said where it paused,
+// it is saved as started there, with the coverings it found and not yet reported, as LongRun
+// saves one. Otherwise its progress cannot be saved: it goes back to where it was handed out,
+// and when coverings of it were reported since, it is searched again from its start past
+// them.
+WorkUnit Coordinator::saved(const LedgerUnit& unit, const Handout& handout) const {
+    WorkUnit work = handout.asHandedOut;
+    if (handout.at) {
+        work.stage = WorkUnit::Stage::Started;
+        work.current = handout.at->current;
+        work.moves = handout.at->moves;
+        work.reported = unit.work.reported;
+        work.found = unit.work.found;
+    } else if (unit.work.reported > handout.asHandedOut.reported) {
+        work.stage = WorkUnit::Stage::Fresh;
+        work.moves = 0;
+        work.reported = unit.work.reported;
+        work.found.clear();
+    }
+    return work;
+}
+
+// A checkpoint holds a unit's coverings, not their number: a unit that holds coverings only
+// counted (which have no rows) is saved to be searched again from its start, past those
+// reported already. Every unit a worker searches went out from its start.
+WorkUnit Coordinator::savable(WorkUnit work) const {
+    bool counted = false;
+    for (std::size_t n = 0; n < work.found.size() && !counted; ++n)
+        counted = work.found.rows(n).empty();
+    if (!counted) return work;
+    work.stage = WorkUnit::Stage::Fresh;
+    work.moves = 0;
+    work.found.clear();
+    return work;
+}
+
 RunPosition Coordinator::position() const {
-    RunPosition position;
-    position.mergedMoves = mergedMoves_;
-    position.solutionCount = solutionCount_;
-    bool first = true;
-    for (const Entry& entry : units_) {
-        WorkUnit unit = entry.work;
-        // What the run has reported of it so far; with `pending`, the coverings it found and
-        // has not reported yet as well.
-        const auto reportedSoFar = [&](bool pending) {
-            unit.reported = entry.work.reported + entry.streamed;
-            unit.found.clear();
-            if (pending)
-                for (std::size_t n = entry.next; n < entry.found.size(); ++n)
-                    unit.found.add(entry.found.moves(n), entry.found.rows(n));
-        };
-        // A checkpoint holds a searched unit's coverings, not their number.
-        if (entry.done && !entry.atBound && entry.counted == 0) {
-            unit.stage = WorkUnit::Stage::Searched;
-            unit.moves = entry.moves;
-            reportedSoFar(true);
-        } else if (!entry.done && entry.at && entry.counted == 0) {
-            unit.stage = WorkUnit::Stage::Started;
-            unit.current = entry.at->current;
-            unit.moves = entry.at->moves;
-            reportedSoFar(true);
-        } else if (first && entry.streamed > 0) {
-            unit.stage = WorkUnit::Stage::Fresh;
-            unit.moves = 0;
-            reportedSoFar(false);
-        }
-        first = false;
-        position.units.push_back(std::move(unit));
+    RunPosition position = ledger_.position();
+    auto saving = position.units.begin();
+    for (const LedgerUnit& unit : ledger_.units()) {
+        if (const auto handout = handouts_.find(&unit); handout != handouts_.end())
+            *saving = saved(unit, handout->second);
+        *saving = savable(std::move(*saving));
+        ++saving;
     }
     return position;
 }
@@ -440,32 +425,44 @@ void Coordinator::progress() {
     const auto now = Clock::now();
     if (now - lastProgress_ < std::chrono::milliseconds(200)) return;
     lastProgress_ = now;
-    std::int64_t moves = mergedMoves_;
-    std::vector<ShareMark> marks;
-    for (const Entry& entry : units_) {
-        moves += entry.done ? entry.moves : entry.rank != 0 ? entry.liveMoves : entry.work.moves;
-        ShareMark mark;
-        mark.start = std::get<SearchState>(entry.work.start);
-        mark.searched = entry.done && !entry.atBound;
-        if (entry.work.stage == WorkUnit::Stage::Started)
-            mark.at = std::get<SearchState>(entry.work.current);
-        marks.push_back(std::move(mark));
-    }
-    listener_.progress(moves, solutionCount_, ShareDone(board_, pieces_, marks));
+    const std::vector<ShareMark> marks = ledger_.shareMarks();
+    listener_.progress(ledger_.movesSoFar(), ledger_.solutionCount(),
+                       marks.empty() ? -1 : ShareDone(board_, pieces_, marks));
 }
 
 // A limit falls inside the first unit: this rank searches on from the merged position, as
 // the single-threaded run would, and stops exactly where it does.
 LongRunResult Coordinator::finishLocally() {
     stopWorkers();
-    const RunPosition from = position();
+    // The first unit, searched up to the limit, goes on to the end of the search: nothing
+    // after it counts.
+    RunPosition from = ledger_.position();
+    from.units.resize(1);
     LongRun longRun(board_, pieces_, options_);
     return longRun.run(listener_, &from);
 }
 
-// Stopped by a signal or a failure: the run stands at the first unit's position.
-LongRunResult Coordinator::stopHere(std::string failure) {
-    if (failure.empty()) {
+// The summary of a stopped run counts the moves up to where it resumes, as on threads; the
+// workers may have searched much further in units after the first, which the checkpoint keeps.
+// Said plainly, so that no one takes the summary for all that was searched.
+void SayWhatLiesAhead(const RunPosition& position) {
+    std::int64_t moves = 0, units = 0;
+    for (std::size_t i = 1; i < position.units.size(); ++i)
+        if (position.units[i].stage != WorkUnit::Stage::Fresh) {
+            moves += position.units[i].moves;
+            ++units;
+        }
+    if (units == 0) return;
+    std::fprintf(stderr,
+                 "tessal-mpi: the moves shown count up to where the run resumes; %" PRId64
+                 " more, searched in %" PRId64 " units further on, are kept in the checkpoint\n",
+                 moves, units);
+}
+
+// Stopped by a signal, a refused covering or a failure: the run stands at the first unit's
+// position, as a run on threads does.
+LongRunResult Coordinator::stopHere(std::string failure, bool save) {
+    if (save) {
         // Saved at once as it stands, units under way from where they were handed out: mpirun
         // may kill this rank before the workers have said where they are, or before it is
         // scheduled again on a loaded machine. The caller saves the fuller position after.
@@ -473,29 +470,23 @@ LongRunResult Coordinator::stopHere(std::string failure) {
         askWhere();
     }
     stopWorkers();
+    for (LedgerUnit& unit : ledger_.units())
+        unit.work = savable(std::move(unit.work));
     LongRunResult result;
     result.stopped = true;
     result.interrupted = true;
     result.failure = std::move(failure);
-    result.position = position();
-    result.solutionCount = solutionCount_;
-    result.moveCount = result.position.headMoveCount();
-    result.grid = board_;
-    if (!result.position.units.empty()) {
-        const WorkUnit& head = result.position.units.front();
-        LayPosition(head.stage == WorkUnit::Stage::Started ? head.current : head.start, pieces_,
-                    result.grid);
-    }
+    result.position = ledger_.position();
+    result.solutionCount = ledger_.solutionCount();
+    result.moveCount = ledger_.stoppedAt(board_, pieces_, options_.distinct, result.grid);
+    if (save) SayWhatLiesAhead(result.position);
     return result;
 }
 
 LongRunResult Coordinator::run(const RunPosition* from) {
-    const RunPosition start = from ? *from : RunPosition::Beginning();
-    mergedMoves_ = start.mergedMoves;
-    solutionCount_ = start.solutionCount;
-    for (const WorkUnit& work : start.units)
-        add(units_.end(), work,
-            work.stage == WorkUnit::Stage::Fresh && work.reported == 0 && !work.toLimit);
+    ledger_.start(from ? *from : RunPosition::Beginning(order_));
+    for (const LedgerUnit& unit : ledger_.units())
+        buffered_ += static_cast<std::int64_t>(unit.work.found.size());
     try {
         for (;;) {
             bool busy = false;
@@ -508,17 +499,19 @@ LongRunResult Coordinator::run(const RunPosition* from) {
             case Merge::Exhausted: {
                 stopWorkers();
                 LongRunResult result;
-                result.moveCount = mergedMoves_;
-                result.solutionCount = solutionCount_;
+                result.moveCount = ledger_.mergedMoves();
+                result.solutionCount = ledger_.solutionCount();
                 result.grid = board_;
                 return result;
             }
             case Merge::Local:
                 return finishLocally();
+            case Merge::Refused:
+                return stopHere({}, false);
             case Merge::Waiting:
                 break;
             }
-            if (listener_.interrupted()) return stopHere({});
+            if (listener_.interrupted()) return stopHere({}, true);
             if (listener_.wantsCheckpoint()) listener_.checkpoint(position());
             handOut();
             progress();
@@ -526,7 +519,7 @@ LongRunResult Coordinator::run(const RunPosition* from) {
         }
     } catch (const MpiError& error) {
         // An MPI call that failed, a worker that failed: what was merged stays good.
-        return stopHere(error.what());
+        return stopHere(error.what(), false);
     }
 }
 
@@ -535,7 +528,8 @@ LongRunResult Coordinator::run(const RunPosition* from) {
 LongRunResult RunCoordinator(const Veld& board, const PieceCatalogue& pieces,
                              const LongRunOptions& options, LongRunListener& listener,
                              const RunPosition* from, bool countedOnly, MPI_Comm comm) {
-    Coordinator coordinator(board, pieces, options, listener, countedOnly, comm);
+    const Order order = from && !from->units.empty() ? from->order() : options.order;
+    Coordinator coordinator(board, pieces, options, order, listener, countedOnly, comm);
     return coordinator.run(from);
 }
 

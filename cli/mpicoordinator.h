@@ -6,13 +6,13 @@
 
 namespace tessal::cli::mpi {
 
-// Rank 0's part of a run of the scan order over the ranks of `comm`: divides the search into
+// Rank 0's part of a run, in either order, over the ranks of `comm`: divides the search into
 // units, hands them to ranks 1..N-1 and merges what they find strictly in order. Reports to
 // `listener` exactly what LongRun::run would, and returns the same result: every covering,
 // number and move count of the single-threaded run, and at a limit its final board. Ranks
 // that are still searching when it returns have been told to drop their units.
-// `countedOnly`: the listener only counts the coverings; the workers then send their numbers
-// instead of the coverings themselves.
+// `countedOnly`: the listener only counts the coverings; the workers then send them without
+// their rows.
 LongRunResult RunCoordinator(const Veld& board, const PieceCatalogue& pieces,
                              const LongRunOptions& options, LongRunListener& listener,
                              const RunPosition* from, bool countedOnly, MPI_Comm comm);

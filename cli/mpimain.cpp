@@ -26,7 +26,10 @@ const char* const UsagePreface =
     "  mpirun -np N tessal-mpi [options]\n"
     "Rank 0 divides the search, merges the results in order and writes the output, the log\n"
     "and the checkpoints; ranks 1..N-1 search, each on --jobs threads. The results are those\n"
-    "of tessal-cli --jobs 1. The fewest order and --estimate run on rank 0 alone.\n"
+    "of tessal-cli --jobs 1, in either order. --estimate runs on rank 0 alone.\n"
+    "A stopped run's summary counts the moves before the position it saved: the units\n"
+    "merged in order and the progress of the first one; what the workers searched further\n"
+    "ahead is kept in the checkpoint, not counted.\n"
     "Stopping: SIGUSR1 to mpirun (also twice, as `timeout -s USR1` sends it) stops the run\n"
     "with its summary and checkpoint, exit status 138. mpirun passes Ctrl-C, SIGTERM and\n"
     "SIGHUP on as SIGTERM a second later and ends the ranks a second after that: the\n"
@@ -88,9 +91,9 @@ int main(int argc, char** argv) {
         setup.extraStopSignal = StopSetup.extraStopSignal;
         setup.termBreaksWrites = StopSetup.termBreaksWrites;
         if (size > 1)
-            setup.runScan = [](const Veld& board, const PieceCatalogue& pieces,
-                               const LongRunOptions& options, LongRunListener& listener,
-                               const RunPosition* from, bool countedOnly) {
+            setup.runSearch = [](const Veld& board, const PieceCatalogue& pieces,
+                                 const LongRunOptions& options, LongRunListener& listener,
+                                 const RunPosition* from, bool countedOnly) {
                 // Every worker has the board before its first unit, which comes without it.
                 cli::mpi::RunMessage run{board, options.order, options.distinct};
                 const std::string bytes = cli::mpi::PackRun(run);

@@ -14,6 +14,7 @@
 #include "solver/checkpoint.h"
 #include "solver/longrun.h"
 #include "solver/transcript.h"
+#include "solver/unitsearch.h"
 
 namespace tessal::cli::mpi {
 namespace {
@@ -34,9 +35,9 @@ public:
     UnitListener(Worker& worker, std::int64_t id, bool countedOnly)
         : worker_(worker), id_(id), countedOnly_(countedOnly) {}
     bool countedOnly() const { return countedOnly_; }
-    // A covering only counted.
-    void count() { ++counted_; }
     bool solution(std::int64_t number, std::int64_t moveCount, std::string_view rows) override;
+    // Takes over the coverings of a unit's search, leaving `found` empty.
+    void take(FoundCoverings& found, std::int64_t moves);
     void progress(std::int64_t moves, std::int64_t solutions, double share) override;
     bool interrupted() override;
 
@@ -55,8 +56,8 @@ private:
     Worker& worker_;
     std::int64_t id_;
     bool countedOnly_;
-    std::int64_t counted_ = 0;
     FoundCoverings batch_;
+    std::int64_t counted_ = 0; // coverings only counted, found after those in batch_
     std::int64_t moves_ = 0;
     Clock::time_point lastFlush_ = Clock::now();
     Clock::time_point lastProgress_ = Clock::now();
@@ -161,7 +162,7 @@ private:
                                BoardRowsEqual(run_->board, run.board);
         run_ = std::move(run);
         if (sameBoard) return;
-        solver_.reset();
+        searcher_.reset();
         catalogue_ = MakeCatalogue();
         Veld analysed = run_->board;
         AnalyseBoard(analysed, catalogue_.pieces);
@@ -175,10 +176,16 @@ private:
         unit.distinct = run_->distinct;
         unit.position.solutionCount = work.unit.reported;
         unit.position.units.push_back(work.unit);
-        if (auto error = CheckCheckpointPositions(unit, catalogue_.pieces))
-            throw std::runtime_error("a unit of work that does not fit its board: " + *error);
+        // The fewest order's search checks a state as it lays it, and refuses one that does
+        // not fit; building its tables once more for a check would cost more than the
+        // search of a small unit.
+        if (unit.order == Order::Scan)
+            if (auto error = CheckCheckpointPositions(unit, catalogue_.pieces))
+                throw std::runtime_error("a unit of work that does not fit its board: " + *error);
         stop_ = false;
         LongRunOptions runOptions;
+        runOptions.order = unit.order;
+        runOptions.distinct = unit.distinct;
         runOptions.jobs = SearchThreads(options_.jobs);
         runOptions.splitDepth = options_.splitDepth;
         runOptions.refreshInterval = options_.refreshInterval;
@@ -186,7 +193,7 @@ private:
         runOptions.maxSolutions = work.solutionBound;
         UnitListener listener(*this, work.id, work.countedOnly);
         if (runOptions.jobs == 1) {
-            searchAlone(work, unit.position.units.front(), listener);
+            searchAlone(work, unit, listener);
             return;
         }
         LongRun longRun(run_->board, catalogue_.pieces, runOptions);
@@ -202,92 +209,65 @@ private:
     // One unit on this thread, as LongRun searches it on one of its own; without its
     // threads, whose start and merging cost a millisecond or two, much more than a small
     // unit takes.
-    void searchAlone(const WorkMessage& work, const WorkUnit& unit, UnitListener& listener) {
-        const std::int64_t coveringBound = work.solutionBound > 0 ? work.solutionBound : INT64_MAX;
-        bool atBound = false;
-        // Coverings it had found before it was handed out come first.
-        std::int64_t count = unit.reported;
-        for (std::size_t n = 0; n < unit.found.size() && !atBound; ++n) {
-            listener.solution(++count, unit.found.moves(n), unit.found.rows(n));
-            atBound = count >= coveringBound;
-        }
-        std::int64_t moves = unit.moves;
-        if (!atBound && unit.stage != WorkUnit::Stage::Searched) {
-            struct Host : SearchHost {
-                Worker& worker;
-                UnitListener& listener;
-                const Veld& grid;
-                std::int64_t reported, bound;
-                bool atCoveringBound = false;
-                bool dropped = false;
-                Host(Worker& w, UnitListener& l, const Veld& g, std::int64_t r, std::int64_t b)
-                    : worker(w), listener(l), grid(g), reported(r), bound(b) {}
-                void reportSolution(Solver& solver) override {
-                    // Searched again from its start, a unit finds the coverings already
-                    // reported once more.
-                    if (solver.solutionCount() > reported && listener.countedOnly()) {
-                        listener.count();
-                    } else if (solver.solutionCount() > reported) {
-                        rows.clear();
-                        AppendBoardRows(grid, rows);
-                        listener.solution(solver.solutionCount(), solver.moveCount(), rows);
-                    }
-                    if (solver.solutionCount() >= bound) {
-                        atCoveringBound = true;
-                        solver.requestStop();
-                    }
+    void searchAlone(const WorkMessage& work, const Checkpoint& given, UnitListener& listener) {
+        const WorkUnit& unit = given.position.units.front();
+        Bounds bounds;
+        if (work.moveBound > 0) bounds.moves = work.moveBound;
+        if (work.solutionBound > 0) bounds.coverings = work.solutionBound;
+        // Hands the coverings over as they come, and looks at rank 0's messages at every
+        // refresh.
+        struct Client : UnitSearch::Client {
+            UnitListener& listener;
+            bool dropped = false;
+            explicit Client(UnitListener& l) : listener(l) {}
+            void checkIn(UnitSearch& search, bool atRefresh) override {
+                listener.take(search.batch(), search.moveCount());
+                if (atRefresh && listener.interrupted()) {
+                    dropped = true;
+                    search.requestStop();
                 }
-                void refresh(Solver& solver) override {
-                    if (listener.interrupted()) {
-                        dropped = true;
-                        solver.requestStop();
-                    }
-                }
-                std::string rows;
-            };
-            const bool fresh = unit.stage == WorkUnit::Stage::Fresh;
-            const SearchState& from = std::get<SearchState>(fresh ? unit.start : unit.current);
-            // One solver for every unit: it builds its tables once.
-            if (!solver_) solver_ = std::make_unique<Solver>(grid_, catalogue_.pieces);
-            Veld& grid = grid_;
-            Solver& solver = *solver_;
-            grid = run_->board;
-            LayPosition(from, catalogue_.pieces, grid);
-            solver.setRefreshInterval(std::min<std::int64_t>(options_.refreshInterval, 1 << 18));
-            solver.setFloorDepth(unit.floor);
-            if (work.moveBound > 0) solver.setMoveLimit(work.moveBound);
-            Host host(*this, listener, grid, unit.reported, coveringBound);
-            alone_ = true;
-            whereAsked_ = false;
-            solver.Resume(host, from, fresh ? 0 : unit.moves, fresh ? 0 : unit.coverings());
-            alone_ = false;
-            if (whereAsked_) {
-                whereAsked_ = false;
-                // Paused at a refresh, at the end of a step: the unit is saved as started
-                // there, as LongRun saves one. Its coverings up to here go first, so that
-                // rank 0 holds all of them when the answer comes.
-                if (!listener.countedOnly() && !solver.exhausted()) {
-                    send(TagFound, PackFound(listener.takeBatch(solver.moveCount())));
-                    WorkUnit started;
-                    started.start = unit.start;
-                    started.floor = unit.floor;
-                    started.stage = WorkUnit::Stage::Started;
-                    started.current = solver.state();
-                    started.moves = solver.moveCount();
-                    answerWhere(work.id, EncodeUnit(started));
-                } else {
-                    answerWhere(0, std::string());
-                }
-                return;
             }
-            if (host.dropped) return;
-            moves = solver.moveCount();
-            // A search that ends on a bound may also have come to its end: rank 0 finds out.
-            atBound = host.atCoveringBound || !solver.exhausted() ||
-                      (work.moveBound > 0 && moves >= work.moveBound);
+        } client(listener);
+        // One searcher for every unit of the run: it builds its tables once.
+        if (!searcher_ || searcherOrder_ != given.order || searcherDistinct_ != given.distinct) {
+            searcher_ = std::make_unique<UnitSearch>(run_->board, catalogue_.pieces, given.order,
+                                                     given.distinct);
+            searcherOrder_ = given.order;
+            searcherDistinct_ = given.distinct;
+            searcher_->setBatchSize(BatchSize);
         }
-        FoundMessage done = listener.takeBatch(moves);
-        done.atBound = atBound;
+        UnitSearch& searcher = *searcher_;
+        searcher.setRefreshInterval(std::min<std::int64_t>(options_.refreshInterval, 1 << 18));
+        searcher.setRowsWanted(!listener.countedOnly());
+        FoundCoverings batch;
+        alone_ = true;
+        whereAsked_ = false;
+        const SearchEnd end = searcher.run(UnitSearch::Start::Of(unit), bounds, batch, client);
+        alone_ = false;
+        listener.take(batch, end.moves);
+        if (whereAsked_) {
+            whereAsked_ = false;
+            // Paused at a refresh, at the end of a step: the unit is saved as started there,
+            // as LongRun saves one. Its coverings up to here go first, so that rank 0 holds
+            // all of them when the answer comes.
+            if (!end.exhausted) {
+                send(TagFound, PackFound(listener.takeBatch(end.moves)));
+                WorkUnit started;
+                started.start = unit.start;
+                started.floor = unit.floor;
+                started.stage = WorkUnit::Stage::Started;
+                started.current = end.state;
+                started.moves = end.moves;
+                answerWhere(work.id, EncodeUnit(started));
+            } else {
+                answerWhere(0, std::string());
+            }
+            return;
+        }
+        if (client.dropped) return;
+        FoundMessage done = listener.takeBatch(end.moves);
+        // A search that ends on a bound may also have come to its end: rank 0 finds out.
+        done.atBound = end.halt != Halt::None || !end.exhausted;
         send(TagDone, PackFound(done));
     }
 
@@ -307,8 +287,9 @@ private:
     bool whereAsked_ = false;       // rank 0 wants to know where it stands
     std::optional<RunMessage> run_; // the board and the order, from rank 0
     Catalogue catalogue_;
-    Veld grid_;
-    std::unique_ptr<Solver> solver_;
+    std::unique_ptr<UnitSearch> searcher_;
+    Order searcherOrder_ = Order::Scan;
+    bool searcherDistinct_ = false;
 };
 
 bool UnitListener::solution(std::int64_t /*number*/, std::int64_t moveCount,
@@ -316,6 +297,8 @@ bool UnitListener::solution(std::int64_t /*number*/, std::int64_t moveCount,
     // A unit dropped at a stop may still report what it found before the stop.
     if (worker_.dropping()) return true;
     if (countedOnly_) {
+        // Rank 0 places them no earlier than the moves sent with them.
+        moves_ = std::max(moves_, moveCount);
         ++counted_;
         return true;
     }
@@ -324,8 +307,24 @@ bool UnitListener::solution(std::int64_t /*number*/, std::int64_t moveCount,
     return true;
 }
 
-void UnitListener::progress(std::int64_t moves, std::int64_t /*solutions*/, double /*share*/) {
+void UnitListener::take(FoundCoverings& found, std::int64_t moves) {
     moves_ = moves;
+    // A unit dropped at a stop may still hand over what it found before the stop.
+    if (worker_.dropping() || found.empty()) {
+        found.clear();
+        return;
+    }
+    if (countedOnly_) {
+        counted_ += static_cast<std::int64_t>(found.size());
+        found.clear();
+        return;
+    }
+    batch_.takeFrom(found);
+    if (batch_.size() >= BatchSize) worker_.send(TagFound, PackFound(takeBatch(moves)));
+}
+
+void UnitListener::progress(std::int64_t moves, std::int64_t /*solutions*/, double /*share*/) {
+    moves_ = std::max(moves_, moves);
 }
 
 bool UnitListener::interrupted() {

@@ -417,10 +417,8 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
         runOptions.maxMoves = run.maxMoves;
         // However rarely the user wants the run to look up, a stop must still be seen.
         runOptions.refreshInterval = std::min(options.refreshInterval, MaxRefreshInterval);
-        // The front end's own runner searches the scan order; the fewest-choices order runs
-        // on this process's threads.
-        const ScanRunner& runner =
-            command.runScan && run.order == Order::Scan ? command.runScan : RunOnThreads;
+        // The front end's own runner, or this process's threads.
+        const SearchRunner& runner = command.runSearch ? command.runSearch : RunOnThreads;
         const bool countedOnly = options.quiet && run.logPath.empty() && options.pngDir.empty() &&
                                  options.svgDir.empty();
         LongRunResult result = runner(veld, catalogue.pieces, runOptions, withPictures,

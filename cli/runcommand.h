@@ -15,7 +15,7 @@ namespace tessal::cli {
 // Searches from the start, or from `from`, reporting to `listener` exactly as LongRun::run
 // does. `countedOnly`: the listener does nothing with a covering but count it
 // (no output, log or picture wants it), so a search may report coverings it only counted.
-using ScanRunner = std::function<LongRunResult(
+using SearchRunner = std::function<LongRunResult(
     const Veld& board, const PieceCatalogue& pieces, const LongRunOptions& options,
     LongRunListener& listener, const RunPosition* from, bool countedOnly)>;
 
@@ -27,7 +27,7 @@ LongRunResult RunOnThreads(const Veld& board, const PieceCatalogue& pieces,
 struct CommandSetup {
     const char* program = "tessal-cli"; // the name messages begin with
     std::string usagePreface;           // printed before the options by --help
-    ScanRunner runScan;                 // searches the scan order; empty: RunOnThreads
+    SearchRunner runSearch;             // searches either order; empty: RunOnThreads
     int extraStopSignal = 0;            // a signal that stops the run as SIGINT does; 0: none
     // SIGTERM also breaks off a write to standard output that waits: sent by a launcher that
     // has stopped reading the output and ends the process soon after, it must not find the

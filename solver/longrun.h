@@ -57,6 +57,9 @@ public:
     void add(std::int64_t moves, std::string_view rows);
     // The covering on the grid.
     void add(std::int64_t moves, const Veld& grid);
+    // `count` coverings only counted, without rows, all at `moves` (as far as the search had
+    // come when they were counted: no earlier than any of them).
+    void addCounted(std::size_t count, std::int64_t moves);
     // Takes over all of `other`'s coverings after these, leaving `other` empty.
     void takeFrom(FoundCoverings& other);
     void clear();

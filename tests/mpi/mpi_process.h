@@ -126,9 +126,10 @@ inline std::int64_t SummaryCount(const std::string& out, const std::string& key)
     return std::stoll(out.substr(at + key.size() + 3));
 }
 
-// The rank's process among mpirun's children: the one whose environment names it.
-inline std::optional<pid_t> RankPid(const Child& mpirun, int rank) {
-    const std::string wanted = "OMPI_COMM_WORLD_RANK=" + std::to_string(rank) + '\0';
+// The ranks mpirun started, by rank (0: not found): the children of `mpirun` with their rank in
+// their environment.
+inline std::vector<pid_t> Ranks(pid_t mpirun, int ranks) {
+    std::vector<pid_t> found(static_cast<std::size_t>(ranks), 0);
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -136,12 +137,21 @@ inline std::optional<pid_t> RankPid(const Child& mpirun, int rank) {
         const std::size_t close = stat.rfind(')');
         if (close == std::string::npos) continue;
         int parent = 0;
-        if (std::sscanf(stat.c_str() + close + 2, "%*c %d", &parent) != 1 || parent != mpirun.pid())
+        if (std::sscanf(stat.c_str() + close + 2, "%*c %d", &parent) != 1 || parent != mpirun)
             continue;
-        if (ReadFile(entry.path() / "environ").find(wanted) != std::string::npos)
-            return std::stoi(name);
+        const std::string environment = ReadFile(entry.path() / "environ");
+        for (int rank = 0; rank < ranks; ++rank)
+            if (environment.find("OMPI_COMM_WORLD_RANK=" + std::to_string(rank) + '\0') !=
+                std::string::npos)
+                found[static_cast<std::size_t>(rank)] = std::stoi(name);
     }
-    return std::nullopt;
+    return found;
+}
+
+// One rank's process, if it is found.
+inline std::optional<pid_t> RankPid(const Child& mpirun, int rank) {
+    const pid_t pid = Ranks(mpirun.pid(), rank + 1)[static_cast<std::size_t>(rank)];
+    return pid != 0 ? std::optional<pid_t>(pid) : std::nullopt;
 }
 
 } // namespace tessal::testing::mpi

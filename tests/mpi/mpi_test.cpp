@@ -29,28 +29,6 @@ namespace {
 
 using namespace testing::mpi;
 
-// The ranks mpirun started, by rank: the children of `mpirun` with their rank in their
-// environment.
-std::vector<pid_t> Ranks(pid_t mpirun, int ranks) {
-    std::vector<pid_t> found(static_cast<std::size_t>(ranks), 0);
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string stat = ReadFile(entry.path() / "stat");
-        const std::size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        int parent = 0;
-        if (std::sscanf(stat.c_str() + close + 2, "%*c %d", &parent) != 1 || parent != mpirun)
-            continue;
-        const std::string environment = ReadFile(entry.path() / "environ");
-        for (int rank = 0; rank < ranks; ++rank)
-            if (environment.find("OMPI_COMM_WORLD_RANK=" + std::to_string(rank) + '\0') !=
-                std::string::npos)
-                found[static_cast<std::size_t>(rank)] = std::stoi(name);
-    }
-    return found;
-}
-
 // A signal mask from /proc/PID/status ("SigCgt", "SigIgn").
 unsigned long long SignalMask(pid_t pid, const std::string& name) {
     const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
@@ -160,8 +138,6 @@ TEST_F(MpiTest, SameAsOneThreadOnSmallBoards) {
         // A built-in puzzle: a deep tree with rare coverings, divided at a fixed depth too.
         {{"--puzzle", "1", "--max-solutions", "2", "--quiet"}, {3}},
         {{"--puzzle", "1", "--max-moves", "3000000", "--quiet", "--split-depth", "4"}, {2}},
-        // The fewest order runs on rank 0 alone.
-        {{"--board", sixByFive, "--order", "fewest", "--max-solutions", "300"}, {2}},
         // One rank is tessal-cli.
         {{"--board", sixByFour, "--max-solutions", "500"}, {1}},
     };
@@ -169,6 +145,54 @@ TEST_F(MpiTest, SameAsOneThreadOnSmallBoards) {
     for (const Case& c : cases)
         for (int ranks : c.ranks)
             expectSame(c.args, ranks, c.withLog);
+}
+
+// Both orders, with every kind of limit, on two and three ranks. The limits are placed by
+// the uninterrupted single-threaded run of each: part way, on its last covering and move, and
+// one short of them.
+TEST_F(MpiTest, SameAsOneThreadInEitherOrderWithEveryLimit) {
+    const std::string board = boardFile(Repeat("......", 5), "six-by-five.txt");
+    const Args orders[] = {{}, {"--order", "fewest"}, {"--order", "fewest", "--distinct"}};
+    // A limit as a share of the whole run's count, less `shortOf`; no option: none. Without a
+    // log the workers send their coverings without rows.
+    struct Limit {
+        const char* option;
+        int percent;
+        int shortOf;
+        int ranks;
+        bool withLog = true;
+    };
+    // clang-format off
+    const Limit limits[] = {
+        {nullptr, 0, 0, 3},
+        {"--max-solutions", 40, 0, 2},
+        {"--max-solutions", 100, 0, 3, false},
+        {"--max-moves", 60, 0, 3},
+        {"--max-moves", 100, 1, 2},
+    };
+    // clang-format on
+    for (const Args& order : orders) {
+        Args run = {"--board", board, "--quiet"};
+        run.insert(run.end(), order.begin(), order.end());
+        Args full = run;
+        full.insert(full.end(), {"--jobs", "1"});
+        const Outcome whole = RunCli(full);
+        ASSERT_EQ(whole.exitCode, 0) << whole.err;
+        const std::int64_t moves = SummaryCount(whole.out, "moves");
+        const std::int64_t solutions = SummaryCount(whole.out, "solutions");
+        ASSERT_GT(moves, 1);
+        ASSERT_GT(solutions, 1);
+        for (const Limit& limit : limits) {
+            Args args = run;
+            if (limit.option) {
+                const std::int64_t count =
+                    std::string(limit.option) == "--max-moves" ? moves : solutions;
+                args.insert(args.end(), {limit.option, std::to_string(count * limit.percent / 100 -
+                                                                      limit.shortOf)});
+            }
+            expectSame(args, limit.ranks, limit.withLog);
+        }
+    }
 }
 
 // Limits on the last covering and the last move of the whole search, and one short of them.
@@ -256,7 +280,7 @@ protected:
         MpiTest::SetUp();
         if (IsSkipped()) return;
         board = boardFile(Repeat(".......", 6));
-        run = {"--board", board, "--max-solutions", "150000", "--quiet"};
+        run = runArgs();
         // The uninterrupted run on one thread, which every resumed run must equal.
         Args args = run;
         args.insert(args.end(), {"--log", file("reference.log")});
@@ -298,6 +322,11 @@ protected:
         EXPECT_EQ(resumed.out, reference.out);
         EXPECT_TRUE(WithoutSeconds(ReadFile(log())) == referenceLog)
             << "the log differs from the uninterrupted run's";
+    }
+
+    // The run every test of the fixture stops and resumes.
+    virtual Args runArgs() const {
+        return {"--board", board, "--max-solutions", "150000", "--quiet"};
     }
 
     std::string log() const { return file("run.log"); }
@@ -358,6 +387,29 @@ TEST_F(MpiCheckpointTest, StoppedCleanlyBySigusr1) {
         EXPECT_NE(stoppedOut.find("\nStopped\n"), std::string::npos) << stoppedOut;
         expectResumesToTheEnd(c.resumer);
     }
+}
+
+// The fewest order, with --distinct: its checkpoints cross between tessal-cli and tessal-mpi
+// both ways, each resumed run ending exactly as the uninterrupted one.
+class MpiFewestCheckpointTest : public MpiCheckpointTest {
+protected:
+    Args runArgs() const override {
+        return {"--board",         board,    "--order", "fewest", "--distinct",
+                "--max-solutions", "150000", "--quiet"};
+    }
+};
+
+TEST_F(MpiFewestCheckpointTest, CrossesBetweenTessalCliAndTessalMpi) {
+    EXPECT_EQ(interrupted(CliArgs({"--jobs", "2"}), 50'000, false,
+                          [](Process& process) { process.signal(SIGINT); }),
+              130);
+    expectResumesToTheEnd(MpiArgs(3, {}));
+    EXPECT_EQ(
+        interrupted(
+            MpiArgs(2, {}), 50'000, false, [](Process& process) { process.signal(SIGUSR1); }, true),
+        128 + SIGUSR1);
+    EXPECT_NE(stoppedOut.find("\nStopped\n"), std::string::npos) << stoppedOut;
+    expectResumesToTheEnd(CliArgs({"--jobs", "1"}));
 }
 
 // A worker killed outright: mpirun ends the job, rank 0 saves where the merged run stands, and
@@ -430,6 +482,31 @@ TEST_F(MpiTest, StopKeepsTheProgressInsideUnits) {
         EXPECT_TRUE(WithoutSeconds(ReadFile(log)) == referenceLog)
             << "the log differs from the uninterrupted run's";
     }
+}
+
+// A run whose coverings are only counted (--quiet, no log): the workers send their numbers,
+// which a checkpoint cannot hold, so a stop saves the units holding such coverings to be
+// searched again. Resumed, the run ends exactly as the uninterrupted one.
+TEST_F(MpiTest, CountedOnlyRunStoppedAndResumed) {
+    const std::string board = boardFile(Repeat(".......", 6));
+    const Args run = {"--board", board, "--max-solutions", "400000", "--quiet"};
+    Args referenceArgs = run;
+    referenceArgs.insert(referenceArgs.end(), {"--jobs", "1"});
+    const Outcome reference = RunCli(referenceArgs);
+    ASSERT_EQ(reference.exitCode, 0) << reference.err;
+    const std::string checkpoint = file("run.checkpoint");
+    Args argv = MpiArgs(3, run);
+    // A look at the signals after every placement: slow enough to be stopped part way.
+    argv.insert(argv.end(), {"--checkpoint", checkpoint, "--refresh-interval", "1"});
+    Process process(argv);
+    ASSERT_TRUE(ReadyForSignal(process, 3, SIGUSR1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    process.signal(SIGUSR1);
+    const Outcome stopped = Finish(process);
+    ASSERT_EQ(stopped.exitCode, 128 + SIGUSR1) << "the run ended before the stop: " << stopped.out;
+    const Outcome resumed = RunCli({"--resume", checkpoint, "--quiet", "--jobs", "2"});
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+    EXPECT_EQ(WithoutSeconds(resumed.out), WithoutSeconds(reference.out));
 }
 
 // The log without its seconds, line by line: a regular expression over tens of megabytes takes
