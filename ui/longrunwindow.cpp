@@ -1,0 +1,510 @@
+#include "ui/longrunwindow.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "ui/runestimator.h"
+#include "ui/runprogressview.h"
+#include "ui/runstore.h"
+#include "ui/settings.h"
+#include "ui/solutionbrowser.h"
+
+namespace tessal::ui {
+
+namespace {
+
+// The order list's entries, in order: what each runs and what its count means.
+struct OrderEntry {
+    const char* name;
+    Order order;
+    bool distinct;
+    const char* help;
+};
+constexpr OrderEntry Orders[] = {
+    {"Scan order (the main window's)", Order::Scan, false,
+     "The main window's own order. It passes over a few coverings, and of a covering and its "
+     "turned or mirrored copies it looks for one only: its count is not the number of all "
+     "coverings."},
+    {"Fast order: every covering", Order::Fewest, false,
+     "Branches on the square with the fewest fitting pieces. Finds every covering of the "
+     "board exactly once, turned and mirrored copies included."},
+    {"Fast order, different only", Order::Fewest, true,
+     "The fast order, counting one covering of each set of coverings that are turns or "
+     "mirror images of one another."},
+};
+
+int OrderIndex(Order order, bool distinct) {
+    if (order == Order::Scan) return 0;
+    return distinct ? 2 : 1;
+}
+
+std::string LocalPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QString Text(const std::string& text) {
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+LongRunWindow::LongRunWindow(std::function<BoardChoice()> board, QWidget* parent)
+    : QWidget(parent, Qt::Window), board_(std::move(board)),
+      job_(std::make_unique<LongRunJob>(SavedRunPath())), refreshInterval_(DefaultRefreshInterval) {
+    setObjectName(QStringLiteral("frmLongRun"));
+    setWindowTitle(QStringLiteral("Long run"));
+    // The main window's closing ends the program, whether or not this one is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    createControls();
+    timer_ = new QTimer(this);
+    timer_->setInterval(250);
+    connect(timer_, &QTimer::timeout, this, &LongRunWindow::refreshProgress);
+    connect(job_.get(), &LongRunJob::stateChanged, this, &LongRunWindow::showState);
+    connect(job_.get(), &LongRunJob::saved, this,
+            [this](const QString& path, const QString& error) {
+                if (!error.isEmpty())
+                    QMessageBox::warning(
+                        this, QStringLiteral("Save run"),
+                        QStringLiteral("Cannot save the run in %1:\n%2").arg(path, error));
+                else if (path != Text(job_->checkpointPath()))
+                    lastSaveNote_ = QStringLiteral("Saved as %1.").arg(path);
+                showState();
+            });
+    estimator_ = new RunEstimator(this);
+    connect(estimator_, &RunEstimator::finished, this, [this](const QString& text) {
+        lblMessage->setText(text);
+        showState();
+        lblMessage->setText(text);
+    });
+    showBoard();
+    showState();
+}
+
+LongRunWindow::~LongRunWindow() {
+    // A run still going is saved before its job goes.
+    if (job_->unfinished()) job_->finish(true);
+}
+
+void LongRunWindow::createControls() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // On a screen too small for it all, the window scrolls rather than cut anything off.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* body = new QWidget(scroll);
+    scroll->setWidget(body);
+    auto* layout = new QVBoxLayout(body);
+
+    auto* what = new QGroupBox(QStringLiteral("What to run"), body);
+    auto* form = new QGridLayout(what);
+    lblBoard = new QLabel(what);
+    lblBoard->setObjectName(QStringLiteral("lblBoard"));
+    lblBoard->setWordWrap(true);
+    form->addWidget(new QLabel(QStringLiteral("Board:"), what), 0, 0);
+    form->addWidget(lblBoard, 0, 1, 1, 3);
+
+    cmbOrder = new QComboBox(what);
+    cmbOrder->setObjectName(QStringLiteral("cmbOrder"));
+    for (const OrderEntry& entry : Orders)
+        cmbOrder->addItem(QString::fromLatin1(entry.name));
+    auto* orderCaption = new QLabel(QStringLiteral("&Order:"), what);
+    orderCaption->setBuddy(cmbOrder);
+    form->addWidget(orderCaption, 1, 0);
+    form->addWidget(cmbOrder, 1, 1, 1, 3);
+    lblOrderHelp = new QLabel(what);
+    lblOrderHelp->setObjectName(QStringLiteral("lblOrderHelp"));
+    lblOrderHelp->setWordWrap(true);
+    form->addWidget(lblOrderHelp, 2, 1, 1, 3);
+
+    spnThreads = new QSpinBox(what);
+    spnThreads->setObjectName(QStringLiteral("spnThreads"));
+    spnThreads->setRange(1, 1024);
+    spnThreads->setValue(std::max(1, QThread::idealThreadCount()));
+    spnThreads->setToolTip(QStringLiteral("Threads to search on; the default is every core"));
+    auto* threadsCaption = new QLabel(QStringLiteral("&Threads:"), what);
+    threadsCaption->setBuddy(spnThreads);
+    form->addWidget(threadsCaption, 3, 0);
+    auto* threadsRow = new QHBoxLayout;
+    threadsRow->addWidget(spnThreads);
+    threadsRow->addWidget(new QLabel(QStringLiteral("(this machine has %1 cores)")
+                                         .arg(std::max(1, QThread::idealThreadCount())),
+                                     what),
+                          1);
+    form->addLayout(threadsRow, 3, 1, 1, 3);
+
+    rdoCountOnly = new QRadioButton(QStringLiteral("&Count only (fastest)"), what);
+    rdoCountOnly->setObjectName(QStringLiteral("rdoCountOnly"));
+    rdoKeep = new QRadioButton(QStringLiteral("&Keep every covering in a log:"), what);
+    rdoKeep->setObjectName(QStringLiteral("rdoKeep"));
+    rdoCountOnly->setChecked(true);
+    form->addWidget(new QLabel(QStringLiteral("Coverings:"), what), 4, 0);
+    form->addWidget(rdoCountOnly, 4, 1, 1, 3);
+    form->addWidget(rdoKeep, 5, 1);
+    edtLog = new QLineEdit(DefaultLogPath(), what);
+    edtLog->setObjectName(QStringLiteral("edtLog"));
+    edtLog->setMinimumWidth(120);
+    form->addWidget(edtLog, 5, 2);
+    cmdChooseLog = new QPushButton(QStringLiteral("C&hoose\u2026"), what);
+    cmdChooseLog->setObjectName(QStringLiteral("cmdChooseLog"));
+    form->addWidget(cmdChooseLog, 5, 3);
+    form->setColumnStretch(2, 1);
+    layout->addWidget(what);
+
+    auto button = [&](const char* name, const QString& caption, const QString& tip) {
+        auto* b = new QPushButton(caption, body);
+        b->setObjectName(QLatin1String(name));
+        b->setToolTip(tip);
+        return b;
+    };
+    cmdStart = button("cmdStart", QStringLiteral("&Start"),
+                      QStringLiteral("Start a new run of the main window's board"));
+    cmdPause = button("cmdPause", QStringLiteral("&Pause"),
+                      QStringLiteral("Pause the run, saved; Resume goes on"));
+    cmdStop = button("cmdStop", QStringLiteral("St&op"),
+                     QStringLiteral("End the run, saved: Open run\u2026 continues it"));
+    cmdEstimate = button("cmdEstimate", QStringLiteral("&Estimate"),
+                         QStringLiteral("Estimate the moves, coverings and time of the run"));
+    cmdOpenRun = button("cmdOpenRun", QStringLiteral("Open r&un\u2026"),
+                        QStringLiteral("Continue a saved run (also one of tessal-cli)"));
+    cmdSaveRunAs = button("cmdSaveRunAs", QStringLiteral("Save run &as\u2026"),
+                          QStringLiteral("Save the run as it stands, for tessal-cli --resume too"));
+    cmdBrowse = button("cmdBrowse", QStringLiteral("Co&verings\u2026"),
+                       QStringLiteral("Browse the coverings found so far"));
+    auto* buttons = new QGridLayout;
+    const QPushButton* order[] = {cmdStart,   cmdPause,     cmdStop,  cmdEstimate,
+                                  cmdOpenRun, cmdSaveRunAs, cmdBrowse};
+    int at = 0;
+    for (const QPushButton* b : order) {
+        buttons->addWidget(const_cast<QPushButton*>(b), at / 4, at % 4);
+        ++at;
+    }
+    layout->addLayout(buttons);
+
+    progress = new RunProgressView(body);
+    layout->addWidget(progress);
+    lblMessage = new QLabel(body);
+    lblMessage->setObjectName(QStringLiteral("lblMessage"));
+    lblMessage->setWordWrap(true);
+    lblMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(lblMessage);
+    layout->addStretch(1);
+
+    connect(cmbOrder, &QComboBox::currentIndexChanged, this, &LongRunWindow::showOrderHelp);
+    connect(rdoKeep, &QRadioButton::toggled, this, &LongRunWindow::showState);
+    connect(cmdChooseLog, &QPushButton::clicked, this, [this] {
+        const QString path =
+            QFileDialog::getSaveFileName(this, QStringLiteral("Log of the run"), edtLog->text(),
+                                         QStringLiteral("Text files (*.txt);;All files (*)"),
+                                         nullptr, QFileDialog::DontUseNativeDialog);
+        if (path.isEmpty()) return;
+        edtLog->setText(path);
+        rdoKeep->setChecked(true);
+    });
+    connect(cmdStart, &QPushButton::clicked, this, &LongRunWindow::cmdStartClick);
+    connect(cmdPause, &QPushButton::clicked, this, &LongRunWindow::cmdPauseClick);
+    connect(cmdStop, &QPushButton::clicked, this, &LongRunWindow::cmdStopClick);
+    connect(cmdEstimate, &QPushButton::clicked, this, &LongRunWindow::cmdEstimateClick);
+    connect(cmdOpenRun, &QPushButton::clicked, this, &LongRunWindow::cmdOpenRunClick);
+    connect(cmdSaveRunAs, &QPushButton::clicked, this, &LongRunWindow::cmdSaveRunAsClick);
+    connect(cmdBrowse, &QPushButton::clicked, this, &LongRunWindow::cmdBrowseClick);
+    showOrderHelp();
+}
+
+void LongRunWindow::showOrderHelp() {
+    const int index = std::clamp(cmbOrder->currentIndex(), 0, 2);
+    lblOrderHelp->setText(QString::fromLatin1(Orders[index].help));
+}
+
+void LongRunWindow::showBoard() {
+    if (job_->unfinished()) {
+        const Veld& veld = job_->run().board;
+        lblBoard->setText(QStringLiteral("%1 by %2, %3 squares (the run's)")
+                              .arg(veld.VeldWidth)
+                              .arg(veld.VeldHeight)
+                              .arg(veld.emptyCount()));
+        return;
+    }
+    const BoardChoice choice = board_();
+    lblBoard->setText(QStringLiteral("%1: %2 by %3, %4 squares (the main window's)")
+                          .arg(choice.name)
+                          .arg(choice.veld.VeldWidth)
+                          .arg(choice.veld.VeldHeight)
+                          .arg(choice.veld.emptyCount()));
+}
+
+void LongRunWindow::showState() {
+    using State = LongRunJob::State;
+    const State state = job_->state();
+    const bool searching = state == State::Running;
+    const bool ending = state == State::Pausing || state == State::Stopping;
+    const bool paused = state == State::Paused;
+    const bool idle = !job_->unfinished();
+    cmdStart->setEnabled(idle);
+    cmdPause->setEnabled(searching || paused);
+    cmdPause->setText(paused ? QStringLiteral("&Resume") : QStringLiteral("&Pause"));
+    cmdStop->setEnabled(searching || paused);
+    cmdEstimate->setEnabled(idle && !estimator_->busy());
+    cmdOpenRun->setEnabled(idle);
+    cmdSaveRunAs->setEnabled(searching || paused);
+    const bool hasLog = !job_->run().logPath.empty() && state != State::Idle;
+    cmdBrowse->setEnabled(hasLog);
+    cmdBrowse->setToolTip(hasLog ? QStringLiteral("Browse the coverings found so far")
+                                 : QStringLiteral("A run that counts only keeps no coverings"));
+    for (QWidget* w : std::initializer_list<QWidget*>{cmbOrder, spnThreads, rdoCountOnly, rdoKeep})
+        w->setEnabled(idle);
+    edtLog->setEnabled(idle && rdoKeep->isChecked());
+    cmdChooseLog->setEnabled(idle);
+    if (job_->unfinished())
+        timer_->start();
+    else
+        timer_->stop();
+    showBoard();
+    refreshProgress();
+
+    const QString saved = Text(job_->checkpointPath());
+    QString message;
+    switch (state) {
+    case State::Idle:
+        message = estimator_->busy() ? QStringLiteral("Estimating\u2026")
+                                     : QStringLiteral("Choose the order and press Start.");
+        break;
+    case State::Running:
+        message = QStringLiteral("Searching on %1 thread(s); saved every minute in %2.")
+                      .arg(spnThreads->value())
+                      .arg(saved);
+        break;
+    case State::Pausing:
+        message = QStringLiteral("Pausing\u2026");
+        break;
+    case State::Stopping:
+        message = QStringLiteral("Stopping\u2026");
+        break;
+    case State::Paused:
+        message = QStringLiteral("Paused and saved in %1. Resume goes on from here.").arg(saved);
+        break;
+    case State::Ready:
+        message = job_->result().stopped ? QStringLiteral("Stopped at the run's limit.")
+                                         : QStringLiteral("Ready: the search is exhausted.");
+        break;
+    case State::Stopped:
+        message = QFileInfo::exists(saved)
+                      ? QStringLiteral("Stopped and saved in %1: Open run\u2026 continues it, "
+                                       "and so does tessal-cli --resume.")
+                            .arg(saved)
+                      : QStringLiteral("Stopped, not saved.");
+        break;
+    case State::Failed:
+        message = job_->problem();
+        break;
+    }
+    if (!lastSaveNote_.isEmpty() && job_->unfinished()) message += QLatin1Char(' ') + lastSaveNote_;
+    if (!job_->problem().isEmpty() && state != State::Failed)
+        message += QLatin1Char(' ') + job_->problem();
+    lblMessage->setText(message);
+    if (ending) progress->bar->setRange(0, 0);
+}
+
+void LongRunWindow::refreshProgress() {
+    if (job_->state() == LongRunJob::State::Idle) {
+        progress->clear();
+        return;
+    }
+    progress->showSnapshot(job_->snapshot(), job_->state() == LongRunJob::State::Running);
+}
+
+bool LongRunWindow::mayReplaceSavedRun() {
+    const std::string saved = job_->checkpointPath();
+    if (!std::filesystem::exists(saved)) return true;
+    Checkpoint run;
+    const auto error = ReadCheckpointFile(saved, run);
+    const QString what = error ? QStringLiteral("A saved run")
+                               : QStringLiteral("A saved run (%1)").arg(DescribeRun(run));
+    return QMessageBox::question(this, QStringLiteral("Start a new run"),
+                                 QStringLiteral("%1 has not ended. A new run replaces it. Start "
+                                                "the new run?")
+                                     .arg(what),
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+void LongRunWindow::cmdStartClick() {
+    if (job_->unfinished()) return;
+    const BoardChoice choice = board_();
+    LongRunSetup setup;
+    setup.run.board = choice.veld;
+    const OrderEntry& entry = Orders[std::clamp(cmbOrder->currentIndex(), 0, 2)];
+    setup.run.order = entry.order;
+    setup.run.distinct = entry.distinct;
+    if (rdoKeep->isChecked()) {
+        const QString path = QFileInfo(edtLog->text().trimmed()).absoluteFilePath();
+        if (edtLog->text().trimmed().isEmpty()) {
+            QMessageBox::warning(this, QStringLiteral("Start"),
+                                 QStringLiteral("Name the log that is to keep the coverings."));
+            return;
+        }
+        if (QFileInfo(path).size() > 0 &&
+            QMessageBox::question(
+                this, QStringLiteral("Start"),
+                QStringLiteral("%1 exists. Replace it with this run's log?").arg(path),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+        setup.run.logPath = LocalPath(path);
+    }
+    if (!mayReplaceSavedRun()) return;
+    startRun(std::move(setup));
+}
+
+bool LongRunWindow::startRun(LongRunSetup setup) {
+    setup.jobs = spnThreads->value();
+    setup.refreshInterval = refreshInterval_;
+    lastSaveNote_.clear();
+    if (auto error = job_->start(std::move(setup))) {
+        QMessageBox::warning(this, QStringLiteral("Long run"), *error);
+        return false;
+    }
+    const Checkpoint& run = job_->run();
+    cmbOrder->setCurrentIndex(OrderIndex(run.order, run.distinct));
+    rdoKeep->setChecked(!run.logPath.empty());
+    rdoCountOnly->setChecked(run.logPath.empty());
+    if (!run.logPath.empty()) edtLog->setText(Text(run.logPath));
+    if (browser_) browser_->setRun(Text(run.logPath), run.board);
+    showState();
+    return true;
+}
+
+void LongRunWindow::cmdPauseClick() {
+    if (job_->state() == LongRunJob::State::Paused)
+        job_->resume();
+    else
+        job_->pause();
+}
+
+void LongRunWindow::cmdStopClick() {
+    job_->stop(true);
+}
+
+bool LongRunWindow::openRun(const QString& path) {
+    if (job_->unfinished()) return false;
+    LongRunSetup setup;
+    if (auto error = ReadCheckpointFile(LocalPath(path), setup.run)) {
+        QMessageBox::warning(this, QStringLiteral("Open run"),
+                             QStringLiteral("%1 cannot be continued: %2").arg(path, Text(*error)));
+        return false;
+    }
+    setup.resumed = true;
+    // Resuming the window's own saved run replaces nothing; any other one replaces it.
+    const bool own = std::filesystem::exists(job_->checkpointPath()) &&
+                     std::filesystem::equivalent(LocalPath(path), job_->checkpointPath());
+    if (!own && !mayReplaceSavedRun()) return false;
+    return startRun(std::move(setup));
+}
+
+void LongRunWindow::offerToContinue() {
+    if (job_->unfinished() || !std::filesystem::exists(job_->checkpointPath())) return;
+    Checkpoint run;
+    if (ReadCheckpointFile(job_->checkpointPath(), run)) return;
+    QMessageBox box(
+        QMessageBox::Question, QStringLiteral("Unfinished run"),
+        QStringLiteral("A long run has not ended: %1. Continue it?").arg(DescribeRun(run)),
+        QMessageBox::NoButton, parentWidget() ? parentWidget() : this);
+    QPushButton* go = box.addButton(QStringLiteral("Continue"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Not now"), QMessageBox::RejectRole);
+    QPushButton* drop = box.addButton(QStringLiteral("Discard it"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(go);
+    box.exec();
+    if (box.clickedButton() == go) {
+        show();
+        raise();
+        openRun(Text(job_->checkpointPath()));
+    } else if (box.clickedButton() == drop) {
+        std::filesystem::remove(job_->checkpointPath());
+    }
+}
+
+void LongRunWindow::cmdOpenRunClick() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Open run"), LastFolder(),
+        QStringLiteral("Checkpoints (*.ckpt *.checkpoint);;All files (*)"), nullptr,
+        QFileDialog::DontUseNativeDialog);
+    if (path.isEmpty()) return;
+    RememberFolderOf(path);
+    openRun(path);
+}
+
+void LongRunWindow::cmdSaveRunAsClick() {
+    QFileDialog dialog(this, QStringLiteral("Save run as"));
+    dialog.setObjectName(QStringLiteral("dlgSaveRun"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(
+        {QStringLiteral("Checkpoints (*.ckpt)"), QStringLiteral("All files (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("ckpt"));
+    if (const QString folder = LastFolder(); !folder.isEmpty()) dialog.setDirectory(folder);
+    dialog.selectFile(QStringLiteral("run.ckpt"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString path = dialog.selectedFiles().constFirst();
+    RememberFolderOf(path);
+    if (auto error = CheckCheckpointTarget(LocalPath(path))) {
+        QMessageBox::warning(this, QStringLiteral("Save run"), Text(*error));
+        return;
+    }
+    job_->saveAs(path);
+}
+
+SolutionBrowser* LongRunWindow::browser() {
+    if (!browser_) {
+        browser_ = new SolutionBrowser(this);
+        const Checkpoint& run = job_->run();
+        browser_->setRun(Text(run.logPath), run.board);
+    }
+    return browser_;
+}
+
+void LongRunWindow::cmdBrowseClick() {
+    SolutionBrowser* b = browser();
+    b->show();
+    b->raise();
+    b->activateWindow();
+}
+
+void LongRunWindow::cmdEstimateClick() {
+    if (estimator_->busy()) return;
+    const OrderEntry& entry = Orders[std::clamp(cmbOrder->currentIndex(), 0, 2)];
+    estimator_->start(board_().veld, entry.order, entry.distinct, spnThreads->value());
+    showState();
+    progress->bar->setRange(0, 0);
+}
+
+void LongRunWindow::closeEvent(QCloseEvent* event) {
+    // Only hidden: a run goes on, and the main window's button shows it again.
+    event->accept();
+}
+
+void LongRunWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    showBoard();
+}
+
+} // namespace tessal::ui
