@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QThread>
@@ -32,6 +33,8 @@
 namespace tessal::ui {
 
 namespace {
+
+constexpr int PreferredWidth = 560;
 
 // The order list's entries, in order: what each runs and what its count means.
 struct OrderEntry {
@@ -101,6 +104,7 @@ LongRunWindow::LongRunWindow(std::function<BoardChoice()> board, QWidget* parent
 }
 
 LongRunWindow::~LongRunWindow() {
+    delete browser_;
     // A run still going is saved before its job goes.
     if (job_->unfinished()) job_->finish(true);
 }
@@ -109,11 +113,13 @@ void LongRunWindow::createControls() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     // On a screen too small for it all, the window scrolls rather than cut anything off.
-    auto* scroll = new QScrollArea(this);
+    scroll_ = new QScrollArea(this);
+    QScrollArea* scroll = scroll_;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);
-    auto* body = new QWidget(scroll);
+    body_ = new QWidget(scroll);
+    QWidget* body = body_;
     scroll->setWidget(body);
     auto* layout = new QVBoxLayout(body);
 
@@ -291,9 +297,8 @@ void LongRunWindow::showState() {
                                      : QStringLiteral("Choose the order and press Start.");
         break;
     case State::Running:
-        message = QStringLiteral("Searching on %1 thread(s); saved every minute in %2.")
-                      .arg(spnThreads->value())
-                      .arg(saved);
+        message = QStringLiteral("Searching on %1 thread(s); saved every minute.")
+                      .arg(spnThreads->value());
         break;
     case State::Pausing:
         message = QStringLiteral("Pausing\u2026");
@@ -302,7 +307,7 @@ void LongRunWindow::showState() {
         message = QStringLiteral("Stopping\u2026");
         break;
     case State::Paused:
-        message = QStringLiteral("Paused and saved in %1. Resume goes on from here.").arg(saved);
+        message = QStringLiteral("Paused and saved. Resume goes on from here.");
         break;
     case State::Ready:
         message = job_->result().stopped ? QStringLiteral("Stopped at the run's limit.")
@@ -323,7 +328,21 @@ void LongRunWindow::showState() {
     if (!job_->problem().isEmpty() && state != State::Failed)
         message += QLatin1Char(' ') + job_->problem();
     lblMessage->setText(message);
+    lblMessage->setToolTip(QStringLiteral("The run is saved in %1").arg(saved));
     if (ending) progress->bar->setRange(0, 0);
+    if (sized_) growToContent();
+}
+
+void LongRunWindow::growToContent() {
+    // A longer message grows the window rather than hide behind a scroll bar, as far as the
+    // screen allows.
+    if (!isVisible() || !body_->hasHeightForWidth()) return;
+    const int missing =
+        body_->heightForWidth(scroll_->viewport()->width()) - scroll_->viewport()->height();
+    if (missing <= 0) return;
+    const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int frame = frameGeometry().height() - height();
+    resize(width(), std::min(height() + missing, room.height() - std::max(frame, 0)));
 }
 
 void LongRunWindow::refreshProgress() {
@@ -421,14 +440,14 @@ bool LongRunWindow::openRun(const QString& path) {
     return startRun(std::move(setup));
 }
 
-void LongRunWindow::offerToContinue() {
+void LongRunWindow::offerToContinue(QWidget* over) {
     if (job_->unfinished() || !std::filesystem::exists(job_->checkpointPath())) return;
     Checkpoint run;
     if (ReadCheckpointFile(job_->checkpointPath(), run)) return;
     QMessageBox box(
         QMessageBox::Question, QStringLiteral("Unfinished run"),
         QStringLiteral("A long run has not ended: %1. Continue it?").arg(DescribeRun(run)),
-        QMessageBox::NoButton, parentWidget() ? parentWidget() : this);
+        QMessageBox::NoButton, over ? over : this);
     QPushButton* go = box.addButton(QStringLiteral("Continue"), QMessageBox::AcceptRole);
     box.addButton(QStringLiteral("Not now"), QMessageBox::RejectRole);
     QPushButton* drop = box.addButton(QStringLiteral("Discard it"), QMessageBox::DestructiveRole);
@@ -475,7 +494,9 @@ void LongRunWindow::cmdSaveRunAsClick() {
 
 SolutionBrowser* LongRunWindow::browser() {
     if (!browser_) {
-        browser_ = new SolutionBrowser(this);
+        // A window of its own, not held above this one.
+        browser_ = new SolutionBrowser(nullptr);
+        browser_->setAttribute(Qt::WA_QuitOnClose, false);
         const Checkpoint& run = job_->run();
         browser_->setRun(Text(run.logPath), run.board);
     }
@@ -505,6 +526,20 @@ void LongRunWindow::closeEvent(QCloseEvent* event) {
 void LongRunWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     showBoard();
+    if (!sized_) fitToScreen();
+}
+
+void LongRunWindow::fitToScreen() {
+    sized_ = true;
+    // Wide enough for the order's explanation in a few lines, as high as the content then
+    // is; never larger than the screen, where the content scrolls instead.
+    const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    constexpr QSize Frame(16, 48); // a usual window frame and caption
+    const int width =
+        std::min(room.width() - Frame.width(), std::max(PreferredWidth, body_->sizeHint().width()));
+    const int height =
+        body_->hasHeightForWidth() ? body_->heightForWidth(width) : body_->sizeHint().height();
+    resize(width, std::min(room.height() - Frame.height(), height));
 }
 
 } // namespace tessal::ui

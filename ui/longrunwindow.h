@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSpinBox;
 class QTimer;
 
@@ -44,8 +45,9 @@ public:
     // Continues the run saved in `path` (any checkpoint of tessal-cli's or this window's).
     // Refused with a message when it cannot be; returns whether the run started.
     bool openRun(const QString& path);
-    // At start-up: offers to continue the unfinished run the data folder holds, if any.
-    void offerToContinue();
+    // At start-up: offers to continue the unfinished run the data folder holds, if any, in
+    // a box over `over` (null: this window).
+    void offerToContinue(QWidget* over = nullptr);
     // Placements between the search's look-ups (tests make it small, to pause early).
     void setRefreshInterval(std::int64_t interval) { refreshInterval_ = interval; }
     // The browser of the coverings, made on first use.
@@ -85,6 +87,9 @@ protected:
 private:
     void createControls();
     void showBoard();
+    // Sizes the window to its content and the screen, once, when first shown.
+    void fitToScreen();
+    void growToContent();
     void showState();
     void showOrderHelp();
     void refreshProgress();
@@ -93,6 +98,9 @@ private:
     bool mayReplaceSavedRun();
 
     std::function<BoardChoice()> board_;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* body_ = nullptr; // what the window scrolls, on a screen too small for it
+    bool sized_ = false;
     std::unique_ptr<LongRunJob> job_;
     QTimer* timer_;
     SolutionBrowser* browser_ = nullptr;

@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
 
     frmTessal.show();
     // Once the window is up, so that the question stands over it.
-    QTimer::singleShot(0, &longRun, [&longRun] { longRun.offerToContinue(); });
+    QTimer::singleShot(0, &longRun,
+                       [&longRun, &frmTessal] { longRun.offerToContinue(&frmTessal); });
     if (!parser.positionalArguments().isEmpty()) {
         // Once the window is up, so that a file that is not a board is reported over it.
         const QString path = parser.positionalArguments().constFirst();

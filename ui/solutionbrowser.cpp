@@ -19,6 +19,12 @@
 
 namespace tessal::ui {
 
+namespace {
+
+constexpr int MaxTranscriptWidth = 29; // the widest board's columns
+
+} // namespace
+
 FittedPicture::FittedPicture(QWidget* parent) : QWidget(parent) {
     setMinimumSize(120, 80);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -75,15 +81,22 @@ SolutionBrowser::SolutionBrowser(QWidget* parent) : QDialog(parent) {
     nav->addWidget(lblCount, 1);
     layout->addLayout(nav);
 
+    // The picture beside its transcript: the rows are never wider than 29 characters, and
+    // the picture takes the rest.
+    auto* shown = new QHBoxLayout;
     picture = new FittedPicture(this);
     picture->setObjectName(QStringLiteral("imgCovering"));
-    layout->addWidget(picture, 3);
+    shown->addWidget(picture, 3);
     txtTranscript = new QPlainTextEdit(this);
     txtTranscript->setObjectName(QStringLiteral("txtTranscript"));
     txtTranscript->setReadOnly(true);
     txtTranscript->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     txtTranscript->setLineWrapMode(QPlainTextEdit::NoWrap);
-    layout->addWidget(txtTranscript, 2);
+    txtTranscript->setMinimumWidth(txtTranscript->fontMetrics().horizontalAdvance(
+                                       QString(MaxTranscriptWidth, QLatin1Char('0'))) +
+                                   24);
+    shown->addWidget(txtTranscript, 2);
+    layout->addLayout(shown, 1);
 
     auto* actions = new QHBoxLayout;
     cmdCopyPicture = button("cmdCopyPicture", QStringLiteral("Copy &picture"),
@@ -97,6 +110,11 @@ SolutionBrowser::SolutionBrowser(QWidget* parent) : QDialog(parent) {
     actions->addWidget(cmdSavePicture);
     actions->addStretch(1);
     layout->addLayout(actions);
+    lblSource = new QLabel(this);
+    lblSource->setObjectName(QStringLiteral("lblSource"));
+    lblSource->setWordWrap(true);
+    lblSource->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(lblSource);
 
     connect(cmdFirst, &QPushButton::clicked, this, [this] { showCovering(1); });
     connect(cmdPrevious, &QPushButton::clicked, this, [this] { showCovering(shown_ - 1); });
@@ -121,6 +139,7 @@ SolutionBrowser::SolutionBrowser(QWidget* parent) : QDialog(parent) {
         SavePictureAs(this, picture->image(), shownVeld_,
                       QStringLiteral("Solution %1").arg(covering_->number));
     });
+    resize(640, 480);
     timer_ = new QTimer(this);
     timer_->setInterval(1000);
     connect(timer_, &QTimer::timeout, this, &SolutionBrowser::refresh);
@@ -195,11 +214,14 @@ void SolutionBrowser::updateControls() {
     cmdCopyPicture->setEnabled(any);
     cmdCopyText->setEnabled(any);
     cmdSavePicture->setEnabled(any);
-    if (!reader_)
-        lblCount->setText(QStringLiteral("This run counts only: it keeps no coverings."));
-    else
-        lblCount->setText(QStringLiteral("of %1 found so far, read back from %2")
-                              .arg(Grouped(n), QString::fromStdString(reader_->path())));
+    if (!reader_) {
+        lblCount->setText(QString());
+        lblSource->setText(QStringLiteral("This run counts only: it keeps no coverings."));
+    } else {
+        lblCount->setText(QStringLiteral("of %1 found so far").arg(Grouped(n)));
+        lblSource->setText(QStringLiteral("Read back from the run's log, one at a time: %1")
+                               .arg(QString::fromLocal8Bit(reader_->path().c_str())));
+    }
 }
 
 void SolutionBrowser::showEvent(QShowEvent* event) {

@@ -63,6 +63,7 @@ public:
     QPushButton* cmdCopyPicture;
     QPushButton* cmdCopyText;
     QPushButton* cmdSavePicture;
+    QLabel* lblSource; // where the coverings come from
 
 public slots:
     // Reads what the log holds now.

@@ -368,7 +368,7 @@ void TestLongRun::countOnlyKeepsNothingToBrowse() {
     QTRY_VERIFY_WITH_TIMEOUT(!w->job().unfinished(), 30'000);
     QVERIFY(!w->cmdBrowse->isEnabled());
     QCOMPARE(w->browser()->count(), std::int64_t{0});
-    QVERIFY(w->browser()->lblCount->text().contains(QStringLiteral("counts only")));
+    QVERIFY(w->browser()->lblSource->text().contains(QStringLiteral("counts only")));
 }
 
 QTEST_MAIN(TestLongRun)
