@@ -5,20 +5,26 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QCheckBox>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
+#include <csignal>
 #include <filesystem>
+#include <unistd.h>
 
 #include "modalanswerer.h"
 #include "solver/checkpoint.h"
 #include "solver/transcript.h"
 #include "ui/longrunwindow.h"
+#include "ui/quitguard.h"
+#include "ui/quitonsignal.h"
 #include "ui/runprogressview.h"
 #include "ui/runstore.h"
 #include "ui/solutionbrowser.h"
@@ -98,6 +104,11 @@ private slots:
     void commandLineRunContinuesInTheWindow();
     void browserShowsTheLogsCoverings();
     void countOnlyKeepsNothingToBrowse();
+    void quittingDuringALongRun_data();
+    void quittingDuringALongRun();
+    void signalSavesAndQuits();
+    void quittingDuringAMainWindowRun_data();
+    void quittingDuringAMainWindowRun();
 
 private:
     std::unique_ptr<LongRunWindow> makeWindow(const std::string& boardText);
@@ -369,6 +380,121 @@ void TestLongRun::countOnlyKeepsNothingToBrowse() {
     QVERIFY(!w->cmdBrowse->isEnabled());
     QCOMPARE(w->browser()->count(), std::int64_t{0});
     QVERIFY(w->browser()->lblSource->text().contains(QStringLiteral("counts only")));
+}
+
+// Clicks the button of that caption in a message box.
+std::function<void(QWidget*)> PressButton(const QString& caption) {
+    return [caption](QWidget* box) {
+        for (QAbstractButton* button : box->findChildren<QAbstractButton*>())
+            if (button->text() == caption) return button->click();
+        ModalAnswerer::DefaultAnswer(box);
+    };
+}
+
+void TestLongRun::quittingDuringALongRun_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("quits");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("save") << QStringLiteral("Save and quit") << true << true;
+    QTest::newRow("drop") << QStringLiteral("Quit without saving") << true << false;
+    QTest::newRow("cancel") << QStringLiteral("Cancel") << false << false;
+}
+
+void TestLongRun::quittingDuringALongRun() {
+    QFETCH(QString, answer);
+    QFETCH(bool, quits);
+    QFETCH(bool, saved);
+    Forms forms;
+    TfrmTessal& main = *forms.frmTessal;
+    // The first puzzle: a search of years, under way whenever the window is closed.
+    LongRunWindow w([&main] { return BoardChoice{main.veld(), main.windowTitle()}; });
+    QuitGuard guard(main, w);
+    main.setCloseGuard([&guard] { return guard.allowClose(); });
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    w.cmdStart->click();
+    QCOMPARE(w.job().state(), State::Running);
+
+    ModalAnswerer answerer;
+    answerer.answer = PressButton(answer);
+    main.close();
+    QCOMPARE(answerer.texts(), QStringList({QStringLiteral("The long run is searching.")}));
+    QCOMPARE(main.isVisible(), !quits);
+    QCOMPARE(w.job().state(), quits ? State::Stopped : State::Running);
+    QCOMPARE(std::filesystem::exists(SavedRunPath()), saved);
+    if (saved) {
+        // The saved run is the main window's board, part way through.
+        tessal::Checkpoint run;
+        QVERIFY(!tessal::ReadCheckpointFile(SavedRunPath(), run));
+        QCOMPARE(run.board.emptyCount(), main.veld().emptyCount());
+        QVERIFY(!run.position.units.empty());
+    }
+    if (!quits) w.job().finish(false);
+}
+
+void TestLongRun::signalSavesAndQuits() {
+    Forms forms;
+    TfrmTessal& main = *forms.frmTessal;
+    LongRunWindow w([&main] { return BoardChoice{main.veld(), main.windowTitle()}; });
+    QuitGuard guard(main, w);
+    main.setCloseGuard([&guard] { return guard.allowClose(); });
+    int quits = 0;
+    QuitOnSignal quitOnSignal([&] {
+        guard.saveWithoutAsking();
+        CloseAndQuit(main, [&quits] { ++quits; });
+    });
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    w.cmdStart->click();
+    QCOMPARE(w.job().state(), State::Running);
+    ModalAnswerer answerer;
+    ::kill(::getpid(), SIGTERM);
+    QTRY_COMPARE(quits, 1);
+    // Nothing asked: the run is saved, to be offered at the next start.
+    QCOMPARE(answerer.seen.size(), 0);
+    QVERIFY(!main.isVisible());
+    QCOMPARE(w.job().state(), State::Stopped);
+    tessal::Checkpoint run;
+    QVERIFY(!tessal::ReadCheckpointFile(SavedRunPath(), run));
+    QVERIFY(!run.position.units.empty());
+}
+
+void TestLongRun::quittingDuringAMainWindowRun_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("quits");
+    QTest::newRow("quit") << QStringLiteral("Quit") << true;
+    QTest::newRow("cancel") << QStringLiteral("Cancel") << false;
+}
+
+void TestLongRun::quittingDuringAMainWindowRun() {
+    QFETCH(QString, answer);
+    QFETCH(bool, quits);
+    Forms forms;
+    TfrmTessal& main = *forms.frmTessal;
+    LongRunWindow w([&main] { return BoardChoice{main.veld(), main.windowTitle()}; });
+    QuitGuard guard(main, w);
+    main.setCloseGuard([&guard] { return guard.allowClose(); });
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    main.chbNonStop->setChecked(true);
+    main.solver().setRefreshInterval(1000);
+    // A run that is not stopped ends at its limit instead of hanging.
+    main.solver().setMoveLimit(100'000);
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!main.running()) return;
+        closer.stop();
+        main.close();
+    });
+    closer.start(0);
+    ModalAnswerer answerer;
+    answerer.answer = PressButton(answer);
+    main.cmdStart->click();
+    QCOMPARE(answerer.texts(), QStringList({QStringLiteral("A search is running.")}));
+    // Quit ends the run at once, as Stop does; Cancel lets it run to its limit.
+    QCOMPARE(main.solver().moveCount() < 100'000, quits);
+    QCOMPARE(main.isVisible(), !quits);
+    QCOMPARE(w.job().state(), State::Idle);
 }
 
 QTEST_MAIN(TestLongRun)
