@@ -214,6 +214,8 @@ std::optional<QString> LongRunJob::start(LongRunSetup setup) {
                       havePosition_ ? ShareDone(board_, pieces_, position_) : 0.0);
     problem_.clear();
     result_ = LongRunResult{};
+    lastSessionSeconds_ = 0;
+    lastSessionMoves_ = 0;
     launch();
     return std::nullopt;
 }
@@ -265,6 +267,15 @@ void LongRunJob::collect() {
     delete thread_;
     thread_ = nullptr;
     elapsedBefore_ = listener_->elapsed();
+    {
+        // The rate of this start or resume, kept for when the run no longer searches.
+        std::int64_t moves = 0, coverings = 0;
+        double share = -1;
+        listener_->counts(moves, coverings, share);
+        if (!thrown_ && !result_.interrupted) moves = result_.moveCount;
+        lastSessionSeconds_ = std::chrono::duration<double>(Clock::now() - sessionStart_).count();
+        lastSessionMoves_ = std::max<std::int64_t>(0, moves - sessionStartMoves_);
+    }
     const Interrupt asked = interrupt_.exchange(Interrupt::None);
     if (thrown_) {
         try {
@@ -379,6 +390,10 @@ RunSnapshot LongRunJob::snapshot() const {
     if (state_ == State::Running || state_ == State::Pausing || state_ == State::Stopping) {
         s.sessionSeconds = std::chrono::duration<double>(Clock::now() - sessionStart_).count();
         s.sessionMoves = s.moves - sessionStartMoves_;
+    } else {
+        // The rate it searched at until it last paused or ended.
+        s.sessionSeconds = lastSessionSeconds_;
+        s.sessionMoves = lastSessionMoves_;
     }
     return s;
 }

@@ -128,6 +128,8 @@ private:
     double elapsedBefore_ = 0; // seconds searched before the current start or resume
     std::chrono::steady_clock::time_point sessionStart_;
     std::int64_t sessionStartMoves_ = 0;
+    double lastSessionSeconds_ = 0; // the last start or resume, once it has ended
+    std::int64_t lastSessionMoves_ = 0;
 };
 
 } // namespace tessal::ui

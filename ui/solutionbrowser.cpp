@@ -1,5 +1,7 @@
 #include "ui/solutionbrowser.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -42,12 +44,18 @@ QSize FittedPicture::sizeHint() const {
 void FittedPicture::paintEvent(QPaintEvent*) {
     if (image_.isNull()) return;
     QPainter painter(this);
-    // Never enlarged: a small board stays at its full scale.
+    // A picture too large is made smaller to fit; a small one larger by a whole factor,
+    // so that its squares stay sharp.
     QSize size = image_.size();
-    if (size.width() > width() || size.height() > height())
+    if (size.width() > width() || size.height() > height()) {
         size.scale(this->size(), Qt::KeepAspectRatio);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    } else {
+        const int factor =
+            std::max(1, std::min(width() / image_.width(), height() / image_.height()));
+        size *= factor;
+    }
     const QRect target(QPoint((width() - size.width()) / 2, 0), size);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, image_);
 }
 
@@ -140,6 +148,18 @@ SolutionBrowser::SolutionBrowser(QWidget* parent) : QDialog(parent) {
                       QStringLiteral("Solution %1").arg(covering_->number));
     });
     resize(640, 480);
+    // Keys for stepping, whatever has the focus.
+    const std::pair<QPushButton*, QKeySequence> keys[] = {
+        {cmdFirst, QKeySequence(Qt::CTRL | Qt::Key_Home)},
+        {cmdPrevious, QKeySequence(Qt::Key_PageUp)},
+        {cmdNext, QKeySequence(Qt::Key_PageDown)},
+        {cmdLast, QKeySequence(Qt::CTRL | Qt::Key_End)},
+    };
+    for (const auto& [b, key] : keys) {
+        b->setShortcut(key);
+        b->setToolTip(
+            QStringLiteral("%1 (%2)").arg(b->toolTip(), key.toString(QKeySequence::NativeText)));
+    }
     timer_ = new QTimer(this);
     timer_->setInterval(1000);
     connect(timer_, &QTimer::timeout, this, &SolutionBrowser::refresh);
