@@ -489,6 +489,15 @@ void LongRunWindow::cmdSaveRunAsClick() {
         QMessageBox::warning(this, QStringLiteral("Save run"), Text(*error));
         return;
     }
+    // Written over the run's log, the checkpoint would destroy what it records.
+    const std::string& log = job_->run().logPath;
+    std::error_code ignored;
+    if (!log.empty() && std::filesystem::equivalent(LocalPath(path), log, ignored)) {
+        QMessageBox::warning(
+            this, QStringLiteral("Save run"),
+            QStringLiteral("%1 is the run's log; save the run under another name.").arg(path));
+        return;
+    }
     job_->saveAs(path);
 }
 
