@@ -3,9 +3,9 @@
 // run, checkpoints passed between the window and tessal-cli both ways, and the browser's
 // coverings against the log's.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QCheckBox>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -104,6 +104,7 @@ private slots:
     void commandLineRunContinuesInTheWindow();
     void browserShowsTheLogsCoverings();
     void countOnlyKeepsNothingToBrowse();
+    void badRunsAreRefused();
     void quittingDuringALongRun_data();
     void quittingDuringALongRun();
     void signalSavesAndQuits();
@@ -380,6 +381,48 @@ void TestLongRun::countOnlyKeepsNothingToBrowse() {
     QVERIFY(!w->cmdBrowse->isEnabled());
     QCOMPARE(w->browser()->count(), std::int64_t{0});
     QVERIFY(w->browser()->lblSource->text().contains(QStringLiteral("counts only")));
+}
+
+// A file that is no checkpoint, and a saved run whose log is gone, are refused with a
+// message; nothing starts and the window's own saved run is left alone.
+void TestLongRun::badRunsAreRefused() {
+    const QString log = dir_->filePath(QStringLiteral("window.txt"));
+    const QString copy = dir_->filePath(QStringLiteral("copy.ckpt"));
+    {
+        auto w = makeWindow(Rectangle(6, 5));
+        w->setRefreshInterval(1000);
+        w->cmbOrder->setCurrentIndex(Fewest);
+        w->spnThreads->setValue(1);
+        w->rdoKeep->setChecked(true);
+        w->edtLog->setText(log);
+        startAndPause(*w);
+        QCOMPARE(w->job().state(), State::Paused);
+    }
+    QVERIFY(QFile::copy(QString::fromStdString(SavedRunPath()), copy));
+    const QByteArray saved = ReadFile(QString::fromStdString(SavedRunPath()));
+    QVERIFY(QFile::remove(log));
+    const QString garbage = dir_->filePath(QStringLiteral("garbage.ckpt"));
+    {
+        QFile file(garbage);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a checkpoint\n");
+    }
+    auto w = makeWindow(Rectangle(6, 5));
+    for (const QString& path : {garbage, copy}) {
+        ModalAnswerer answerer;
+        // The saved run is replaced only when the user says so: here the question is
+        // answered Yes, and the refusal must still come.
+        QVERIFY(!w->openRun(path));
+        QVERIFY(!answerer.seen.isEmpty());
+        QCOMPARE(answerer.seen.last().kind, QStringLiteral("message"));
+        QVERIFY2(answerer.seen.last().text.contains(path == garbage
+                                                        ? QStringLiteral("cannot be continued")
+                                                        : QStringLiteral("does not match")),
+                 qPrintable(answerer.seen.last().text));
+        QCOMPARE(w->job().state(), State::Idle);
+        QVERIFY(w->cmdStart->isEnabled());
+    }
+    QCOMPARE(ReadFile(QString::fromStdString(SavedRunPath())), saved);
 }
 
 // Clicks the button of that caption in a message box.
