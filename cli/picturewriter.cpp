@@ -11,15 +11,14 @@
 #include "cli/picturedrawing.h"
 #include "solver/logreader.h"
 #include "solver/safefile.h"
+#include "solver/transcript.h"
 
 namespace tessal::cli {
 
 namespace fs = std::filesystem;
 
 std::string PictureName(const std::string& dir, std::int64_t number, const char* extension) {
-    char name[48];
-    std::snprintf(name, sizeof name, "solution-%06" PRId64 ".%s", number, extension);
-    return (fs::path(dir) / name).string();
+    return (fs::path(dir) / PictureFileName(number, extension)).string();
 }
 
 namespace {

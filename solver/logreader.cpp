@@ -25,6 +25,7 @@ LogReader::~LogReader() {
 }
 
 void LogReader::restart() {
+    nextNumber_ = 0;
     marks_.clear();
     scanned_ = 0;
     count_ = 0;
@@ -68,11 +69,14 @@ bool LogReader::refresh() {
 std::optional<LoggedCovering> LogReader::read(std::int64_t number) {
     if (number < 1 || number > count_ || !file_) return std::nullopt;
     const std::int64_t index = number - 1;
-    if (std::fseek(file_, static_cast<long>(marks_[static_cast<std::size_t>(index / Stride)]),
-                   SEEK_SET) != 0)
-        return std::nullopt;
+    // Read in order (an export), each entry starts where the last one ended.
+    const bool next = number == nextNumber_;
+    const std::uint64_t from =
+        next ? nextOffset_ : marks_[static_cast<std::size_t>(index / Stride)];
+    if (std::fseek(file_, static_cast<long>(from), SEEK_SET) != 0) return std::nullopt;
+    nextNumber_ = 0;
     std::string line;
-    for (std::int64_t skip = index % Stride; skip > 0; --skip)
+    for (std::int64_t skip = next ? 0 : index % Stride; skip > 0; --skip)
         for (int i = 0; i < rows_ + 3; ++i)
             if (!readLine(line)) return std::nullopt;
     LoggedCovering covering;
@@ -86,6 +90,9 @@ std::optional<LoggedCovering> LogReader::read(std::int64_t number) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
     covering.timingLine = line;
+    if (!readLine(line)) return std::nullopt; // the empty line that ends the entry
+    nextNumber_ = number + 1;
+    nextOffset_ = static_cast<std::uint64_t>(std::ftell(file_));
     return covering;
 }
 

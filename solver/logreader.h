@@ -34,7 +34,8 @@ public:
     bool refresh();
     // Complete entries found so far.
     std::int64_t count() const { return count_; }
-    // Entry `number` (from 1), once refresh() has found it.
+    // Entry `number` (from 1), once refresh() has found it. Reading on in order costs one
+    // entry's bytes each.
     std::optional<LoggedCovering> read(std::int64_t number);
     const std::string& path() const { return path_; }
 
@@ -49,6 +50,8 @@ private:
     std::vector<std::uint64_t> marks_; // where entries 1, 1 + Stride, ... begin
     std::uint64_t scanned_ = 0;        // the end of the last complete entry
     std::int64_t count_ = 0;
+    std::int64_t nextNumber_ = 0; // the entry that begins where the last read ended
+    std::uint64_t nextOffset_ = 0;
 };
 
 // The covering of `board` that `rows` (as a log or BoardRows writes them, CRLF or LF line

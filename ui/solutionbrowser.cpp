@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "render/picturefiles.h"
+#include "ui/exportrange.h"
 #include "ui/picturesavedialog.h"
 #include "ui/runstore.h"
 
@@ -116,6 +117,9 @@ SolutionBrowser::SolutionBrowser(QWidget* parent) : QDialog(parent) {
     actions->addWidget(cmdCopyPicture);
     actions->addWidget(cmdCopyText);
     actions->addWidget(cmdSavePicture);
+    cmdExport = button("cmdExport", QStringLiteral("E&xport\u2026"),
+                       QStringLiteral("Save a range of the coverings as picture files"));
+    actions->addWidget(cmdExport);
     actions->addStretch(1);
     layout->addLayout(actions);
     lblSource = new QLabel(this);
@@ -146,6 +150,11 @@ SolutionBrowser::SolutionBrowser(QWidget* parent) : QDialog(parent) {
         if (!covering_) return;
         SavePictureAs(this, picture->image(), shownVeld_,
                       QStringLiteral("Solution %1").arg(covering_->number));
+    });
+    connect(cmdExport, &QPushButton::clicked, this, [this] {
+        if (!reader_ || count() == 0) return;
+        ExportRangeDialog dialog(*reader_, board_, shown_, this);
+        dialog.exec();
     });
     resize(640, 480);
     // Keys for stepping, whatever has the focus.
@@ -234,6 +243,7 @@ void SolutionBrowser::updateControls() {
     cmdCopyPicture->setEnabled(any);
     cmdCopyText->setEnabled(any);
     cmdSavePicture->setEnabled(any);
+    cmdExport->setEnabled(any);
     if (!reader_) {
         lblCount->setText(QString());
         lblSource->setText(QStringLiteral("This run counts only: it keeps no coverings."));

@@ -63,7 +63,8 @@ public:
     QPushButton* cmdCopyPicture;
     QPushButton* cmdCopyText;
     QPushButton* cmdSavePicture;
-    QLabel* lblSource; // where the coverings come from
+    QPushButton* cmdExport; // a range of coverings as picture files
+    QLabel* lblSource;      // where the coverings come from
 
 public slots:
     // Reads what the log holds now.

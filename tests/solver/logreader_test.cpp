@@ -85,6 +85,11 @@ TEST_F(LogReaderTest, ReadsEveryNumberAsWritten) {
     }
     EXPECT_FALSE(reader.read(0));
     EXPECT_FALSE(reader.read(601));
+    // In order, as an export reads them, and then back to an earlier one.
+    for (int n = 250; n <= 600; ++n)
+        ASSERT_EQ(reader.read(n)->rows, BoardRows(Covering(board, n))) << n;
+    EXPECT_EQ(reader.read(3)->rows, BoardRows(Covering(board, 3)));
+    EXPECT_EQ(reader.read(4)->rows, BoardRows(Covering(board, 4)));
 }
 
 TEST_F(LogReaderTest, FollowsALogThatGrowsIsCutShortOrCutBack) {

@@ -22,6 +22,7 @@
 #include "modalanswerer.h"
 #include "solver/checkpoint.h"
 #include "solver/transcript.h"
+#include "ui/exportrange.h"
 #include "ui/longrunwindow.h"
 #include "ui/quitguard.h"
 #include "ui/quitonsignal.h"
@@ -104,6 +105,7 @@ private slots:
     void commandLineRunContinuesInTheWindow();
     void browserShowsTheLogsCoverings();
     void countOnlyKeepsNothingToBrowse();
+    void exportWritesTheCommandLinesPictures();
     void badRunsAreRefused();
     void quittingDuringALongRun_data();
     void quittingDuringALongRun();
@@ -381,6 +383,52 @@ void TestLongRun::countOnlyKeepsNothingToBrowse() {
     QVERIFY(!w->cmdBrowse->isEnabled());
     QCOMPARE(w->browser()->count(), std::int64_t{0});
     QVERIFY(w->browser()->lblSource->text().contains(QStringLiteral("counts only")));
+}
+
+// A range of coverings exported from the browser: the same files, by name and picture, as
+// tessal-cli writes for those coverings of the same run.
+void TestLongRun::exportWritesTheCommandLinesPictures() {
+    const std::string text = Rectangle(6, 5);
+    const QString cliPictures = dir_->filePath(QStringLiteral("cli"));
+    RunCli(QStringList{QStringLiteral("--board"), writeBoard(text), QStringLiteral("--quiet"),
+                       QStringLiteral("--max-solutions"), QStringLiteral("7"),
+                       QStringLiteral("--png"), cliPictures} +
+           OrderArguments(Fewest));
+    auto w = makeWindow(text);
+    w->cmbOrder->setCurrentIndex(Fewest);
+    w->rdoKeep->setChecked(true);
+    w->edtLog->setText(dir_->filePath(QStringLiteral("window.txt")));
+    w->cmdStart->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->job().unfinished(), 30'000);
+    w->cmdBrowse->click();
+    SolutionBrowser* b = w->browser();
+    b->spnNumber->setValue(3);
+    const QString exported = dir_->filePath(QStringLiteral("window"));
+    ModalAnswerer answerer;
+    answerer.answer = [&](QWidget* box) {
+        auto* dialog = qobject_cast<ExportRangeDialog*>(box);
+        if (!dialog) return ModalAnswerer::DefaultAnswer(box);
+        // It proposes the covering shown, to the last one found.
+        QCOMPARE(dialog->spnFirst->value(), 3);
+        QCOMPARE(static_cast<std::int64_t>(dialog->spnLast->value()), b->count());
+        dialog->spnLast->setValue(7);
+        dialog->edtFolder->setText(exported);
+        dialog->accept();
+    };
+    b->cmdExport->click();
+    QCOMPARE(answerer.kinds().size(), 1);
+    const QStringList names = QDir(exported).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(names.size(), 5);
+    for (int n = 3; n <= 7; ++n) {
+        const QString name = QStringLiteral("solution-%1.png").arg(n, 6, 10, QLatin1Char('0'));
+        QCOMPARE(names.at(n - 3), name);
+        const QImage cli(QDir(cliPictures).filePath(name), "PNG");
+        QVERIFY(!cli.isNull());
+        const QImage window(QDir(exported).filePath(name), "PNG");
+        QVERIFY2(window.convertToFormat(QImage::Format_RGB32) ==
+                     cli.convertToFormat(QImage::Format_RGB32),
+                 qPrintable(name));
+    }
 }
 
 // A file that is no checkpoint, and a saved run whose log is gone, are refused with a
