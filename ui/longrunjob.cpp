@@ -1,5 +1,6 @@
 #include "ui/longrunjob.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -57,6 +58,9 @@ public:
             }
         }
         coverings_.store(number, std::memory_order_relaxed);
+        // Between two progress reports, which a run rich in coverings may go long without,
+        // the moves still move on with each covering.
+        coveringMoves_.store(moveCount, std::memory_order_relaxed);
         return true;
     }
 
@@ -128,7 +132,7 @@ public:
 
     void counts(std::int64_t& moves, std::int64_t& coverings, double& share) const {
         std::lock_guard lock(mutex_);
-        moves = moves_;
+        moves = std::max(moves_, coveringMoves_.load(std::memory_order_relaxed));
         share = share_;
         coverings = coverings_.load(std::memory_order_relaxed);
     }
@@ -136,6 +140,7 @@ public:
     void settle(std::int64_t moves, std::int64_t coverings, std::optional<double> share) {
         std::lock_guard lock(mutex_);
         moves_ = moves;
+        coveringMoves_.store(0, std::memory_order_relaxed);
         if (share) share_ = *share;
         coverings_.store(coverings, std::memory_order_relaxed);
     }
@@ -151,6 +156,7 @@ private:
     std::optional<LogError> logError_;
     std::atomic<bool> saveNow_{false};
     std::atomic<std::int64_t> coverings_{0};
+    std::atomic<std::int64_t> coveringMoves_{0}; // the move count at the last covering
     mutable std::mutex mutex_;
     std::int64_t moves_ = 0;
     double share_ = -1;
@@ -211,7 +217,9 @@ std::optional<QString> LongRunJob::start(LongRunSetup setup) {
     if (havePosition_) position_ = setup_.run.position;
     const std::int64_t movesBefore = havePosition_ ? position_.headMoveCount() : 0;
     listener_->settle(movesBefore, havePosition_ ? position_.solutionCount : 0,
-                      havePosition_ ? ShareDone(board_, pieces_, position_) : 0.0);
+                      havePosition_                     ? ShareDone(board_, pieces_, position_)
+                      : setup_.run.order == Order::Scan ? 0.0
+                                                        : -1.0);
     problem_.clear();
     result_ = LongRunResult{};
     lastSessionSeconds_ = 0;
