@@ -105,6 +105,8 @@ private slots:
     void commandLineRunContinuesInTheWindow();
     void browserShowsTheLogsCoverings();
     void countOnlyKeepsNothingToBrowse();
+    void estimateAsTheCommandLine_data();
+    void estimateAsTheCommandLine();
     void exportWritesTheCommandLinesPictures();
     void badRunsAreRefused();
     void quittingDuringALongRun_data();
@@ -383,6 +385,41 @@ void TestLongRun::countOnlyKeepsNothingToBrowse() {
     QVERIFY(!w->cmdBrowse->isEnabled());
     QCOMPARE(w->browser()->count(), std::int64_t{0});
     QVERIFY(w->browser()->lblSource->text().contains(QStringLiteral("counts only")));
+}
+
+void TestLongRun::estimateAsTheCommandLine_data() {
+    QTest::addColumn<int>("order");
+    // The fast order's probes only: the scan order's hundred thousand take seconds.
+    QTest::newRow("fewest") << int(Fewest);
+    QTest::newRow("distinct") << int(Distinct);
+}
+
+// The estimate's moves and coverings, with their ranges, as tessal-cli --estimate prints
+// them for the same board and order (the same probes and seed).
+void TestLongRun::estimateAsTheCommandLine() {
+    QFETCH(int, order);
+    const std::string text = Rectangle(6, 5);
+    QProcess cli;
+    cli.start(QStringLiteral(TESSAL_CLI), QStringList{QStringLiteral("--board"), writeBoard(text),
+                                                      QStringLiteral("--estimate")} +
+                                              OrderArguments(order));
+    QVERIFY(cli.waitForFinished(60'000));
+    QStringList ranges; // "1.1e+05 (1e+05 to 1.2e+05)" for the moves, then the coverings
+    for (const QByteArray& line : cli.readAllStandardOutput().split('\n'))
+        if (line.startsWith("estimated moves: ") || line.startsWith("estimated solutions: "))
+            ranges << QString::fromLatin1(line.mid(line.indexOf(": ") + 2));
+    QCOMPARE(ranges.size(), 2);
+
+    auto w = makeWindow(text);
+    w->cmbOrder->setCurrentIndex(order);
+    w->cmdEstimate->click();
+    QVERIFY(!w->cmdEstimate->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(w->cmdEstimate->isEnabled(), 60'000);
+    const QString shown = w->lblMessage->text();
+    QVERIFY2(shown.contains(QStringLiteral("Estimated moves: ") + ranges[0]), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("Estimated coverings: ") + ranges[1]),
+             qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("Estimated time: ")), qPrintable(shown));
 }
 
 // A range of coverings exported from the browser: the same files, by name and picture, as
