@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -73,7 +74,9 @@ ExportRangeDialog::ExportRangeDialog(LogReader& reader, const Veld& board, std::
     auto* choose = new QPushButton(QStringLiteral("C&hoose\u2026"), this);
     folderRow->addWidget(edtFolder, 1);
     folderRow->addWidget(choose);
-    form->addRow(QStringLiteral("Fo&lder:"), folderRow);
+    auto* folderCaption = new QLabel(QStringLiteral("Fo&lder:"), this);
+    folderCaption->setBuddy(edtFolder);
+    form->addRow(folderCaption, folderRow);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &ExportRangeDialog::accept);

@@ -71,9 +71,8 @@ LongRunWindow::LongRunWindow(std::function<BoardChoice()> board, QWidget* parent
             });
     estimator_ = new RunEstimator(this);
     connect(estimator_, &RunEstimator::finished, this, [this](const QString& text) {
-        lblMessage->setText(text);
+        estimate_ = text;
         showState();
-        lblMessage->setText(text);
     });
     showBoard();
     showState();
@@ -135,8 +134,7 @@ void LongRunWindow::showState() {
     QString message;
     switch (state) {
     case State::Idle:
-        message = estimator_->busy() ? QStringLiteral("Estimating\u2026")
-                                     : QStringLiteral("Choose the order and press Start.");
+        message = QStringLiteral("Choose the order and press Start.");
         break;
     case State::Running:
         message = QStringLiteral("Searching on %1 thread(s); saved every minute.")
@@ -166,6 +164,11 @@ void LongRunWindow::showState() {
         message = job_->problem();
         break;
     }
+    // Between runs, the estimate asked for last.
+    if (!job_->unfinished() && estimator_->busy())
+        message = QStringLiteral("Estimating\u2026");
+    else if (!job_->unfinished() && !estimate_.isEmpty())
+        message = estimate_;
     if (!lastSaveNote_.isEmpty() && job_->unfinished()) message += QLatin1Char(' ') + lastSaveNote_;
     if (!job_->problem().isEmpty() && state != State::Failed)
         message += QLatin1Char(' ') + job_->problem();
@@ -241,6 +244,7 @@ bool LongRunWindow::startRun(LongRunSetup setup) {
     setup.jobs = spnThreads->value();
     setup.refreshInterval = refreshInterval_;
     lastSaveNote_.clear();
+    estimate_.clear();
     if (auto error = job_->start(std::move(setup))) {
         QMessageBox::warning(this, QStringLiteral("Long run"), *error);
         return false;
@@ -364,6 +368,7 @@ void LongRunWindow::cmdBrowseClick() {
 void LongRunWindow::cmdEstimateClick() {
     if (estimator_->busy()) return;
     const OrderEntry& entry = Orders[std::clamp(cmbOrder->currentIndex(), 0, 2)];
+    estimate_.clear();
     estimator_->start(board_().veld, entry.order, entry.distinct, spnThreads->value());
     showState();
     progress->bar->setRange(0, 0);

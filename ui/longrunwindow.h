@@ -107,6 +107,7 @@ private:
     RunEstimator* estimator_ = nullptr;
     std::int64_t refreshInterval_;
     QString lastSaveNote_;
+    QString estimate_; // the last estimate's text, shown until a run starts
 };
 
 } // namespace tessal::ui
