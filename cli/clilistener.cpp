@@ -2,8 +2,8 @@
 
 #include <cinttypes>
 
-#include "solver/checkpointwriter.h"
 #include "solver/estimate.h"
+#include "solver/runsaver.h"
 #include "solver/transcript.h"
 
 namespace tessal::cli {
@@ -11,12 +11,7 @@ namespace tessal::cli {
 std::atomic<bool> Interrupted{false};
 
 CliListener::CliListener(Setup setup)
-    : setup_(std::move(setup)), start_(std::chrono::steady_clock::now()), lastCheckpoint_(start_) {
-    if (setup_.log) {
-        logLength_ = setup_.log->length();
-        logHash_ = setup_.log->hash();
-    }
-}
+    : setup_(std::move(setup)), start_(std::chrono::steady_clock::now()), lastCheckpoint_(start_) {}
 
 double CliListener::elapsedSeconds() const {
     return setup_.elapsedBefore +
@@ -38,8 +33,6 @@ bool CliListener::solution(std::int64_t number, std::int64_t moveCount, std::str
     if (setup_.log) {
         try {
             setup_.log->writeSolution(label, std::string(rows) + TimingLine(elapsed, moveCount));
-            logLength_ = setup_.log->length();
-            logHash_ = setup_.log->hash();
             loggedSolutions_ = number;
         } catch (const LogError& error) {
             // The run ends here, before searching on; what was written before stays in the file.
@@ -103,21 +96,13 @@ void CliListener::writeCheckpoint(Checkpoint c) {
     // After a failed log write the position is past what the log holds; the last
     // checkpoint written stays, and a resume goes on from there.
     if (setup_.checkpointFile.empty() || logError_) return;
-    if (setup_.log) {
-        // The log holds at least what the checkpoint records, even after a power cut.
-        try {
-            setup_.log->sync();
-        } catch (const LogError& error) {
-            logError_ = error;
-            return;
-        }
-    }
-    c.logLength = logLength_;
-    c.logHash = logHash_;
     c.elapsedSeconds = elapsedSeconds();
     try {
-        WriteCheckpointFile(setup_.checkpointFile, c);
+        SaveRunCheckpoint(setup_.checkpointFile, std::move(c), setup_.log);
         ++checkpointsWritten_;
+    } catch (const LogError& error) {
+        // The log could not be synced, so no checkpoint may record it.
+        logError_ = error;
     } catch (const std::exception& error) {
         if (!checkpointError_) {
             checkpointError_ = error.what();

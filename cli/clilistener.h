@@ -67,8 +67,6 @@ private:
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point lastStatus_{};
     std::chrono::steady_clock::time_point lastCheckpoint_;
-    std::uint64_t logLength_ = 0; // the log up to its last complete solution
-    std::uint64_t logHash_ = 0;
     std::optional<LogError> logError_;
     std::int64_t loggedSolutions_ = 0;
     std::int64_t failedMoveCount_ = 0;

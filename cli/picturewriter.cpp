@@ -9,40 +9,16 @@
 #include <unistd.h>
 
 #include "cli/picturedrawing.h"
+#include "solver/logreader.h"
 #include "solver/safefile.h"
+#include "solver/transcript.h"
 
 namespace tessal::cli {
 
 namespace fs = std::filesystem;
 
 std::string PictureName(const std::string& dir, std::int64_t number, const char* extension) {
-    char name[48];
-    std::snprintf(name, sizeof name, "solution-%06" PRId64 ".%s", number, extension);
-    return (fs::path(dir) / name).string();
-}
-
-Veld CoveringFromRows(const Veld& board, std::string_view rows) {
-    Veld covering = board;
-    int r = 0;
-    int c = 0;
-    for (const char ch : rows) {
-        if (ch == '\r') continue;
-        if (ch == '\n') {
-            ++r;
-            c = 0;
-            continue;
-        }
-        std::int32_t code = Empty;
-        if (ch == ' ')
-            code = Wall;
-        else if (ch >= '0' && ch <= '9')
-            code = ch - '0' + 1;
-        else if (ch >= 'a' && ch <= 'y')
-            code = ch - 'a' + 11;
-        if (r < board.VeldHeight && c < board.VeldWidth) covering.setCell(CellIndex(r, c), code);
-        ++c;
-    }
-    return covering;
+    return (fs::path(dir) / PictureFileName(number, extension)).string();
 }
 
 namespace {
@@ -128,7 +104,8 @@ bool PictureFiles::write(std::int64_t number, std::string_view rows) {
     if (error_) return false;
     // Without pictures there is nothing to draw: a board rich in coverings finds millions.
     if (!options_.any()) return true;
-    const Veld covering = CoveringFromRows(board_, rows);
+    // The engine's rows always fit the board.
+    const Veld covering = tessal::CoveringFromRows(board_, rows).value_or(board_);
     const Kind kinds[] = {{&options_.pngDir, "png", PictureKind::Png},
                           {&options_.svgDir, "svg", PictureKind::Svg}};
     for (const Kind& kind : kinds) {

@@ -22,10 +22,6 @@ struct PictureOptions {
 // "DIR/solution-000042.png".
 std::string PictureName(const std::string& dir, std::int64_t number, const char* extension);
 
-// The covering whose rows (a board's rows as a run reports them, any line ends) lie on
-// `board`'s rectangle.
-Veld CoveringFromRows(const Veld& board, std::string_view rows);
-
 // Writes each covering of a run as picture files.
 class PictureFiles {
 public:

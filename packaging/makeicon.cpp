@@ -14,9 +14,9 @@
 #include <QSvgRenderer>
 #endif
 
-#include "cli/picturewriter.h"
 #include "model/veld.h"
 #include "render/picturefiles.h"
+#include "solver/logreader.h"
 
 using namespace tessal;
 
@@ -38,7 +38,12 @@ Veld IconBoard() {
             square.setCell(CellIndex(r, c), Empty);
     square.VeldWidth = 6;
     square.VeldHeight = 6;
-    return cli::CoveringFromRows(square, IconCovering);
+    const auto covering = CoveringFromRows(square, IconCovering);
+    if (!covering) {
+        std::fputs("tessal-makeicon: the icon's covering does not fit its square\n", stderr);
+        std::exit(1);
+    }
+    return *covering;
 }
 
 QImage IconImage(const std::string& svg, int size) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
 namespace tessal {
@@ -108,6 +110,12 @@ std::string ClockText(double elapsedSeconds) {
 
 std::string SolutionLabel(std::int64_t solutionNumber) {
     return "Solution " + std::to_string(solutionNumber);
+}
+
+std::string PictureFileName(std::int64_t solutionNumber, const char* extension) {
+    char name[48];
+    std::snprintf(name, sizeof name, "solution-%06" PRId64 ".%s", solutionNumber, extension);
+    return name;
 }
 
 } // namespace tessal

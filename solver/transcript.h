@@ -39,4 +39,7 @@ std::string ClockText(double elapsedSeconds);
 // "Solution 3".
 std::string SolutionLabel(std::int64_t solutionNumber);
 
+// "solution-000003.png": the file a covering's picture is written to, for `extension`.
+std::string PictureFileName(std::int64_t solutionNumber, const char* extension);
+
 } // namespace tessal

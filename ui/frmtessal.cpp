@@ -374,6 +374,11 @@ void TfrmTessal::dropEvent(QDropEvent* event) {
 }
 
 void TfrmTessal::closeEvent(QCloseEvent* event) {
+    // Asked once: a close that waits for the run to end comes back here.
+    if (!closePending_ && closeGuard_ && !closeGuard_()) {
+        event->ignore();
+        return;
+    }
     if (running_) {
         // The run is ended first, through its usual ending (log closed, buttons back);
         // the window closes once the search has returned.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,9 @@ public:
     tessal::FewestSearch* fewest() { return fewest_.get(); }
     // Wired by the program body once the editor exists.
     void setEditor(QDialog* editor) { frmEdit = editor; }
+    // Asked before the window closes (the program's end): false keeps it open. Wired by
+    // the program body, which knows every run that a quit would cut short.
+    void setCloseGuard(std::function<bool()> guard) { closeGuard_ = std::move(guard); }
 
     // Analyses a small board, sizes the pictures and the window to the board and draws
     // the board, empty, into both pictures.
@@ -103,9 +107,10 @@ public:
     QToolButton* cmdStart;
     QToolButton* cmdClipImage;
     QCheckBox* cbxStepMode;
-    QLabel* lblStatus;      // moves, speed, solutions and time of the current or last run
-    QCheckBox* chbFast;     // search in the fewest-choices order
-    QCheckBox* chbDistinct; // with it: one covering of each set of turned or mirrored copies
+    QLabel* lblStatus;       // moves, speed, solutions and time of the current or last run
+    QCheckBox* chbFast;      // search in the fewest-choices order
+    QCheckBox* chbDistinct;  // with it: one covering of each set of turned or mirrored copies
+    QToolButton* cmdLongRun; // opens the long-run window
     // The pictures' context menus: copy or save the picture. Ctrl+C and Ctrl+S are the
     // right-hand picture's, anywhere in the window.
     QAction* actCopyPicture;
@@ -121,6 +126,8 @@ signals:
     void nonStopChanged(bool on);
     // A solution is to be announced; the receiver returns once the user has answered.
     void solutionAnnounced(const QString& label);
+    // The user asked for the long-run window.
+    void longRunRequested();
 
 public slots:
     // Ticks or unticks "Non-stop processing" as the other window's box says.
@@ -172,4 +179,5 @@ private:
     bool ParityOk_ = false;
     bool running_ = false;
     bool closePending_ = false; // the window was closed during a run; close once it has ended
+    std::function<bool()> closeGuard_;
 };

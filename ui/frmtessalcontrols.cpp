@@ -140,6 +140,14 @@ void TfrmTessal::createControls() {
     chbDistinct->setToolTip(
         QStringLiteral("One covering of each set of turned or mirrored copies"));
     chbDistinct->setEnabled(false);
+    // The long searches: on every core, saved and resumed, with their coverings to browse.
+    cmdLongRun = new QToolButton(this);
+    cmdLongRun->setObjectName(QStringLiteral("cmdLongRun"));
+    cmdLongRun->setText(QStringLiteral("&Long run\u2026"));
+    cmdLongRun->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    cmdLongRun->setFocusPolicy(Qt::StrongFocus);
+    cmdLongRun->setToolTip(QStringLiteral(
+        "Count or keep every covering on every core, with progress, pause and resume"));
 
     setTabOrder(cmbPuzzels, chbNonStop);
     setTabOrder(chbNonStop, cmdEditVeld);
@@ -150,8 +158,9 @@ void TfrmTessal::createControls() {
     setTabOrder(cmdClipImage, cbxStepMode);
     setTabOrder(cbxStepMode, chbFast);
     setTabOrder(chbFast, chbDistinct);
+    setTabOrder(chbDistinct, cmdLongRun);
     // The pictures last, reached with Tab for their menus; the window opens on the list.
-    setTabOrder(chbDistinct, imgVeld);
+    setTabOrder(cmdLongRun, imgVeld);
     setTabOrder(imgVeld, imgCopy);
     cmbPuzzels->setFocus();
     // "Different only" is a choice of the fast search alone, and goes with it.
@@ -166,6 +175,7 @@ void TfrmTessal::createControls() {
     connect(cmdStop, &QToolButton::clicked, this, &TfrmTessal::cmdStopClick);
     connect(cmdEditVeld, &QToolButton::clicked, this, &TfrmTessal::cmdEditVeldClick);
     connect(cmdClipImage, &QToolButton::clicked, this, &TfrmTessal::cmdClipImageClick);
+    connect(cmdLongRun, &QToolButton::clicked, this, &TfrmTessal::longRunRequested);
     // `toggled` also follows changes made from code, which is how the dialog's box
     // passes its state on.
     connect(chbNonStop, &QCheckBox::toggled, this, &TfrmTessal::chbNonStopClick);

@@ -134,6 +134,11 @@ void TfrmTessal::placeControls(QSize client) {
     else
         inRow(cbxStepMode);
 
+    // The long-run window's button closes the row, at the window's right edge where it fits.
+    const int longRunWidth = cmdLongRun->sizeHint().width();
+    cmdLongRun->setGeometry(std::max(x, client.width() - 8 - longRunWidth), rowTop - 1,
+                            longRunWidth, optionsRowHeight());
+
     lblStatus->setGeometry(tessal::ui::ImgVeldLeft, rowTop + optionsRowHeight(),
                            std::max(0, client.width() - tessal::ui::ImgVeldLeft - 8),
                            statusHeight());

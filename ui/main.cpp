@@ -14,6 +14,8 @@
 #include "ui/editveld.h"
 #include "ui/frmhoera.h"
 #include "ui/frmtessal.h"
+#include "ui/longrunwindow.h"
+#include "ui/quitguard.h"
 #include "ui/quitonsignal.h"
 #include "version/version.h"
 
@@ -38,6 +40,18 @@ int main(int argc, char** argv) {
     TfrmEdit frmEdit(frmTessal.veld(), &frmTessal);
     frmTessal.setEditor(&frmEdit);
 
+    // The long searches: the main window's board, searched on every core beside it.
+    tessal::ui::LongRunWindow longRun([&frmTessal] {
+        return tessal::ui::BoardChoice{frmTessal.veld(), frmTessal.windowTitle()};
+    });
+    QObject::connect(&frmTessal, &TfrmTessal::longRunRequested, &longRun, [&longRun] {
+        longRun.show();
+        longRun.raise();
+        longRun.activateWindow();
+    });
+    tessal::ui::QuitGuard quitGuard(frmTessal, longRun);
+    frmTessal.setCloseGuard([&quitGuard] { return quitGuard.allowClose(); });
+
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Solves tiling puzzles with the 35 hexominoes."));
@@ -54,7 +68,9 @@ int main(int argc, char** argv) {
     }
 
     // A logout, a shutdown or `kill` ends a run the way Stop does, its log closed, then quits.
-    tessal::ui::QuitOnSignal quitOnSignal([&frmTessal] {
+    // A long run is saved first, without asking, and offered again at the next start.
+    tessal::ui::QuitOnSignal quitOnSignal([&frmTessal, &quitGuard] {
+        quitGuard.saveWithoutAsking();
         tessal::ui::CloseAndQuit(frmTessal, [] {
             QApplication::closeAllWindows();
             QCoreApplication::quit();
@@ -62,6 +78,9 @@ int main(int argc, char** argv) {
     });
 
     frmTessal.show();
+    // Once the window is up, so that the question stands over it.
+    QTimer::singleShot(0, &longRun,
+                       [&longRun, &frmTessal] { longRun.offerToContinue(&frmTessal); });
     if (!parser.positionalArguments().isEmpty()) {
         // Once the window is up, so that a file that is not a board is reported over it.
         const QString path = parser.positionalArguments().constFirst();

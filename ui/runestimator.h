@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "model/veld.h"
+#include "solver/order.h"
+
+class QThread;
+
+namespace tessal::ui {
+
+// The size of a search before it runs, as tessal-cli --estimate gives it: moves,
+// coverings and time with their ranges, worked out on a thread of its own.
+class RunEstimator : public QObject {
+    Q_OBJECT
+public:
+    explicit RunEstimator(QObject* parent = nullptr);
+    ~RunEstimator() override;
+
+    // Starts estimating a run of `board` in `order` on `threads` threads; `finished`
+    // follows with the text.
+    void start(const Veld& board, Order order, bool distinct, int threads);
+    bool busy() const { return thread_ != nullptr; }
+
+signals:
+    void finished(const QString& text);
+
+private:
+    QThread* thread_ = nullptr;
+    QString text_;
+};
+
+} // namespace tessal::ui
