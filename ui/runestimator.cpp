@@ -1,5 +1,6 @@
 #include "ui/runestimator.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QThread>
@@ -29,6 +30,8 @@ QString EstimateText(Veld board, Order order, bool distinct, int threads) {
     const bool fewest = order == Order::Fewest;
     EstimateOptions options;
     if (fewest) options.probes = FewestProbes;
+    // The probes are shared among the run's threads; the answer is the same on any number.
+    options.jobs = std::max(threads, 1);
     const SearchEstimate estimate = fewest ? EstimateFewestSearch(board, pieces, options, distinct)
                                            : EstimateSearch(board, pieces, options);
     if (estimate.nothingToSearch)
