@@ -19,13 +19,13 @@ double CliListener::elapsedSeconds() const {
 }
 
 bool CliListener::solution(std::int64_t number, std::int64_t moveCount, std::string_view rows) {
-    // After a failed write nothing more is reported: the run must end where the log does.
+    // After a failed write nothing more is kept: the run must end where the log does.
     if (logError_) {
         if (failedRows_.empty()) {
             failedMoveCount_ = moveCount;
             failedRows_ = rows;
         }
-        throw *logError_;
+        return false;
     }
     if (!setup_.log && setup_.quiet) return true;
     const std::string label = SolutionLabel(number);
@@ -39,7 +39,7 @@ bool CliListener::solution(std::int64_t number, std::int64_t moveCount, std::str
             logError_ = error;
             failedMoveCount_ = moveCount;
             failedRows_ = rows;
-            throw;
+            return false;
         }
     }
     if (!setup_.quiet) {

@@ -41,8 +41,8 @@ public:
 
     double elapsedSeconds() const;
     void finishStatus(std::int64_t moves, std::int64_t solutions);
-    // The first log write that failed, if any. The run ends at it: solution() throws the
-    // error, then and for every covering after, and no checkpoint is written from then on,
+    // The first log write that failed, if any. The run ends at it: solution() refuses the
+    // covering, then and every covering after, and no checkpoint is written from then on,
     // so none can record a position past the last covering the log holds.
     const std::optional<LogError>& logError() const { return logError_; }
     // What the log holds when a write failed: its solutions, and the move count and rows of

@@ -54,10 +54,10 @@ struct Handout {
 
 class Coordinator {
 public:
-    Coordinator(const Veld& board, const PieceCatalogue& pieces, const LongRunOptions& options,
-                Order order, LongRunListener& listener, bool countedOnly, MPI_Comm comm)
+    Coordinator(const Veld& board, const PieceCatalogue& pieces, const RunRequest& options,
+                Order order, LongRunListener& listener, MPI_Comm comm)
         : board_(board), pieces_(pieces), options_(options), order_(order), listener_(listener),
-          countedOnly_(countedOnly), comm_(comm), ranks_(RanksOf(comm)),
+          countedOnly_(options.countedOnly), comm_(comm), ranks_(RanksOf(comm)),
           ledger_(board, Settings(options, order, ranks_)),
           divider_(board, pieces, order, options.distinct) {
         held_.assign(static_cast<std::size_t>(ranks_), 0);
@@ -76,11 +76,10 @@ private:
         MPI_Comm_size(comm, &size);
         return size;
     }
-    static LedgerSettings Settings(const LongRunOptions& options, Order order, int ranks) {
+    static LedgerSettings Settings(const RunRequest& options, Order order, int ranks) {
         LedgerSettings settings;
         settings.order = order;
-        settings.maxSolutions = options.maxSolutions;
-        settings.maxMoves = options.maxMoves;
+        settings.setLimits(options.limits());
         settings.splitDepth = options.splitDepth;
         settings.pieceMoves = PieceMoves * std::max(1, options.jobs);
         settings.reach = settings.pieceMoves * PiecesAheadPerWorker * std::max(1, ranks - 1);
@@ -526,10 +525,10 @@ LongRunResult Coordinator::run(const RunPosition* from) {
 } // namespace
 
 LongRunResult RunCoordinator(const Veld& board, const PieceCatalogue& pieces,
-                             const LongRunOptions& options, LongRunListener& listener,
-                             const RunPosition* from, bool countedOnly, MPI_Comm comm) {
-    const Order order = from && !from->units.empty() ? from->order() : options.order;
-    Coordinator coordinator(board, pieces, options, order, listener, countedOnly, comm);
+                             const RunRequest& request, LongRunListener& listener,
+                             const RunPosition* from, MPI_Comm comm) {
+    const Order order = from && !from->units.empty() ? from->order() : request.order;
+    Coordinator coordinator(board, pieces, request, order, listener, comm);
     return coordinator.run(from);
 }
 

@@ -11,10 +11,9 @@ namespace tessal::cli::mpi {
 // `listener` exactly what LongRun::run would, and returns the same result: every covering,
 // number and move count of the single-threaded run, and at a limit its final board. Ranks
 // that are still searching when it returns have been told to drop their units.
-// `countedOnly`: the listener only counts the coverings; the workers then send them without
-// their rows.
+// With `request.countedOnly` the workers send the coverings without their rows.
 LongRunResult RunCoordinator(const Veld& board, const PieceCatalogue& pieces,
-                             const LongRunOptions& options, LongRunListener& listener,
-                             const RunPosition* from, bool countedOnly, MPI_Comm comm);
+                             const RunRequest& request, LongRunListener& listener,
+                             const RunPosition* from, MPI_Comm comm);
 
 } // namespace tessal::cli::mpi

@@ -26,6 +26,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t BatchSize = 4096;
 constexpr auto BatchAge = std::chrono::milliseconds(50);
 constexpr auto ProgressEvery = std::chrono::milliseconds(250);
+// A worker searching alone hears the coordinator's requests (a stop, where it stands) at its
+// refreshes, so it looks up more often than a stop alone would need.
+constexpr std::int64_t MostBetweenAnswers = std::int64_t{1} << 18;
 
 class Worker;
 
@@ -191,6 +194,7 @@ private:
         runOptions.refreshInterval = options_.refreshInterval;
         runOptions.maxMoves = work.moveBound;
         runOptions.maxSolutions = work.solutionBound;
+        runOptions.countedOnly = work.countedOnly;
         UnitListener listener(*this, work.id, work.countedOnly);
         if (runOptions.jobs == 1) {
             searchAlone(work, unit, listener);
@@ -237,7 +241,10 @@ private:
             searcher_->setBatchSize(BatchSize);
         }
         UnitSearch& searcher = *searcher_;
-        searcher.setRefreshInterval(std::min<std::int64_t>(options_.refreshInterval, 1 << 18));
+        LongRunOptions asked;
+        asked.refreshInterval = options_.refreshInterval;
+        searcher.setRefreshInterval(
+            std::min(asked.refreshPlacements(given.order), MostBetweenAnswers));
         searcher.setRowsWanted(!listener.countedOnly());
         FoundCoverings batch;
         alone_ = true;

@@ -9,15 +9,14 @@
 #include "model/puzzels.h"
 #include "solver/engine.h"
 #include "solver/order.h"
+#include "solver/runrequest.h"
 
 namespace tessal::cli {
 
-struct Options {
-    int puzzle = 1;                // catalogue entry, when no board file is given
-    std::string boardFile;         // empty: use the catalogue
-    std::string logFile;           // empty: no log
-    std::int64_t maxSolutions = 0; // 0: no limit
-    std::int64_t maxMoves = 0;     // 0: no limit
+struct Options : RunLimits {
+    int puzzle = 1;        // catalogue entry, when no board file is given
+    std::string boardFile; // empty: use the catalogue
+    std::string logFile;   // empty: no log
     bool quiet = false;
     bool help = false;
     bool version = false;

@@ -182,10 +182,6 @@ int CheckOutput(int status) {
     return status;
 }
 
-// The longest stretch of placements between two looks at a stop request, whatever
-// --refresh-interval asks: well under a second of search.
-constexpr std::int64_t MaxRefreshInterval = std::int64_t{1} << 24;
-
 // A log that a checkpoint can rely on must be a regular file: a pipe or a device cannot be
 // synced, so no checkpoint could ever be written.
 std::optional<std::string> CheckLogCanBeSynced(const std::string& path) {
@@ -254,9 +250,9 @@ std::optional<std::pair<dev_t, ino_t>> FileIdentity(const std::string& path) {
 namespace tessal::cli {
 
 LongRunResult RunOnThreads(const Veld& board, const PieceCatalogue& pieces,
-                           const LongRunOptions& options, LongRunListener& listener,
-                           const RunPosition* from, bool /*countedOnly*/) {
-    LongRun longRun(board, pieces, options);
+                           const RunRequest& request, LongRunListener& listener,
+                           const RunPosition* from) {
+    LongRun longRun(board, pieces, request);
     return longRun.run(listener, from);
 }
 
@@ -288,8 +284,7 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     } else {
         if (auto error = LoadBoard(options, catalogue, veld)) return BadInput(*error);
         run.logPath = options.logFile;
-        run.maxSolutions = options.maxSolutions;
-        run.maxMoves = options.maxMoves;
+        run.setLimits(options.limits());
         run.order = options.order;
         run.distinct = options.distinct;
     }
@@ -400,53 +395,37 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
 
     // The log's solutions as this run goes on from where the checkpoint left it.
     auto logged = [&] { return std::max(listener.loggedSolutions(), reportedBefore); };
-    bool stopped = false, interrupted = false;
-    std::int64_t moveCount = 0;
-    std::int64_t solutionCount = 0;
-    std::string failure; // what ended a search that failed, if one did
-    Veld finalGrid = veld;
-    std::function<void()> saveInterrupted;
     cli::PictureListener withPictures(listener, pictures);
-    try {
-        LongRunOptions runOptions;
-        runOptions.order = run.order;
-        runOptions.distinct = run.distinct;
-        runOptions.jobs = cli::SearchThreads(options.jobs);
-        runOptions.splitDepth = options.splitDepth;
-        runOptions.maxSolutions = run.maxSolutions;
-        runOptions.maxMoves = run.maxMoves;
-        // However rarely the user wants the run to look up, a stop must still be seen.
-        runOptions.refreshInterval = std::min(options.refreshInterval, MaxRefreshInterval);
-        // The front end's own runner, or this process's threads.
-        const SearchRunner& runner = command.runSearch ? command.runSearch : RunOnThreads;
-        const bool countedOnly = options.quiet && run.logPath.empty() && options.pngDir.empty() &&
-                                 options.svgDir.empty();
-        LongRunResult result = runner(veld, catalogue.pieces, runOptions, withPictures,
-                                      resuming ? &run.position : nullptr, countedOnly);
-        stopped = result.stopped;
-        interrupted = result.interrupted;
-        moveCount = result.moveCount;
-        solutionCount = result.solutionCount;
-        finalGrid = result.grid;
-        failure = result.failure;
-        saveInterrupted = [&listener, position = std::move(result.position)]() {
-            listener.checkpoint(position);
-        };
-    } catch (const LogError&) {
-        if (!listener.logError()) throw;
-        // The run ended at the covering it could not log: it counts what the log holds and
-        // stands where that covering was found.
-        moveCount = listener.failedMoveCount();
-        finalGrid = veld;
-    }
-    // A run stopped by a signal can go on later from where it stood. Saved before anything
-    // is reported: a log that fails to sync here is reported with the other log failures.
-    if (interrupted) saveInterrupted();
+    RunRequest request;
+    request.setLimits(run.limits());
+    request.order = run.order;
+    request.distinct = run.distinct;
+    request.jobs = cli::SearchThreads(options.jobs);
+    request.splitDepth = options.splitDepth;
+    request.refreshInterval = options.refreshInterval;
+    request.countedOnly =
+        options.quiet && run.logPath.empty() && options.pngDir.empty() && options.svgDir.empty();
+    // The front end's own runner, or this process's threads.
+    const SearchRunner& runner = command.runSearch ? command.runSearch : RunOnThreads;
+    const LongRunResult result =
+        runner(veld, catalogue.pieces, request, withPictures, resuming ? &run.position : nullptr);
+    bool stopped = result.stopped;
+    bool interrupted = result.interrupted;
+    std::int64_t moveCount = result.moveCount;
+    std::int64_t solutionCount = result.solutionCount;
+    const std::string& failure = result.failure; // what ended a search that failed, if one did
+    const Veld& finalGrid = result.grid;
+    // A run stopped by a signal, or at a covering it could not keep, can go on later from where
+    // it stood. Saved before anything is reported: a log that fails to sync here is reported
+    // with the other log failures.
+    if (interrupted) listener.checkpoint(result.position);
     if (listener.logError()) {
-        // Whatever stopped it, the run ends where the log does.
+        // Whatever stopped it, the run ends where the log does: at the covering it could not
+        // log, when there was one, where that covering was found.
         stopped = true;
         interrupted = false;
         solutionCount = logged();
+        if (!listener.failedRows().empty()) moveCount = listener.failedMoveCount();
     }
     // A covering whose picture could not be written ends the run there, on any number of
     // threads and in either order: the summary shows it, with its own move count.

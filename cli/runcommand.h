@@ -12,17 +12,16 @@
 
 namespace tessal::cli {
 
-// Searches from the start, or from `from`, reporting to `listener` exactly as LongRun::run
-// does. `countedOnly`: the listener does nothing with a covering but count it
-// (no output, log or picture wants it), so a search may report coverings it only counted.
+// Runs `request` on `board` from the start, or from `from`, reporting to `listener` exactly as
+// LongRun::run does.
 using SearchRunner = std::function<LongRunResult(
-    const Veld& board, const PieceCatalogue& pieces, const LongRunOptions& options,
-    LongRunListener& listener, const RunPosition* from, bool countedOnly)>;
+    const Veld& board, const PieceCatalogue& pieces, const RunRequest& request,
+    LongRunListener& listener, const RunPosition* from)>;
 
 // Either order on this process's threads.
 LongRunResult RunOnThreads(const Veld& board, const PieceCatalogue& pieces,
-                           const LongRunOptions& options, LongRunListener& listener,
-                           const RunPosition* from, bool countedOnly);
+                           const RunRequest& request, LongRunListener& listener,
+                           const RunPosition* from);
 
 struct CommandSetup {
     const char* program = "tessal-cli"; // the name messages begin with

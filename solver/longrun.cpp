@@ -27,10 +27,9 @@ using Clock = std::chrono::steady_clock;
 // How often the caller's thread looks at the listener's interrupt between merges: a stop
 // must come quickly even in a run of a fraction of a second, and a look costs microseconds.
 constexpr std::chrono::milliseconds PollInterval{2};
-// The most moves between two refreshes of a fewest-order search on one thread, where a pause
-// or a stop is seen: it may make only a few hundred thousand moves a second, and must still
-// answer Ctrl-C at once.
-constexpr std::int64_t FewestMostBetweenRefreshes = 50'000;
+// The most moves between two refreshes of a search on several threads, where it keeps the
+// run up to date and divides itself ahead.
+constexpr std::int64_t MostBetweenSharedRefreshes = std::int64_t{1} << 14;
 
 // The run's units are in a RunLedger; this drives it with threads. Everything the ledger
 // holds is shared with the search threads, guarded by mutex_.
@@ -62,17 +61,14 @@ private:
     // and divides itself ahead (a thread without work asks for a refresh at once). A
     // refresh costs a microsecond or two.
     static std::int64_t RefreshInterval(const LongRunOptions& options, Order order) {
-        const std::int64_t most = order == Order::Fewest ? FewestMostBetweenRefreshes : INT64_MAX;
-        return std::max<std::int64_t>(
-            1, options.jobs > 1 ? std::min<std::int64_t>(options.refreshInterval, 1 << 14)
-                                : std::min(options.refreshInterval, most));
+        const std::int64_t asked = options.refreshPlacements(order);
+        return options.jobs > 1 ? std::min(asked, MostBetweenSharedRefreshes) : asked;
     }
     static LedgerSettings SettingsFor(const LongRunOptions& options, Order order,
                                       std::int64_t refreshInterval) {
         LedgerSettings settings;
         settings.order = order;
-        settings.maxSolutions = options.maxSolutions;
-        settings.maxMoves = options.maxMoves;
+        settings.setLimits(options.limits());
         settings.splitDepth = options.splitDepth;
         // A search that gets this far ahead of the first unit stops (its unit is continued
         // later), and its thread takes work nearer the front, divided from the first unit if

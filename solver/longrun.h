@@ -36,6 +36,7 @@
 #include "solver/engine.h"
 #include "solver/fewestsearch.h"
 #include "solver/order.h"
+#include "solver/runrequest.h"
 
 namespace tessal {
 
@@ -115,15 +116,8 @@ struct RunPosition {
     std::int64_t headMoveCount() const;
 };
 
-struct LongRunOptions {
-    Order order = Order::Scan;
-    bool distinct = false;         // the fewest-choices order: one covering of each class
-    int jobs = 1;                  // threads searching
-    int splitDepth = 0;            // the shallowest depth whose rest may go to another thread
-    std::int64_t maxSolutions = 0; // 0: no limit
-    std::int64_t maxMoves = 0;     // 0: no limit
-    std::int64_t refreshInterval = DefaultRefreshInterval;
-};
+// The name the run layer had for its request before every front end shared it.
+using LongRunOptions = RunRequest;
 
 // What the run reports, always on the thread that called LongRun::run, in single-threaded
 // order.
@@ -131,9 +125,11 @@ class LongRunListener {
 public:
     virtual ~LongRunListener() = default;
     // A covering, numbered and counted as the single-threaded run would. `rows` are the
-    // board rows with CRLF line ends. False when it could not be kept (a log that cannot be
-    // written): the run stops before it, to report it again when continued. May throw to
-    // end the run.
+    // board rows with CRLF line ends. Returns false when it could not be kept (a log or a
+    // picture that cannot be written): the one way to say so. The run then reports nothing
+    // more and stops before it, interrupted, its position the one to continue from, where it
+    // is reported again. An exception is not a refusal: it ends the run at once, with no
+    // position to continue from, and reaches the caller of LongRun::run.
     virtual bool solution(std::int64_t number, std::int64_t moveCount, std::string_view rows) = 0;
     // A few times a second: moves made so far (approximate while threads run ahead),
     // solutions reported.

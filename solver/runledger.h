@@ -68,11 +68,9 @@ struct LedgerUnit {
     void restart();
 };
 
-struct LedgerSettings {
+struct LedgerSettings : RunLimits {
     Order order = Order::Scan;
-    std::int64_t maxSolutions = 0; // 0: no limit
-    std::int64_t maxMoves = 0;     // 0: no limit
-    int splitDepth = 0;            // fixed by the user; 0: learnt from the pieces given away
+    int splitDepth = 0; // fixed by the user; 0: learnt from the pieces given away
     // How far the searches may run ahead of the first unit, in moves searched after it. What
     // lies beyond the first unit counts only once that unit is merged: a run stopped by the
     // user or a limit reports the moves merged in order, and a unit searched far ahead of a

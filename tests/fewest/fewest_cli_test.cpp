@@ -16,7 +16,7 @@
 
 #include "model/analysis.h"
 #include "model/puzzels.h"
-#include "solver/fewestrun.h"
+#include "solver/longrun.h"
 #include "tests/longrun/child_process.h"
 #include "tests/reference/testboards.h"
 
@@ -44,10 +44,12 @@ std::string LibrarySummary() {
     Veld board = reference::Rectangle(6, 5);
     Catalogue catalogue = MakeCatalogue();
     AnalyseBoard(board, catalogue.pieces);
-    struct Quiet : FewestRunListener {
+    struct Quiet : LongRunListener {
         bool solution(std::int64_t, std::int64_t, std::string_view) override { return true; }
     } quiet;
-    const FewestRunResult result = RunFewest(board, catalogue.pieces, {}, quiet);
+    RunRequest request;
+    request.order = Order::Fewest;
+    const LongRunResult result = LongRun(board, catalogue.pieces, request).run(quiet);
     return "\nReady\nmoves: " + std::to_string(result.moveCount) +
            "\nsolutions: " + std::to_string(result.solutionCount) + "\n";
 }
@@ -245,12 +247,13 @@ TEST_F(FewestCli, EstimateOfTheSearch) {
     AnalyseBoard(board, catalogue.pieces);
     for (bool distinct : {false, true}) {
         SCOPED_TRACE(distinct ? "distinct" : "all");
-        struct Quiet : FewestRunListener {
+        struct Quiet : LongRunListener {
             bool solution(std::int64_t, std::int64_t, std::string_view) override { return true; }
         } quiet;
-        FewestRunOptions options;
-        options.distinct = distinct;
-        const FewestRunResult exact = RunFewest(board, catalogue.pieces, options, quiet);
+        RunRequest request;
+        request.order = Order::Fewest;
+        request.distinct = distinct;
+        const LongRunResult exact = LongRun(board, catalogue.pieces, request).run(quiet);
         std::vector<std::string> args = {"--order",    "fewest", "--board", path("board.txt"),
                                          "--estimate", "--seed", "3"};
         if (distinct) args.push_back("--distinct");
