@@ -30,9 +30,9 @@ void FewestBoard::clear() {
         freePieces_ |= std::uint64_t{1} << p;
     emptyCount_ = static_cast<int>(t_.squares.size());
     freeCount_ = PieceCount;
-    emptySquares_.assign((t_.squares.size() + 63) / 64, 0);
+    emptySquares_.assign(fewest::WordsFor(t_.squares.size()), 0);
     for (std::size_t s = 0; s < t_.squares.size(); ++s)
-        emptySquares_[s / 64] |= std::uint64_t{1} << (s % 64);
+        emptySquares_[s / fewest::WordBits] |= std::uint64_t{1} << (s % fewest::WordBits);
     covered_.assign(fewest::GridSpan + 2 * fewest::WindowMargin, 0);
 }
 

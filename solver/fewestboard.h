@@ -65,9 +65,9 @@ public:
         const std::uint32_t first = t_.begin(square);
         for (int k = 0; k < n; ++k) {
             const std::uint32_t shape = out[k];
-            out[k] = first + before[shape / 64] +
-                     static_cast<std::uint32_t>(
-                         Ones(held[shape / 64] & ((std::uint64_t{1} << (shape % 64)) - 1)));
+            const std::uint64_t below = (std::uint64_t{1} << (shape % fewest::WordBits)) - 1;
+            out[k] = first + before[shape / fewest::WordBits] +
+                     static_cast<std::uint32_t>(Ones(held[shape / fewest::WordBits] & below));
         }
         return n;
     }
@@ -113,7 +113,7 @@ public:
         }
         for (std::size_t word = 0; word < emptySquares_.size(); ++word)
             for (std::uint64_t bits = emptySquares_[word]; bits != 0; bits &= bits - 1) {
-                const int s = static_cast<int>(word * 64) + std::countr_zero(bits);
+                const int s = static_cast<int>(word) * fewest::WordBits + std::countr_zero(bits);
                 if (visited_[static_cast<std::size_t>(s)] == mark) continue;
                 if (consider(s)) return Choice::Dead;
             }
@@ -195,7 +195,7 @@ private:
     void flipSquares(const Placement& p) {
         for (std::uint16_t c : p.cells) {
             const auto s = static_cast<std::size_t>(t_.squareOf[c]);
-            emptySquares_[s / 64] ^= std::uint64_t{1} << (s % 64);
+            emptySquares_[s / fewest::WordBits] ^= std::uint64_t{1} << (s % fewest::WordBits);
         }
     }
     // Keeps the rows of empty squares; the cells' own state is in `taken_`.
@@ -324,7 +324,7 @@ private:
     std::uint64_t freePieces_ = 0; // bit p: piece p is still free
     int emptyCount_ = 0;
     int freeCount_ = 0;
-    // Bit s of word s / 64: square s is empty.
+    // Bit s % WordBits of word s / WordBits: square s is empty.
     std::vector<std::uint64_t> emptySquares_;
     // Per grid index (shifted by WindowMargin): the cells of the window around it that are
     // covered. Where a window's row runs past the board's edge into the next row a flip can

@@ -51,7 +51,7 @@ FewestTables::FewestTables(const Veld& board, const PieceCatalogue& pieces, bool
             left = std::min(left, ColumnOf(s)), right = std::max(right, ColumnOf(s));
         }
         stride = right - left + 2;
-        oneWord = stride * (bottom - top + 1) <= 64 && allowOneWord;
+        oneWord = stride * (bottom - top + 1) <= WordBits && allowOneWord;
         if (oneWord) {
             bitOf_.assign(GridSpan, 0);
             for (std::int32_t s : squares) {
@@ -207,7 +207,7 @@ void FewestTables::buildSquareLists() {
                              static_cast<std::size_t>(k)] =
                 shapeStarts[static_cast<std::size_t>(p)] +
                 static_cast<std::uint32_t>((k - 1) * PieceCells);
-    shapeWords = (shapeList.size() + 63) / 64;
+    shapeWords = WordsFor(shapeList.size());
     if (!oneWord) shapesHeld.assign(n * shapeWords, 0);
     std::vector<std::uint32_t> fill(pieceStart);
     for (std::uint32_t id = 0; id < placements.size(); ++id) {
@@ -224,7 +224,8 @@ void FewestTables::buildSquareLists() {
                 orientationStart[static_cast<std::size_t>(p.piece) * OrientationSlots +
                                  p.orientation] +
                 static_cast<std::uint32_t>(PieceCells - 1 - k);
-            shapesHeld[square * shapeWords + shape / 64] |= std::uint64_t{1} << (shape % 64);
+            shapesHeld[square * shapeWords + shape / WordBits] |= std::uint64_t{1}
+                                                                  << (shape % WordBits);
         }
     }
     if (!oneWord) {
@@ -242,11 +243,11 @@ void FewestTables::buildSquareLists() {
 void FewestTables::buildClosing() {
     // No two placements cover the same squares: the pieces' shapes are all different. The
     // table is at least half empty, so that a search for bits it lacks soon meets a free slot.
-    std::size_t size = 2; // a shift of 64 would be undefined
+    std::size_t size = 2; // a shift of a whole word would be undefined
     int bits = 1;
     while (size < 2 * placements.size())
         size *= 2, ++bits;
-    closingShift_ = 64 - bits;
+    closingShift_ = WordBits - bits;
     closingBits_.assign(size, 0);
     closingEntries_.assign(size, 0);
     for (std::uint32_t id = 0; id < placements.size(); ++id) {

@@ -18,6 +18,12 @@ namespace fewest {
 
 constexpr int GridSpan = VeldCells + VeldPadding;
 
+// The bits of the words that bit sets (of squares, of shapes) and one-word boards are kept in.
+constexpr int WordBits = 64;
+constexpr std::size_t WordsFor(std::size_t bits) {
+    return (bits + WordBits - 1) / WordBits;
+}
+
 // Per-piece lists are indexed by piece number 0..PieceCount (0 holds nothing), and one slot
 // more marks the end of the last.
 constexpr int PieceListEnd = PieceCount + 1;
@@ -150,11 +156,14 @@ private:
     void buildClosing();
 
     std::size_t closingHash(std::uint64_t bits) const {
-        return static_cast<std::size_t>((bits * 0x9e3779b97f4a7c15u) >> closingShift_);
+        // Multiplied by 2^64 over the golden ratio, the top bits spread well (Fibonacci
+        // hashing).
+        constexpr std::uint64_t Spread = 0x9e3779b97f4a7c15u;
+        return static_cast<std::size_t>((bits * Spread) >> closingShift_);
     }
     std::vector<std::uint64_t> closingBits_;
     std::vector<std::uint32_t> closingEntries_;
-    int closingShift_ = 64;
+    int closingShift_ = fewest::WordBits;
 
     std::vector<std::uint64_t> bitOf_; // per grid index, on a board of one word
     // The shapes, by their cells' offsets from the anchor.
