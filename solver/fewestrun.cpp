@@ -8,9 +8,9 @@ namespace tessal {
 
 namespace {
 
-// Interrupts are looked at this often at least: a search that may make only a few hundred
-// thousand placements a second must still answer Ctrl-C at once.
-constexpr std::int64_t PollInterval = 50'000;
+// Interrupts are looked at every this many placements at least: a search that may make only
+// a few hundred thousand placements a second must still answer Ctrl-C at once.
+constexpr std::int64_t PollMoves = 50'000;
 
 class RunHost : public FewestHost {
 public:
@@ -64,7 +64,7 @@ FewestRunResult RunFewest(const Veld& board, const PieceCatalogue& pieces,
     FewestSearch search(result.grid, pieces);
     search.setDistinct(options.distinct);
     search.setRefreshInterval(
-        std::max<std::int64_t>(1, std::min(options.refreshInterval, PollInterval)));
+        std::max<std::int64_t>(1, std::min(options.refreshInterval, PollMoves)));
     if (options.maxMoves > 0) search.setMoveLimit(options.maxMoves);
     RunHost host(listener, options);
     const bool done =
