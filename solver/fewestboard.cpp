@@ -5,7 +5,8 @@
 namespace tessal {
 
 FewestBoard::FewestBoard(std::shared_ptr<const FewestTables> tables, Veld& veld, bool wideLoops)
-    : tables_(std::move(tables)), t_(*tables_), veld_(veld), kernels_(wideLoops) {
+    : tables_(std::move(tables)), t_(*tables_), veld_(veld), kernels_(wideLoops),
+      oneWord_(t_.oneWord), stride_(t_.stride), boardBits_(t_.boardBits) {
     // The grid is left as it is until the first reset: a front end may still show on it
     // what was there before.
     clear();
@@ -24,7 +25,7 @@ void FewestBoard::clear() {
         taken_[static_cast<std::size_t>(s)] = 0;
         block(s, false);
     }
-    occupied_ = t_.oneWord ? ~t_.boardBits : 0;
+    occupied_ = oneWord_ ? ~boardBits_ : 0;
     freePieces_ = 0;
     for (int p = 1; p <= PieceCount; ++p)
         freePieces_ |= std::uint64_t{1} << p;

@@ -48,12 +48,12 @@ public:
     // The indexes of the placements that fit at a square, in the order they are tried. Writes
     // one slot past the last.
     int collect(int square, std::uint32_t* out) const {
-        if (t_.oneWord && emptyCount_ == PieceCells) {
+        if (oneWord_ && emptyCount_ == PieceCells) {
             // The square is the first of the one placement left (see choose).
             out[0] = static_cast<std::uint32_t>(closingEntry());
             return 1;
         }
-        if (t_.oneWord)
+        if (oneWord_)
             return kernels_.collect(t_.masks.data(), t_.pieceStarts(square), freePieces_, occupied_,
                                     out);
         // The shapes that fit, as in countOf, then where each stands in the square's list.
@@ -78,7 +78,7 @@ public:
     // first: a square left without a placement is most often one of them, and a small count
     // found there early lets every other square's count stop as soon as it reaches it.
     Choice choose(int& square, const Placement* last) {
-        if (t_.oneWord && emptyCount_ == PieceCells) {
+        if (oneWord_ && emptyCount_ == PieceCells) {
             // Only the placement on all six empty squares can lie there, so each square's
             // count is 1 or each is 0: the first of them is chosen, or the branch is dead.
             const std::int64_t entry = closingEntry();
@@ -164,7 +164,7 @@ public:
     // at all, with none) has a multiple of 6 squares.
     bool viable(const Placement* around) {
         if (emptyCount_ > PieceCells * freeCount_) return false;
-        if (t_.oneWord) return wordRegionsOk(around ? around->bits : t_.boardBits);
+        if (oneWord_) return wordRegionsOk(around ? around->bits : boardBits_);
         return rowRegionsOk(around);
     }
 
@@ -173,7 +173,7 @@ private:
     void clear();
 
     int countOf(int square, std::uint64_t pieces, int cap) const {
-        if (t_.oneWord)
+        if (oneWord_)
             return kernels_.count(t_.masks.data(), t_.pieceStarts(square), pieces, occupied_, cap);
         return kernels_.count(t_.shapeList.data(), t_.shapeStarts.data(), pieces,
                               window(square) | fewest::Unfit, cap);
@@ -185,7 +185,7 @@ private:
         return t_.walls[static_cast<std::size_t>(square)] | covered_[g];
     }
     void flip(const Placement& p) {
-        if (t_.oneWord) return;
+        if (oneWord_) return;
         const std::size_t anchor = static_cast<std::size_t>(p.cells[0] + fewest::WindowMargin);
         std::uint64_t* w = covered_.data() + anchor;
         const std::uint32_t stop = t_.shapeStart[p.shape + 1u];
@@ -208,7 +208,7 @@ private:
     // On a board of one word: the entry, at its first square, of the placement of a free
     // piece that covers exactly the empty squares; -1 for none.
     std::int64_t closingEntry() const {
-        const std::int64_t entry = t_.closingEntry(~occupied_ & t_.boardBits);
+        const std::int64_t entry = t_.closingEntry(~occupied_ & boardBits_);
         if (entry < 0) return -1;
         const Placement& p = t_.placementOf(static_cast<std::uint32_t>(entry));
         return freePieces_ >> p.piece & 1 ? entry : -1;
@@ -217,8 +217,8 @@ private:
     // The region test on a board of one word, with every region next to `near` (or in it)
     // grown at once by shifts.
     bool wordRegionsOk(std::uint64_t near) const {
-        const std::uint64_t empty = ~occupied_ & t_.boardBits;
-        const auto s = static_cast<unsigned>(t_.stride);
+        const std::uint64_t empty = ~occupied_ & boardBits_;
+        const auto s = static_cast<unsigned>(stride_);
         std::uint64_t seeds = (near | near << 1 | near >> 1 | near << s | near >> s) & empty;
         while (seeds != 0) {
             std::uint64_t region = seeds & (~seeds + 1);
@@ -318,6 +318,10 @@ private:
     const FewestTables& t_;
     Veld& veld_;
     FitKernels kernels_;
+    // The tables' shape of the board, kept here too: read at every move.
+    const bool oneWord_;
+    const int stride_;
+    const std::uint64_t boardBits_;
 
     // Non-zero for a wall or a covered square, per grid index.
     std::array<std::uint8_t, fewest::GridSpan> taken_{};

@@ -119,7 +119,8 @@ std::optional<std::string> FewestSearch::LayState(FewestBoard& board, const Fewe
     return std::nullopt;
 }
 
-inline bool FewestSearch::enter(const Placement& p) {
+// Inlined: it is the run loop's every move.
+[[gnu::always_inline]] inline bool FewestSearch::enter(const Placement& p) {
     FewestBoard& b = *board_;
     b.layCells(p);
     if (!b.viable(&p)) {
@@ -135,7 +136,8 @@ inline bool FewestSearch::enter(const Placement& p) {
     return true;
 }
 
-inline FewestSearch::Node FewestSearch::nodeAt(const Placement* last, int& square) {
+[[gnu::always_inline]] inline FewestSearch::Node FewestSearch::nodeAt(const Placement* last,
+                                                                      int& square) {
     switch (board_->choose(square, last)) {
     case FewestBoard::Choice::Branch:
         return Node::Branch;
