@@ -13,9 +13,12 @@ constexpr int RowStride = 30; // 29 usable columns plus one separator that alway
 constexpr int MaxVeldWidth = 29;
 constexpr int MaxVeldHeight = 32;
 constexpr int VeldCells = 1000; // the indexes 0..999 that make up the grid
-// Reads past the last cell must yield -1. The search reads up to 150 cells past an
-// anchor, so the storage carries that many permanent wall cells after the grid and
-// the inner loop can index it directly instead of testing every read.
+// Reads past the last cell must yield -1. The storage carries permanent wall cells after the
+// grid for the code that indexes it directly instead of testing every read: the scan order's
+// tree walk for the estimate (a placement's cells, up to 150 past its anchor, and the hole
+// pattern, up to 90), and the scan engine's bit board, which loads the grid sixteen cells at a
+// time and so reads 8 cells past it. The search loops read only their own tables (the fast
+// order sizes its per-index ones by the same span, for a neighbour one row below the last).
 constexpr int VeldPadding = 160;
 
 constexpr int CellIndex(int row, int column) {

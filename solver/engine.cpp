@@ -52,8 +52,8 @@
 
 namespace tessal {
 
-Solver::Solver(Veld& veld, const PieceCatalogue& pieces)
-    : veld_(veld), pieces_(pieces), tables_(std::make_unique<SearchTables>()) {}
+Solver::Solver(Veld& veld, const PieceCatalogue& pieces, SearchVariant variant)
+    : veld_(veld), pieces_(pieces), tables_(std::make_unique<SearchTables>()), variant_(variant) {}
 
 Solver::~Solver() = default;
 
@@ -150,7 +150,7 @@ private:
     // The loop, in the variants of searchvariant.h, all from one source.
     Position search() {
 #if TESSAL_WIDE_SEARCH_VARIANT
-        if (WideSearchVariantInUse()) return searchWide();
+        if (TakesWideSearchVariant(solver_.variant_)) return searchWide();
 #endif
         return searchBaseline();
     }

@@ -9,6 +9,7 @@
 
 #include "model/pieces.h"
 #include "model/veld.h"
+#include "solver/searchvariant.h"
 
 namespace tessal {
 
@@ -53,7 +54,8 @@ struct SearchState {
 // of these choices.
 class Solver {
 public:
-    Solver(Veld& veld, const PieceCatalogue& pieces);
+    // `variant`: which compiled copy of the loop runs (searchvariant.h).
+    Solver(Veld& veld, const PieceCatalogue& pieces, SearchVariant variant = SearchVariant::Widest);
     ~Solver();
 
     // One complete run. Precondition: the grid holds only -1 and 0 and piece 23 has its
@@ -141,6 +143,7 @@ private:
     bool exhausted_ = false;
     FastSearch* running_ = nullptr; // the search under way, while its host is called
     std::unique_ptr<SearchTables> tables_;
+    SearchVariant variant_;
     std::unique_ptr<PieceCatalogue> tablesFor_; // the catalogue tables_ was built from
     bool tablesUsable_ = false;                 // whether tables_ could hold that catalogue
 };

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "solver/fewestsearch.h"
@@ -274,12 +275,15 @@ private:
     std::vector<const Choice*> children_;
 };
 
-// One walk of the fewest-choices order's tree at a time, made by a search of its own.
+// One walk of the fewest-choices order's tree at a time, made by a search of its own over the
+// board's tables, which the probers on every thread share.
 class FewestProber {
 public:
-    FewestProber(const Veld& board, const PieceCatalogue& pieces, bool distinct, int countedPieces)
+    FewestProber(const Veld& board, std::shared_ptr<const FewestTables> tables, bool distinct,
+                 int countedPieces)
         : grid_(std::make_unique<Veld>(board)),
-          search_(std::make_unique<FewestSearch>(*grid_, pieces)), countedPieces_(countedPieces) {
+          search_(std::make_unique<FewestSearch>(*grid_, std::move(tables))),
+          countedPieces_(countedPieces) {
         search_->setDistinct(distinct);
     }
 
@@ -351,10 +355,11 @@ SearchEstimate EstimateFewestSearch(const Veld& board, const PieceCatalogue& pie
         result.solutions.mean = 1;
         return result;
     }
+    const std::shared_ptr<const FewestTables> tables = FewestSearch::BuildTables(board, pieces);
     Sampler moves, solutions;
     SampleProbes(
         result.probes, options.seed, options.jobs,
-        [&] { return FewestProber(board, pieces, distinct, options.countedPieces); }, moves,
+        [&] { return FewestProber(board, tables, distinct, options.countedPieces); }, moves,
         solutions);
     result.moves = moves.estimate();
     result.solutions = solutions.estimate();

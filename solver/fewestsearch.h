@@ -34,7 +34,22 @@
 namespace tessal {
 
 class FewestSearch;
+class FewestTables;
+class FewestBoard;
 class BoardSymmetry;
+namespace fewest {
+struct Placement;
+}
+
+// How a search counts; both choices give the same runs, and tests hold them to it.
+struct FewestSettings {
+    // The AVX-512 loops where the processor has them; off, the loops every x86-64 processor
+    // runs.
+    bool wideLoops = true;
+    // A board whose squares fit in one 64-bit word kept in that word; off, every board takes
+    // the windows large boards take.
+    bool oneWord = true;
+};
 
 // What a run of this order reports; as SearchHost for the scan order.
 class FewestHost {
@@ -71,7 +86,16 @@ class FewestSearch {
 public:
     // `veld` holds the board; any code but -1 counts as a square. The catalogue supplies the
     // orientations of every piece but 23, whose full set is used whatever its count.
-    FewestSearch(Veld& veld, const PieceCatalogue& pieces);
+    FewestSearch(Veld& veld, const PieceCatalogue& pieces, const FewestSettings& settings = {});
+    // A search over tables already built for the same board (by BuildTables or another
+    // search's tables()): the tables never change, so searches on several threads can share
+    // them. The tables' own setting of oneWord holds.
+    FewestSearch(Veld& veld, std::shared_ptr<const FewestTables> tables,
+                 const FewestSettings& settings = {});
+    static std::shared_ptr<const FewestTables> BuildTables(const Veld& veld,
+                                                           const PieceCatalogue& pieces,
+                                                           const FewestSettings& settings = {});
+    const std::shared_ptr<const FewestTables>& tables() const { return tables_; }
     ~FewestSearch();
     FewestSearch(const FewestSearch&) = delete;
     FewestSearch& operator=(const FewestSearch&) = delete;
@@ -152,15 +176,6 @@ public:
     // and benchmarks.
     std::size_t placementCount() const;
 
-    // Whether searches made from now on may count with AVX-512 where the processor has it
-    // (they do by default); off, they take the loops every x86-64 processor runs, so that
-    // tests can hold both to the same results.
-    static void AllowWideLoops(bool allow);
-    // Whether searches made from now on keep a board whose squares fit in one 64-bit word in
-    // that word (they do by default); off, every board takes the windows large boards take,
-    // so that tests can hold both to the same results.
-    static void AllowOneWord(bool allow);
-
     // One random walk down the tree this search would go through (with distinct() as set),
     // for Knuth's estimator: from the empty board, at each node, one of the placements the
     // search would go below, each as likely; its moves and coverings there count as many
@@ -174,16 +189,26 @@ public:
     Descent descend(std::mt19937_64& random, int countedPieces);
 
 private:
-    class Tables;
-
     void run(FewestHost& host);
     // Lays the state's pieces on the grid; what is wrong when they do not fit.
     std::optional<std::string> layState(const FewestState& state);
-    static std::optional<std::string> LayState(Tables& tables, Veld& veld, const FewestState& state,
+    // Empties the board and lays the state's pieces on it, checking each frame as the search
+    // would have made it; `laid` is the state then, or the empty stack.
+    static std::optional<std::string> LayState(FewestBoard& board, const FewestState& state,
                                                FewestState& laid);
 
+    // What the search does at a node, the run and the estimator's walk alike. Lays the
+    // placement if the search would go below it, else leaves the board as it was.
+    bool enter(const fewest::Placement& p);
+    enum class Node { Covered, Dead, Branch };
+    // After a placement that stands (`last`; none at the start): the square to branch on, or
+    // the end of the branch, Covered only for a covering that counts.
+    Node nodeAt(const fewest::Placement* last, int& square);
+
     Veld& veld_;
-    std::unique_ptr<Tables> tables_;
+    FewestSettings settings_;
+    std::shared_ptr<const FewestTables> tables_;
+    std::unique_ptr<FewestBoard> board_;
     std::unique_ptr<BoardSymmetry> symmetry_;
     FewestState state_;
     std::int64_t moves_ = 0;

@@ -1,12 +1,8 @@
 #include "solver/searchvariant.h"
 
-#include <atomic>
-
 namespace tessal {
 
 namespace {
-
-std::atomic<SearchVariant> ChosenSearchVariant{SearchVariant::Widest};
 
 bool ProcessorHasWideVariant() {
 #if TESSAL_WIDE_SEARCH_VARIANT
@@ -27,14 +23,9 @@ bool ProcessorHasWideVariant() {
 
 } // namespace
 
-void SetSearchVariant(SearchVariant variant) {
-    ChosenSearchVariant.store(variant, std::memory_order_relaxed);
-}
-
-bool WideSearchVariantInUse() {
+bool TakesWideSearchVariant(SearchVariant variant) {
     static const bool processorHasIt = ProcessorHasWideVariant();
-    return processorHasIt &&
-           ChosenSearchVariant.load(std::memory_order_relaxed) == SearchVariant::Widest;
+    return processorHasIt && variant == SearchVariant::Widest;
 }
 
 } // namespace tessal

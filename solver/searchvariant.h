@@ -14,14 +14,13 @@ namespace tessal {
 // x86-64-v3 instruction set (AVX2, BMI1, BMI2, LZCNT and the rest), which most processors in
 // use have and on which it runs faster. A run takes the second when the processor has it.
 // Other processors have the portable loop only, whatever is chosen here.
+// A solver is made with its choice.
 enum class SearchVariant {
     Widest,   // the widest the processor has
     Baseline, // the portable loop: so that tests check it on every machine
 };
 
-// Applies to runs that start afterwards, in any thread.
-void SetSearchVariant(SearchVariant variant);
-// Whether runs that start now take the x86-64-v3 variant.
-bool WideSearchVariantInUse();
+// Whether a run with this choice takes the x86-64-v3 variant on this processor.
+bool TakesWideSearchVariant(SearchVariant variant);
 
 } // namespace tessal

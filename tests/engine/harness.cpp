@@ -98,7 +98,7 @@ EngineRun Record(Solver& solver, const Veld& grid, std::int32_t maxSolutions,
 EngineRun RunEngine(const Veld& analysedBoard, const PieceCatalogue& pieces,
                     const RunSettings& settings) {
     Veld veld = analysedBoard;
-    Solver solver(veld, pieces);
+    Solver solver(veld, pieces, settings.variant);
     solver.setRefreshInterval(settings.refreshInterval);
     if (settings.moveLimit > 0) solver.setMoveLimit(settings.moveLimit);
     return Record(solver, veld, settings.maxSolutions, settings.askForRefreshes);

@@ -38,6 +38,7 @@ struct RunSettings {
     std::int32_t maxSolutions = 0; // 0: none
     bool askForRefreshes =
         false; // the engine's host asks for a refresh at every report and refresh
+    SearchVariant variant = SearchVariant::Widest; // the engine's; the reference has one
 };
 
 // What the engine showed at a refresh.

@@ -76,13 +76,17 @@ std::vector<Board> RiskyBoards() {
 class BothVariants : public ::testing::TestWithParam<SearchVariant> {
 protected:
     void SetUp() override {
-        SetSearchVariant(GetParam());
         if (GetParam() == SearchVariant::Baseline) {
-            ASSERT_FALSE(WideSearchVariantInUse());
+            ASSERT_FALSE(TakesWideSearchVariant(GetParam()));
         }
     }
-    void TearDown() override { SetSearchVariant(SearchVariant::Widest); }
 };
+
+// The settings for the engine in the variant under test.
+RunSettings In(SearchVariant variant, RunSettings settings) {
+    settings.variant = variant;
+    return settings;
+}
 
 // What kind of step a placement was: rejected by the hole check, or staying; a piece that
 // stays is followed either by a placement further on (something fitted at the next anchor)
@@ -111,10 +115,12 @@ Kind KindOf(const Placement& placement, const Placement& next) {
 // Stops both searches at every move limit from `first` to `last` (a refresh every
 // `interval` moves as well) and compares them; counts the kinds of the placements stopped at.
 void StopAtEveryMove(const Veld& analysed, const PieceCatalogue& pieces, std::int64_t first,
-                     std::int64_t last, std::int64_t interval, int (&seen)[3]) {
+                     std::int64_t last, std::int64_t interval, SearchVariant variant,
+                     int (&seen)[3]) {
     reference::Result ref = RunReference(analysed, pieces, {interval, first});
     for (std::int64_t limit = first; limit <= last; ++limit) {
-        ASSERT_TRUE(SameRun(ref, RunEngine(analysed, pieces, {interval, limit}), analysed))
+        ASSERT_TRUE(
+            SameRun(ref, RunEngine(analysed, pieces, In(variant, {interval, limit})), analysed))
             << "stopped by the move limit " << limit;
         reference::Result nextRef = RunReference(analysed, pieces, {interval, limit + 1});
         if (ref.stopped && nextRef.stopped)
@@ -133,7 +139,7 @@ TEST_P(BothVariants, StopAfterEveryOneOfTheFirstPlacementsLeavesWhatTheReference
         const Veld analysed = Analysed(board.veld, pieces);
         int seen[3] = {0, 0, 0};
         // A refresh at every move as well: the grid and the position at each one count.
-        StopAtEveryMove(analysed, pieces, 1, placements, 1, seen);
+        StopAtEveryMove(analysed, pieces, 1, placements, 1, GetParam(), seen);
         if (::testing::Test::HasFatalFailure()) return;
         if (board.name == "puzzle 1" || board.name == "6x6") {
             // Guards the case against showing nothing: all three kinds came up.
@@ -149,7 +155,7 @@ TEST_P(BothVariants, StopLateInALongRunAtEveryKindOfStep) {
     const Veld analysed = Analysed(BuiltInPuzzle(3), pieces);
     const std::int64_t first = Budget(200'000);
     int seen[3] = {0, 0, 0};
-    StopAtEveryMove(analysed, pieces, first, first + 24, 7919, seen);
+    StopAtEveryMove(analysed, pieces, first, first + 24, 7919, GetParam(), seen);
     EXPECT_GT(seen[0] * seen[1] * seen[2], 0)
         << "not every kind of step came up: " << seen[0] << " " << seen[1] << " " << seen[2];
 }
@@ -157,7 +163,7 @@ TEST_P(BothVariants, StopLateInALongRunAtEveryKindOfStep) {
 TEST_P(BothVariants, RefreshShowsEveryPlacementOnBoardsAtTheEdges) {
     for (const Board& board : RiskyBoards()) {
         SCOPED_TRACE(board.name);
-        EXPECT_TRUE(EngineMatchesReference(board.veld, {37, Budget(30'000)}));
+        EXPECT_TRUE(EngineMatchesReference(board.veld, In(GetParam(), {37, Budget(30'000)})));
     }
 }
 
@@ -182,7 +188,7 @@ TEST_P(BothVariants, RefreshShowsWhatADueOneShowsWhenAskedFor) {
 
         // Asked for at every refresh and every covering: a refresh at every placement from
         // the first due one or the one after the first covering on.
-        RunSettings asking{interval, budget};
+        RunSettings asking = In(GetParam(), {interval, budget});
         asking.askForRefreshes = true;
         const reference::Result plain = RunReference(analysed, pieces, {interval, budget});
         std::int64_t first = interval;
@@ -196,7 +202,7 @@ TEST_P(BothVariants, RefreshShowsWhatADueOneShowsWhenAskedFor) {
         // Asked for by another thread all along: refreshes at moves no interval gives, each
         // one showing the placement just made, and nothing else changed.
         Veld veld = analysed;
-        Solver solver(veld, pieces);
+        Solver solver(veld, pieces, GetParam());
         solver.setRefreshInterval(interval);
         solver.setMoveLimit(budget);
         std::atomic<bool> done{false};
@@ -223,8 +229,8 @@ TEST_P(BothVariants, RefreshIntervalsTheReferenceDoesNotTake) {
     const Veld analysed = Analysed(BuiltInPuzzle(2), pieces);
     const std::int64_t budget = Budget(50'000);
     EXPECT_TRUE(SameRun(RunReference(analysed, pieces, {997, budget}),
-                        RunEngine(analysed, pieces, {-997, budget}), analysed));
-    const EngineRun never = RunEngine(analysed, pieces, {0, budget});
+                        RunEngine(analysed, pieces, In(GetParam(), {-997, budget})), analysed));
+    const EngineRun never = RunEngine(analysed, pieces, In(GetParam(), {0, budget}));
     EXPECT_TRUE(never.refreshes.empty());
     EXPECT_TRUE(SameRun(RunReference(analysed, pieces, {budget + 1, budget}), never, analysed));
 }
@@ -237,7 +243,7 @@ TEST_P(BothVariants, FarAheadRoomsFarApartAreSearchedToTheEnd) {
     EXPECT_FALSE(ref.stopped);
     EXPECT_GT(ref.SolutionCount, 0)
         << "the rooms can be covered; the case shows nothing without coverings";
-    EXPECT_TRUE(SameRun(ref, RunEngine(analysed, pieces, {1000, 0}), analysed));
+    EXPECT_TRUE(SameRun(ref, RunEngine(analysed, pieces, In(GetParam(), {1000, 0})), analysed));
 }
 
 TEST_P(BothVariants, RandomBoardsFromAFixedSeedWithWallsAndHoles) {
@@ -246,7 +252,7 @@ TEST_P(BothVariants, RandomBoardsFromAFixedSeedWithWallsAndHoles) {
     for (int i = 0; i < boards; ++i) {
         const Veld board = RandomBoard(random);
         SCOPED_TRACE("board " + std::to_string(i));
-        ASSERT_TRUE(EngineMatchesReference(board, {101, Budget(40'000)}));
+        ASSERT_TRUE(EngineMatchesReference(board, In(GetParam(), {101, Budget(40'000)})));
     }
 }
 
@@ -286,7 +292,7 @@ TEST_P(BothVariants, CataloguesOddOnesAreSearchedExactlyOrRefused) {
             PieceCatalogue pieces = MakeCatalogue().pieces;
             const Veld analysed = Analysed(board, pieces);
             c.change(pieces);
-            const RunSettings settings{211, Budget(200'000)};
+            const RunSettings settings = In(GetParam(), {211, Budget(200'000)});
             if (c.held)
                 EXPECT_TRUE(SameRun(RunReference(analysed, pieces, settings),
                                     RunEngine(analysed, pieces, settings), analysed));
@@ -301,7 +307,7 @@ TEST_P(BothVariants, SolverServesOneRunAfterAnother) {
     // each run must match a fresh reference run, piece 23's orientations included.
     Catalogue catalogue = MakeCatalogue();
     Veld veld;
-    Solver solver(veld, catalogue.pieces);
+    Solver solver(veld, catalogue.pieces, GetParam());
     solver.setRefreshInterval(211);
     const Veld boards[] = {BuiltInPuzzle(5), Rectangle(6, 6), BuiltInPuzzle(2),
                            RightAndBottomEdges()};

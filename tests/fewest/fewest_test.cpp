@@ -91,10 +91,10 @@ void ExpectValid(const brute::Board& board, const Covering& covering) {
     }
 }
 
-std::vector<Found> RunAll(const Veld& board, bool distinct) {
+std::vector<Found> RunAll(const Veld& board, bool distinct, const FewestSettings& settings = {}) {
     Veld veld = board;
     brute::Board b(board);
-    FewestSearch search(veld, Pieces());
+    FewestSearch search(veld, Pieces(), settings);
     search.setDistinct(distinct);
     RecordingHost host(b, true);
     search.Solve(host);
@@ -220,9 +220,9 @@ TEST(FewestBoards, ThePlainLoopsRunAsTheWideOnes) {
         for (bool distinct : {false, true}) {
             SCOPED_TRACE(std::string(name) + (distinct ? ", distinct" : ""));
             const std::vector<Found> wide = RunAll(board, distinct);
-            FewestSearch::AllowWideLoops(false);
-            const std::vector<Found> plain = RunAll(board, distinct);
-            FewestSearch::AllowWideLoops(true);
+            FewestSettings plainLoops;
+            plainLoops.wideLoops = false;
+            const std::vector<Found> plain = RunAll(board, distinct, plainLoops);
             ASSERT_EQ(plain.size(), wide.size());
             for (std::size_t i = 0; i < wide.size(); ++i) {
                 EXPECT_EQ(plain[i].covering, wide[i].covering);
@@ -242,11 +242,10 @@ TEST(FewestBoards, TheWindowsRunAsOneWord) {
             for (bool wide : {true, false}) {
                 SCOPED_TRACE(std::string(c.name) + (distinct ? ", distinct" : "") +
                              (wide ? "" : ", plain loops"));
-                FewestSearch::AllowOneWord(false);
-                FewestSearch::AllowWideLoops(wide);
-                const std::vector<Found> windows = RunAll(board, distinct);
-                FewestSearch::AllowWideLoops(true);
-                FewestSearch::AllowOneWord(true);
+                FewestSettings windowed;
+                windowed.oneWord = false;
+                windowed.wideLoops = wide;
+                const std::vector<Found> windows = RunAll(board, distinct, windowed);
                 ASSERT_EQ(windows.size(), word.size());
                 for (std::size_t i = 0; i < word.size(); ++i) {
                     EXPECT_EQ(windows[i].covering, word[i].covering);
