@@ -185,8 +185,13 @@ TEST(Continuation, WorkGivenAwayMergedInOrderMatchesOneRun) {
         const Analysed a = Analyse(board);
         const reference::Result ref = reference::ReferenceSolve(a.board, a.pieces);
         ASSERT_FALSE(ref.stopped);
-        for (const int depth : {1, 2, 3, 5})
-            for (const int every : {1, 4})
+        // Slow builds divide less often: thousands of units each take their set-up there.
+        const std::vector<int> depths =
+            BudgetDivisor > 1 ? std::vector<int>{2, 5} : std::vector<int>{1, 2, 3, 5};
+        const std::vector<int> everies =
+            BudgetDivisor > 1 ? std::vector<int>{4} : std::vector<int>{1, 4};
+        for (const int depth : depths)
+            for (const int every : everies)
                 ExpectDividedExact(a, ref, depth, every);
     }
 }

@@ -857,8 +857,10 @@ TEST_F(InterruptAndResume, FromAUnitSavedFresh) {
 // solutions the copy records.
 TEST_F(LongRunCliTest, PeriodicCheckpointAfterAKill) {
     // Long enough, with the fast engine on two threads, for a checkpoint a second to come
-    // round and the run still to be going well after it.
-    const Args args = {"--board", board(Rectangle(8, 6)), "--quiet", "--max-moves",
+    // round and the run still to be going well after it; on a board with a covering every
+    // million moves or so, whose log stays small (a rectangle's would take hundreds of
+    // megabytes in that time, and the test would time the disk).
+    const Args args = {"--puzzle", "1", "--quiet", "--max-moves",
                        FastBuild ? "200000000" : "1500000"};
     Args plain = args;
     plain.insert(plain.end(), {"--jobs", "1", "--log", path("ref.log")});
