@@ -68,8 +68,8 @@ inline int NextEmpty(std::uint64_t ahead) {
 }
 
 // Part k (0..2) of the neighbourhood of the anchor `delta` (1..60) cells on, cut from this
-// neighbourhood's parts k and k + 1. Part 3 reaches past what this neighbourhood holds. A delta of
-// 61 or more gives a meaningless part, but a defined one.
+// neighbourhood's parts k and k + 1; part 3 reaches past what this neighbourhood holds. A
+// delta of 61 or more gives a meaningless part, but a defined one.
 inline std::uint64_t ShiftedPart(const Neighbourhood& neighbourhood, int delta, int k) {
     const auto& p = neighbourhood.parts;
     return p[static_cast<std::size_t>(k)] >> (delta & 63) | p[static_cast<std::size_t>(k + 1)]
