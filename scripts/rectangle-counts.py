@@ -45,7 +45,8 @@ def coverings(log_text, width, height):
     for line in log_text.replace("\r\n", "\n").split("\n"):
         if line.startswith("Solution "):
             rows = []
-        elif line.startswith("  ") and line.endswith(" moves."):
+        elif " sec, " in line and line.endswith(" moves."):
+            # The timing line: "  0.09 sec, 6 moves.", one space fewer from 10 s on.
             if len(rows) != height or any(len(r) != width for r in rows):
                 sys.exit(f"a covering in the log is not {width} by {height}: {rows}")
             yield tuple(rows)
