@@ -201,7 +201,7 @@ Coordinator::Merge Coordinator::merge() {
         if (head.work.toLimit && !head.running()) return Merge::Local;
         if (!head.work.found.empty()) {
             FoundCoverings fresh;
-            std::swap(fresh, head.work.found);
+            ledger_.takeCoverings(fresh);
             RunLedger::Report report;
             ledger_.report(fresh, listener_, report);
             ledger_.reported(report, fresh);

@@ -359,7 +359,7 @@ void RunImpl::reportHeadCoverings(Lock& lock) {
     LedgerUnit& head = ledger_.head();
     if (head.work.found.empty() || refused_) return;
     FoundCoverings fresh = spareBuffer();
-    std::swap(fresh, head.work.found);
+    ledger_.takeCoverings(fresh);
     RunLedger::Report report;
     lock.unlock();
     struct Count {

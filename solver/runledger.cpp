@@ -99,7 +99,7 @@ bool RunLedger::beyondLimit(std::int64_t moveCount, std::int64_t number) const {
 // ---- Choosing work --------------------------------------------------------------------------
 
 bool RunLedger::runnable(const LedgerUnit& unit, const Bounds& bounds) const {
-    if (unit.running()) return false;
+    if (unit.running() || unit.reporting) return false;
     switch (unit.work.stage) {
     case WorkUnit::Stage::Fresh:
         return bounds.moves > 0 && bounds.coverings > 0;
@@ -275,8 +275,15 @@ void RunLedger::report(const FoundCoverings& fresh, LongRunListener& listener,
     }
 }
 
+void RunLedger::takeCoverings(FoundCoverings& fresh) {
+    LedgerUnit& head = units_.front();
+    std::swap(fresh, head.work.found);
+    head.reporting = true;
+}
+
 void RunLedger::reported(const Report& report, const FoundCoverings& fresh) {
     LedgerUnit& head = units_.front();
+    head.reporting = false;
     const auto count = static_cast<std::int64_t>(report.count);
     solutionCount_ += count;
     head.work.reported += count;

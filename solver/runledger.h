@@ -59,6 +59,10 @@ struct LedgerUnit {
     std::optional<UnitState> liveState;   // while searched: where its search stood then
     int givenAt = -1;                     // given away whole at this depth in this run
     std::shared_ptr<const Veld> haltGrid; // with a halt: the grid as its search left it
+    // Its coverings are out to be reported (takeCoverings) and not counted yet: a search
+    // that took it up now would count from short of them, and so would never find itself
+    // past what was reported, the condition for dividing itself or stopping at a bound.
+    bool reporting = false;
 
     bool running() const { return searcher != 0; }
     std::int64_t movesSoFar() const { return running() ? liveMoves : work.moves; }
@@ -166,6 +170,9 @@ public:
         bool pastLimit = false; // stopped before one that lies beyond a limit
         bool refused = false;   // stopped at one the listener could not keep
     };
+    // Takes the first unit's coverings out into `fresh` (empty) to be reported. Until
+    // reported() counts them, no searcher may take the unit up.
+    void takeCoverings(FoundCoverings& fresh);
     // Hands `fresh`, coverings taken from the first unit, to `listener` in order, numbered
     // and counted as the single-threaded run does, until one lies beyond a limit or is
     // refused. Reads only what no searcher changes (the merged counts and the limits), so it
@@ -173,7 +180,8 @@ public:
     // listener throws.
     void report(const FoundCoverings& fresh, LongRunListener& listener, Report& report) const;
     // Takes in how far report() came: the coverings reported count, and those left over go
-    // back in front of the first unit's (refused) or are dropped as past a limit.
+    // back in front of the first unit's (refused) or are dropped as past a limit. The unit
+    // can be taken up again.
     void reported(const Report& report, const FoundCoverings& fresh);
     enum class Head {
         Exhausted, // nothing left: the run is over

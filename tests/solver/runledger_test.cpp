@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "solver/runledger.h"
+#include "solver/unitsearch.h"
 #include "tests/reference/testboards.h"
 
 namespace tessal {
@@ -176,7 +177,7 @@ public:
             LedgerUnit& head = ledger_.head();
             if (!head.work.found.empty()) {
                 FoundCoverings fresh;
-                std::swap(fresh, head.work.found);
+                ledger_.takeCoverings(fresh);
                 RunLedger::Report report;
                 ledger_.report(fresh, listener, report);
                 ledger_.reported(report, fresh);
@@ -338,6 +339,47 @@ TEST(RunLedger, LaterUnitsWaitForTheFirst) {
     EXPECT_EQ(driver.listener.coverings, SingleThreaded(units, Order::Scan, {}).coverings);
 }
 
+// The caller's thread reports the first unit's coverings with the lock free, while a thread
+// without work may look for a unit. Taken up then, a unit paused with coverings in hand
+// (here: by a full backlog) would be searched on with a count short of them: nothing it found
+// after would count as past what was reported, so it could never divide itself again, and the
+// run went on on one thread.
+TEST(RunLedger, AUnitIsTakenUpAgainOnlyOnceItsCoveringsAreCounted) {
+    for (const Order order : {Order::Scan, Order::Fewest}) {
+        SCOPED_TRACE(order == Order::Scan ? "scan" : "fewest");
+        const Veld board = reference::Rectangle(6, 5);
+        LedgerSettings settings;
+        settings.order = order;
+        RunLedger ledger(board, settings);
+        ledger.start(Beginning(1, order));
+        const auto head = ledger.units().begin();
+        ASSERT_TRUE(ledger.take(head, 1).has_value());
+        SearchEnd paused;
+        paused.moves = 40;
+        paused.state = Label(0, order);
+        for (std::int64_t at : {5, 17, 31})
+            head->work.found.add(at, RowsOf(0, static_cast<std::size_t>(at)));
+        ledger.searched(head, paused);
+        ASSERT_EQ(ledger.nextRunnable(), head);
+
+        FoundCoverings fresh;
+        ledger.takeCoverings(fresh);
+        EXPECT_EQ(ledger.nextRunnable(), ledger.units().end()) << "taken up while reported";
+        Recorder listener(0);
+        RunLedger::Report report;
+        ledger.report(fresh, listener, report);
+        ledger.reported(report, fresh);
+        ASSERT_EQ(listener.coverings.size(), 3u);
+
+        ASSERT_EQ(ledger.nextRunnable(), head);
+        const UnitSearch::Start start = UnitSearch::Start::Of(head->work);
+        EXPECT_EQ(start.coverings, 3);
+        EXPECT_EQ(start.reported, 3);
+        EXPECT_TRUE(ledger.mayGiveAway(*head, start.coverings, true))
+            << "a search going on from where it paused may divide itself";
+    }
+}
+
 // Units given away as a search divides itself. The whole search is a row of segments; a unit
 // searches the segments from the one its start names up to its floor (0: to the end). Divided,
 // a unit keeps its first segments, and gives away the next ones (the rest at one depth) and
@@ -428,7 +470,7 @@ private:
             LedgerUnit& head = ledger_.head();
             if (!head.work.found.empty()) {
                 FoundCoverings fresh;
-                std::swap(fresh, head.work.found);
+                ledger_.takeCoverings(fresh);
                 RunLedger::Report report;
                 ledger_.report(fresh, listener, report);
                 ledger_.reported(report, fresh);
