@@ -21,7 +21,9 @@
 // - the complete order (--order fewest): the 8 by 6 rectangle searched exhaustively, all
 //   coverings and --distinct, and the 9 by 6 rectangle with --distinct (minutes: filter it
 //   out with --benchmark_filter when in a hurry); puzzles 2 and 4 stopped after S seconds,
-//   where the counters give the coverings each run reported, and their ratio.
+//   where the counters give the coverings each run reported, and their ratio;
+// - the time to the first covering of each built-in puzzle, in both orders (a run with
+//   --max-solutions 1): dividing the search must not delay it.
 
 #include <benchmark/benchmark.h>
 
@@ -232,6 +234,15 @@ void BM_FewestPuzzle(benchmark::State& state) {
     Measure(state, c, StopAfterSeconds, 0, {tessal::Order::Fewest, false});
 }
 
+// To its first covering: the times are the counters to compare ("1 thread s", "2 threads s").
+void BM_FirstCovering(benchmark::State& state) {
+    Case c;
+    tessal::LoadPuzzel(c.board,
+                       c.catalogue.puzzels.PuzzelDefs[static_cast<std::size_t>(state.range(0))]);
+    Measure(state, c, 0, 1,
+            {state.range(1) != 0 ? tessal::Order::Fewest : tessal::Order::Scan, false});
+}
+
 } // namespace
 
 // The reported time is that of the two-thread run.
@@ -264,6 +275,13 @@ BENCHMARK(BM_FewestPuzzle)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
+
+BENCHMARK(BM_FirstCovering)
+    ->ArgNames({"puzzle", "fewest"})
+    ->ArgsProduct({{1, 2, 3, 4, 5}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(3);
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
