@@ -129,15 +129,17 @@ struct Search {
 
 Timed RunOnce(const tessal::Veld& board, const tessal::PieceCatalogue& pieces, int jobs,
               double stopAfter, std::int64_t maxSolutions, const Search& search) {
-    tessal::LongRunOptions options;
-    options.order = search.order;
-    options.distinct = search.distinct;
-    options.jobs = jobs;
-    options.maxSolutions = maxSolutions;
+    tessal::RunRequest request;
+    request.board = board;
+    request.pieces = pieces;
+    request.order = search.order;
+    request.distinct = search.distinct;
+    request.jobs = jobs;
+    request.maxSolutions = maxSolutions;
     ThreadTimes before, times;
     before.sample();
     Counting listener(stopAfter, times);
-    tessal::LongRun run(board, pieces, options);
+    tessal::LongRun run(request);
     const auto start = Clock::now();
     const double processorStart = ProcessorSeconds();
     Timed timed;

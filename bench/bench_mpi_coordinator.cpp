@@ -109,11 +109,12 @@ int main(int argc, char** argv) {
         return status;
     }
     Counting listener(seconds);
-    LongRunOptions options;
+    RunRequest request;
+    request.board = board;
+    request.pieces = catalogue.pieces;
     const auto start = Clock::now();
     const std::clock_t cpuStart = std::clock();
-    const LongRunResult result =
-        RunCoordinator(board, catalogue.pieces, options, listener, nullptr, MPI_COMM_WORLD);
+    const LongRunResult result = RunCoordinator(request, listener, nullptr, MPI_COMM_WORLD);
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     std::int64_t answered = 0;

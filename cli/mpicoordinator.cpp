@@ -54,12 +54,11 @@ struct Handout {
 
 class Coordinator {
 public:
-    Coordinator(const Veld& board, const PieceCatalogue& pieces, const RunRequest& options,
-                Order order, LongRunListener& listener, MPI_Comm comm)
-        : board_(board), pieces_(pieces), options_(options), order_(order), listener_(listener),
-          countedOnly_(options.countedOnly), comm_(comm), ranks_(RanksOf(comm)),
-          ledger_(board, Settings(options, order, ranks_)),
-          divider_(board, pieces, order, options.distinct) {
+    Coordinator(const RunRequest& options, Order order, LongRunListener& listener, MPI_Comm comm)
+        : options_(options), order_(order), listener_(listener), countedOnly_(options.countedOnly),
+          comm_(comm), ranks_(RanksOf(comm)),
+          ledger_(options.board, Settings(options, order, ranks_)),
+          divider_(options.board, options.pieces, order, options.distinct) {
         held_.assign(static_cast<std::size_t>(ranks_), 0);
         jobs_ = std::max(1, options_.jobs);
         divider_.setRefreshInterval(DivideInterval);
@@ -100,9 +99,7 @@ private:
     LongRunResult finishLocally();
     LongRunResult stopHere(std::string failure, bool save);
 
-    const Veld& board_;
-    const PieceCatalogue& pieces_;
-    const LongRunOptions options_;
+    const RunRequest options_;
     const Order order_;
     LongRunListener& listener_;
     const bool countedOnly_;
@@ -145,7 +142,7 @@ void Coordinator::take(const Received& message) {
         if (!in.atEnd() || it == byId_.end()) return;
         Handout& handout = handouts_.at(&*it->second);
         if (handout.rank != message.source) return;
-        std::optional<WorkUnit> at = DecodeUnit(bytes, board_, order_);
+        std::optional<WorkUnit> at = DecodeUnit(bytes, options_.board, order_);
         if (!at) return;
         handout.at = std::move(*at);
         return;
@@ -426,7 +423,7 @@ void Coordinator::progress() {
     lastProgress_ = now;
     const std::vector<ShareMark> marks = ledger_.shareMarks();
     listener_.progress(ledger_.movesSoFar(), ledger_.solutionCount(),
-                       marks.empty() ? -1 : ShareDone(board_, pieces_, marks));
+                       marks.empty() ? -1 : ShareDone(options_.board, options_.pieces, marks));
 }
 
 // A limit falls inside the first unit: this rank searches on from the merged position, as
@@ -437,7 +434,7 @@ LongRunResult Coordinator::finishLocally() {
     // after it counts.
     RunPosition from = ledger_.position();
     from.units.resize(1);
-    LongRun longRun(board_, pieces_, options_);
+    LongRun longRun(options_);
     return longRun.run(listener_, &from);
 }
 
@@ -477,7 +474,8 @@ LongRunResult Coordinator::stopHere(std::string failure, bool save) {
     result.failure = std::move(failure);
     result.position = ledger_.position();
     result.solutionCount = ledger_.solutionCount();
-    result.moveCount = ledger_.stoppedAt(board_, pieces_, options_.distinct, result.grid);
+    result.moveCount =
+        ledger_.stoppedAt(options_.board, options_.pieces, options_.distinct, result.grid);
     if (save) SayWhatLiesAhead(result.position);
     return result;
 }
@@ -500,7 +498,7 @@ LongRunResult Coordinator::run(const RunPosition* from) {
                 LongRunResult result;
                 result.moveCount = ledger_.mergedMoves();
                 result.solutionCount = ledger_.solutionCount();
-                result.grid = board_;
+                result.grid = options_.board;
                 return result;
             }
             case Merge::Local:
@@ -524,11 +522,10 @@ LongRunResult Coordinator::run(const RunPosition* from) {
 
 } // namespace
 
-LongRunResult RunCoordinator(const Veld& board, const PieceCatalogue& pieces,
-                             const RunRequest& request, LongRunListener& listener,
+LongRunResult RunCoordinator(const RunRequest& request, LongRunListener& listener,
                              const RunPosition* from, MPI_Comm comm) {
     const Order order = from && !from->units.empty() ? from->order() : request.order;
-    Coordinator coordinator(board, pieces, request, order, listener, comm);
+    Coordinator coordinator(request, order, listener, comm);
     return coordinator.run(from);
 }
 

@@ -91,18 +91,16 @@ int main(int argc, char** argv) {
         setup.extraStopSignal = StopSetup.extraStopSignal;
         setup.termBreaksWrites = StopSetup.termBreaksWrites;
         if (size > 1)
-            setup.runSearch = [](const Veld& board, const PieceCatalogue& pieces,
-                                 const RunRequest& request, LongRunListener& listener,
+            setup.runSearch = [](const RunRequest& request, LongRunListener& listener,
                                  const RunPosition* from) {
                 // Every worker has the board before its first unit, which comes without it.
-                cli::mpi::RunMessage run{board, request.order, request.distinct};
+                cli::mpi::RunMessage run{request.board, request.order, request.distinct};
                 const std::string bytes = cli::mpi::PackRun(run);
                 int ranks = 1;
                 MPI_Comm_size(MPI_COMM_WORLD, &ranks);
                 for (int rank = 1; rank < ranks; ++rank)
                     cli::mpi::Post(MPI_COMM_WORLD, rank, cli::mpi::TagRun, bytes);
-                return cli::mpi::RunCoordinator(board, pieces, request, listener, from,
-                                                MPI_COMM_WORLD);
+                return cli::mpi::RunCoordinator(request, listener, from, MPI_COMM_WORLD);
             };
         status = cli::RunCommand(args, setup);
         if (size > 1 && !ReleaseWorkers(size)) {

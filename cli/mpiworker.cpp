@@ -68,7 +68,13 @@ private:
 
 class Worker {
 public:
-    Worker(MPI_Comm comm, const Options& options) : comm_(comm), options_(options) {}
+    // The threads and refreshes of every unit's search are `options`'s; the board and order
+    // come from rank 0.
+    Worker(MPI_Comm comm, const Options& options) : comm_(comm) {
+        request_.jobs = SearchThreads(options.jobs);
+        request_.splitDepth = options.splitDepth;
+        request_.refreshInterval = options.refreshInterval;
+    }
 
     int run() {
         try {
@@ -164,11 +170,14 @@ private:
                                run_->board.VeldHeight == run.board.VeldHeight &&
                                BoardRowsEqual(run_->board, run.board);
         run_ = std::move(run);
+        request_.order = run_->order;
+        request_.distinct = run_->distinct;
         if (sameBoard) return;
         searcher_.reset();
-        catalogue_ = MakeCatalogue();
+        request_.board = run_->board;
+        request_.pieces = MakeCatalogue().pieces;
         Veld analysed = run_->board;
-        AnalyseBoard(analysed, catalogue_.pieces);
+        AnalyseBoard(analysed, request_.pieces);
     }
 
     void search(const WorkMessage& work) {
@@ -183,24 +192,19 @@ private:
         // not fit; building its tables once more for a check would cost more than the
         // search of a small unit.
         if (unit.order == Order::Scan)
-            if (auto error = CheckCheckpointPositions(unit, catalogue_.pieces))
+            if (auto error = CheckCheckpointPositions(unit, request_.pieces))
                 throw std::runtime_error("a unit of work that does not fit its board: " + *error);
         stop_ = false;
-        LongRunOptions runOptions;
-        runOptions.order = unit.order;
-        runOptions.distinct = unit.distinct;
-        runOptions.jobs = SearchThreads(options_.jobs);
-        runOptions.splitDepth = options_.splitDepth;
-        runOptions.refreshInterval = options_.refreshInterval;
-        runOptions.maxMoves = work.moveBound;
-        runOptions.maxSolutions = work.solutionBound;
-        runOptions.countedOnly = work.countedOnly;
+        RunRequest request = request_;
+        request.maxMoves = work.moveBound;
+        request.maxSolutions = work.solutionBound;
+        request.countedOnly = work.countedOnly;
         UnitListener listener(*this, work.id, work.countedOnly);
-        if (runOptions.jobs == 1) {
+        if (request.jobs == 1) {
             searchAlone(work, unit, listener);
             return;
         }
-        LongRun longRun(run_->board, catalogue_.pieces, runOptions);
+        LongRun longRun(std::move(request));
         const LongRunResult result = longRun.run(listener, &unit.position);
         if (!result.failure.empty())
             throw std::runtime_error("the search failed: " + result.failure);
@@ -234,17 +238,15 @@ private:
         } client(listener);
         // One searcher for every unit of the run: it builds its tables once.
         if (!searcher_ || searcherOrder_ != given.order || searcherDistinct_ != given.distinct) {
-            searcher_ = std::make_unique<UnitSearch>(run_->board, catalogue_.pieces, given.order,
+            searcher_ = std::make_unique<UnitSearch>(request_.board, request_.pieces, given.order,
                                                      given.distinct);
             searcherOrder_ = given.order;
             searcherDistinct_ = given.distinct;
             searcher_->setBatchSize(BatchSize);
         }
         UnitSearch& searcher = *searcher_;
-        LongRunOptions asked;
-        asked.refreshInterval = options_.refreshInterval;
         searcher.setRefreshInterval(
-            std::min(asked.refreshPlacements(given.order), MostBetweenAnswers));
+            std::min(request_.refreshPlacements(given.order), MostBetweenAnswers));
         searcher.setRowsWanted(!listener.countedOnly());
         FoundCoverings batch;
         alone_ = true;
@@ -285,7 +287,6 @@ private:
     }
 
     MPI_Comm comm_;
-    const Options& options_;
     std::deque<WorkMessage> queue_;
     bool stop_ = false;
     bool quit_ = false;
@@ -293,7 +294,7 @@ private:
     bool alone_ = false;            // a unit is being searched on this thread
     bool whereAsked_ = false;       // rank 0 wants to know where it stands
     std::optional<RunMessage> run_; // the board and the order, from rank 0
-    Catalogue catalogue_;
+    RunRequest request_;            // of every unit, its limits aside
     std::unique_ptr<UnitSearch> searcher_;
     Order searcherOrder_ = Order::Scan;
     bool searcherDistinct_ = false;

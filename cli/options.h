@@ -13,7 +13,9 @@
 
 namespace tessal::cli {
 
-struct Options : RunLimits {
+// The command line: the run it asks for (its board filled in once the board is read) and how
+// the tool is to carry it out. `jobs` may be 0 here, for one thread per core (SearchThreads).
+struct Options : RunRequest {
     int puzzle = 1;        // catalogue entry, when no board file is given
     std::string boardFile; // empty: use the catalogue
     std::string logFile;   // empty: no log
@@ -21,18 +23,13 @@ struct Options : RunLimits {
     bool help = false;
     bool version = false;
     // Long runs.
-    int jobs = 1;                        // threads; 0 asks for one per core
     std::string checkpointFile;          // empty: no checkpoint
     std::string resumeFile;              // empty: a new run
     std::int64_t checkpointSeconds = 60; // at most MaxCheckpointSeconds
-    int splitDepth = 0;                  // the shallowest depth whose work may go to another thread
-    std::int64_t refreshInterval = DefaultRefreshInterval; // placements between looks at signals
-    bool limitsGiven = false; // --max-solutions or --max-moves on the command line
+    bool limitsGiven = false;            // --max-solutions or --max-moves on the command line
     // The search order: the scan order, or the fewest-choices order, which alone can report
     // only one covering of each class of images (--distinct).
     using Order = tessal::Order;
-    Order order = Order::Scan;
-    bool distinct = false;
     bool orderGiven = false; // --order or --distinct on the command line
     // Estimating the search instead of running it.
     bool estimate = false;

@@ -249,10 +249,9 @@ std::optional<std::pair<dev_t, ino_t>> FileIdentity(const std::string& path) {
 
 namespace tessal::cli {
 
-LongRunResult RunOnThreads(const Veld& board, const PieceCatalogue& pieces,
-                           const RunRequest& request, LongRunListener& listener,
+LongRunResult RunOnThreads(const RunRequest& request, LongRunListener& listener,
                            const RunPosition* from) {
-    LongRun longRun(board, pieces, request);
+    LongRun longRun(request);
     return longRun.run(listener, from);
 }
 
@@ -396,19 +395,20 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     // The log's solutions as this run goes on from where the checkpoint left it.
     auto logged = [&] { return std::max(listener.loggedSolutions(), reportedBefore); };
     cli::PictureListener withPictures(listener, pictures);
-    RunRequest request;
+    // The run the command line asks for; a resumed one searches the board, order and limits
+    // of its checkpoint.
+    RunRequest request = options;
+    request.board = veld;
+    request.pieces = catalogue.pieces;
     request.setLimits(run.limits());
     request.order = run.order;
     request.distinct = run.distinct;
     request.jobs = cli::SearchThreads(options.jobs);
-    request.splitDepth = options.splitDepth;
-    request.refreshInterval = options.refreshInterval;
     request.countedOnly =
         options.quiet && run.logPath.empty() && options.pngDir.empty() && options.svgDir.empty();
     // The front end's own runner, or this process's threads.
     const SearchRunner& runner = command.runSearch ? command.runSearch : RunOnThreads;
-    const LongRunResult result =
-        runner(veld, catalogue.pieces, request, withPictures, resuming ? &run.position : nullptr);
+    const LongRunResult result = runner(request, withPictures, resuming ? &run.position : nullptr);
     bool stopped = result.stopped;
     bool interrupted = result.interrupted;
     std::int64_t moveCount = result.moveCount;

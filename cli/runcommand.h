@@ -6,21 +6,17 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "model/pieces.h"
-#include "model/veld.h"
 #include "solver/longrun.h"
 
 namespace tessal::cli {
 
-// Runs `request` on `board` from the start, or from `from`, reporting to `listener` exactly as
+// Runs `request` from the start, or from `from`, reporting to `listener` exactly as
 // LongRun::run does.
 using SearchRunner = std::function<LongRunResult(
-    const Veld& board, const PieceCatalogue& pieces, const RunRequest& request,
-    LongRunListener& listener, const RunPosition* from)>;
+    const RunRequest& request, LongRunListener& listener, const RunPosition* from)>;
 
 // Either order on this process's threads.
-LongRunResult RunOnThreads(const Veld& board, const PieceCatalogue& pieces,
-                           const RunRequest& request, LongRunListener& listener,
+LongRunResult RunOnThreads(const RunRequest& request, LongRunListener& listener,
                            const RunPosition* from);
 
 struct CommandSetup {

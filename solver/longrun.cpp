@@ -35,11 +35,10 @@ constexpr std::int64_t MostBetweenSharedRefreshes = std::int64_t{1} << 14;
 // holds is shared with the search threads, guarded by mutex_.
 class RunImpl {
 public:
-    RunImpl(const Veld& board, const PieceCatalogue& pieces, const LongRunOptions& options,
-            LongRunListener& listener, Order order)
-        : board_(board), pieces_(pieces), options_(options), listener_(listener), order_(order),
-          refreshInterval_(RefreshInterval(options, order)),
-          ledger_(board, SettingsFor(options, order, refreshInterval_)) {}
+    RunImpl(const RunRequest& options, LongRunListener& listener, Order order)
+        : board_(options.board), pieces_(options.pieces), options_(options), listener_(listener),
+          order_(order), refreshInterval_(RefreshInterval(options, order)),
+          ledger_(options.board, SettingsFor(options, order, refreshInterval_)) {}
 
     LongRunResult run(const RunPosition* from);
 
@@ -60,11 +59,11 @@ private:
     // Between refreshes of a search on several threads, where it keeps the run up to date
     // and divides itself ahead (a thread without work asks for a refresh at once). A
     // refresh costs a microsecond or two.
-    static std::int64_t RefreshInterval(const LongRunOptions& options, Order order) {
+    static std::int64_t RefreshInterval(const RunRequest& options, Order order) {
         const std::int64_t asked = options.refreshPlacements(order);
         return options.jobs > 1 ? std::min(asked, MostBetweenSharedRefreshes) : asked;
     }
-    static LedgerSettings SettingsFor(const LongRunOptions& options, Order order,
+    static LedgerSettings SettingsFor(const RunRequest& options, Order order,
                                       std::int64_t refreshInterval) {
         LedgerSettings settings;
         settings.order = order;
@@ -131,7 +130,7 @@ private:
 
     const Veld& board_;
     const PieceCatalogue& pieces_;
-    const LongRunOptions options_;
+    const RunRequest options_;
     LongRunListener& listener_;
     const Order order_;
     const std::int64_t refreshInterval_;
@@ -580,12 +579,11 @@ LongRunResult RunImpl::run(const RunPosition* from) {
 
 } // namespace
 
-LongRun::LongRun(const Veld& board, const PieceCatalogue& pieces, LongRunOptions options)
-    : board_(board), pieces_(pieces), options_(options) {}
+LongRun::LongRun(RunRequest request) : request_(std::move(request)) {}
 
 LongRunResult LongRun::run(LongRunListener& listener, const RunPosition* from) {
-    const Order order = from && !from->units.empty() ? from->order() : options_.order;
-    RunImpl impl(board_, pieces_, options_, listener, order);
+    const Order order = from && !from->units.empty() ? from->order() : request_.order;
+    RunImpl impl(request_, listener, order);
     return impl.run(from);
 }
 

@@ -116,9 +116,6 @@ struct RunPosition {
     std::int64_t headMoveCount() const;
 };
 
-// The name the run layer had for its request before every front end shared it.
-using LongRunOptions = RunRequest;
-
 // What the run reports, always on the thread that called LongRun::run, in single-threaded
 // order.
 class LongRunListener {
@@ -172,17 +169,15 @@ double ShareDone(const Veld& board, const PieceCatalogue& pieces, const RunPosit
 
 class LongRun {
 public:
-    // `board` holds the empty board; `pieces` has piece 23 analysed for it.
-    LongRun(const Veld& board, const PieceCatalogue& pieces, LongRunOptions options);
+    // `request.pieces` has piece 23 analysed for `request.board`.
+    explicit LongRun(RunRequest request);
 
     // Runs from the start, or from `from` when given, until the search is exhausted, a limit
     // is reached, the listener reports an interrupt or a search thread fails.
     LongRunResult run(LongRunListener& listener, const RunPosition* from = nullptr);
 
 private:
-    const Veld& board_;
-    const PieceCatalogue& pieces_;
-    LongRunOptions options_;
+    RunRequest request_;
 };
 
 // Lays the pieces of a position's stack onto `veld`, which holds the empty board. Returns

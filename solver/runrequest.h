@@ -2,11 +2,13 @@
 
 // What a front end asks of a run, in either order: the desktop program, tessal-cli,
 // tessal-mpi, the tests and the benchmarks all fill one of these and hand it to the run
-// layer (LongRun, or tessal-mpi's coordinator), with the board and where to resume.
+// layer (LongRun, or tessal-mpi's coordinator), with where to resume.
 
 #include <algorithm>
 #include <cstdint>
 
+#include "model/pieces.h"
+#include "model/veld.h"
 #include "solver/engine.h"
 #include "solver/order.h"
 
@@ -32,6 +34,8 @@ constexpr std::int64_t MaxRefreshInterval(Order order) {
 }
 
 struct RunRequest : RunLimits {
+    Veld board;            // the empty board
+    PieceCatalogue pieces; // piece 23 analysed for the board
     Order order = Order::Scan;
     bool distinct = false; // the fewest-choices order: one covering of each class
     int jobs = 1;          // threads searching (per rank, for tessal-mpi's workers)

@@ -178,15 +178,21 @@ bool LongRunJob::unfinished() const {
 std::optional<QString> LongRunJob::start(LongRunSetup setup) {
     if (unfinished()) return QStringLiteral("a run is under way");
     Checkpoint& run = setup.run;
-    board_ = run.board;
-    pieces_ = MakeCatalogue().pieces;
-    AnalyseBoard(board_, pieces_);
-    run.board = board_;
-    if (board_.emptyCount() == 0)
+    RunRequest request;
+    request.board = run.board;
+    request.pieces = MakeCatalogue().pieces;
+    AnalyseBoard(request.board, request.pieces);
+    run.board = request.board;
+    if (request.board.emptyCount() == 0)
         return QStringLiteral("The board has no squares, only walls: there is nothing to cover.");
     if (setup.resumed)
-        if (auto error = CheckCheckpointPositions(run, pieces_)) return Text(*error);
+        if (auto error = CheckCheckpointPositions(run, request.pieces)) return Text(*error);
     if (run.order != Order::Fewest) run.distinct = false;
+    request.order = run.order;
+    request.distinct = run.distinct;
+    request.setLimits(run.limits());
+    request.jobs = setup.jobs;
+    request.refreshInterval = setup.refreshInterval;
 
     auto locks = std::make_unique<RunLock>();
     if (auto error = locks->lockCheckpoint(checkpointPath_))
@@ -197,7 +203,7 @@ std::optional<QString> LongRunJob::start(LongRunSetup setup) {
         if (existed)
             if (auto error = locks->lockLog(run.logPath)) return Text(*error);
         if (setup.resumed) {
-            if (auto error = log_.resume(run.logPath, run.logLength, run.logHash, board_,
+            if (auto error = log_.resume(run.logPath, run.logLength, run.logHash, request.board,
                                          run.position.solutionCount + 1))
                 return QStringLiteral("The log %1 does not match the saved run: %2")
                     .arg(Text(run.logPath), Text(*error));
@@ -209,6 +215,7 @@ std::optional<QString> LongRunJob::start(LongRunSetup setup) {
     }
     locks_ = std::move(locks);
     setup_ = std::move(setup);
+    request_ = std::move(request);
     Checkpoint saveTemplate = setup_.run;
     saveTemplate.position = RunPosition{};
     listener_ = std::make_unique<Listener>(*this, std::move(saveTemplate));
@@ -217,7 +224,7 @@ std::optional<QString> LongRunJob::start(LongRunSetup setup) {
     if (havePosition_) position_ = setup_.run.position;
     const std::int64_t movesBefore = havePosition_ ? position_.headMoveCount() : 0;
     listener_->settle(movesBefore, havePosition_ ? position_.solutionCount : 0,
-                      havePosition_                     ? ShareDone(board_, pieces_, position_)
+                      havePosition_ ? ShareDone(request_.board, request_.pieces, position_)
                       : setup_.run.order == Order::Scan ? 0.0
                                                         : -1.0);
     problem_.clear();
@@ -243,17 +250,10 @@ void LongRunJob::launch() {
     std::int64_t coverings = 0;
     double share = -1;
     listener_->counts(sessionStartMoves_, coverings, share);
-    LongRunOptions options;
-    options.order = setup_.run.order;
-    options.distinct = setup_.run.distinct;
-    options.jobs = setup_.jobs;
-    options.maxSolutions = setup_.run.maxSolutions;
-    options.maxMoves = setup_.run.maxMoves;
-    options.refreshInterval = setup_.refreshInterval;
     const RunPosition* from = havePosition_ ? &position_ : nullptr;
-    thread_ = QThread::create([this, options, from] {
+    thread_ = QThread::create([this, from] {
         try {
-            LongRun longRun(board_, pieces_, options);
+            LongRun longRun(request_);
             result_ = longRun.run(*listener_, from);
             // A run paused or stopped to be continued is saved where it stands.
             if (result_.interrupted && interrupt_.load() != Interrupt::StopDropping)

@@ -111,8 +111,7 @@ private:
 
     std::string checkpointPath_;
     LongRunSetup setup_;
-    Veld board_;
-    PieceCatalogue pieces_;
+    RunRequest request_; // what setup_ asks for, with the analysed board
     SolutionLog log_;
     std::unique_ptr<RunLock> locks_;
     std::unique_ptr<Listener> listener_;

@@ -48,8 +48,10 @@ std::string LibrarySummary() {
         bool solution(std::int64_t, std::int64_t, std::string_view) override { return true; }
     } quiet;
     RunRequest request;
+    request.board = board;
+    request.pieces = catalogue.pieces;
     request.order = Order::Fewest;
-    const LongRunResult result = LongRun(board, catalogue.pieces, request).run(quiet);
+    const LongRunResult result = LongRun(request).run(quiet);
     return "\nReady\nmoves: " + std::to_string(result.moveCount) +
            "\nsolutions: " + std::to_string(result.solutionCount) + "\n";
 }
@@ -251,9 +253,11 @@ TEST_F(FewestCli, EstimateOfTheSearch) {
             bool solution(std::int64_t, std::int64_t, std::string_view) override { return true; }
         } quiet;
         RunRequest request;
+        request.board = board;
+        request.pieces = catalogue.pieces;
         request.order = Order::Fewest;
         request.distinct = distinct;
-        const LongRunResult exact = LongRun(board, catalogue.pieces, request).run(quiet);
+        const LongRunResult exact = LongRun(request).run(quiet);
         std::vector<std::string> args = {"--order",    "fewest", "--board", path("board.txt"),
                                          "--estimate", "--seed", "3"};
         if (distinct) args.push_back("--distinct");

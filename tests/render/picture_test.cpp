@@ -333,9 +333,11 @@ TEST_F(PictureFilesTest, ResumedRunGoesOnNumbering) {
         // The fourth is refused: the run stops before it, as at an interrupt.
         bool solution(std::int64_t, std::int64_t, std::string_view) override { return ++seen <= 3; }
     } listener;
-    LongRunOptions options;
-    options.refreshInterval = 1; // the interrupt is seen right after the third covering
-    LongRun longRun(board, catalogue.pieces, options);
+    RunRequest request;
+    request.board = board;
+    request.pieces = catalogue.pieces;
+    request.refreshInterval = 1; // the interrupt is seen right after the third covering
+    LongRun longRun(request);
     const LongRunResult result = longRun.run(listener, nullptr);
     ASSERT_TRUE(result.interrupted);
     ASSERT_EQ(result.solutionCount, 3);

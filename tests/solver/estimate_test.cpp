@@ -260,11 +260,13 @@ TEST(SearchShare, ALongRunOnTwoThreadsNeverGoesBack) {
             moves.push_back(moveCount);
         }
     } listener;
-    LongRunOptions options;
-    options.jobs = 2;
-    options.maxMoves = FastBuild ? 60'000'000 : 6'000'000;
-    options.refreshInterval = 1 << 16;
-    LongRun(a.board, a.pieces, options).run(listener);
+    RunRequest request;
+    request.board = a.board;
+    request.pieces = a.pieces;
+    request.jobs = 2;
+    request.maxMoves = FastBuild ? 60'000'000 : 6'000'000;
+    request.refreshInterval = 1 << 16;
+    LongRun(request).run(listener);
     for (std::size_t i = 0; i < listener.seen.size(); ++i) {
         EXPECT_GE(listener.seen[i], 0);
         EXPECT_LE(listener.seen[i], 1);
@@ -305,18 +307,20 @@ TEST(SearchShare, GoesOnAfterAResume) {
         void progress(std::int64_t, std::int64_t, double share) override { seen.push_back(share); }
         bool interrupted() override { return static_cast<int>(seen.size()) >= wanted; }
     } first, second;
-    LongRunOptions options;
-    options.jobs = 2;
-    options.refreshInterval = 1 << 16;
-    const LongRunResult stopped = LongRun(a.board, a.pieces, options).run(first);
+    RunRequest request;
+    request.board = a.board;
+    request.pieces = a.pieces;
+    request.jobs = 2;
+    request.refreshInterval = 1 << 16;
+    const LongRunResult stopped = LongRun(request).run(first);
     ASSERT_TRUE(stopped.interrupted);
     ASSERT_FALSE(first.seen.empty());
     const double saved = ShareDone(a.board, a.pieces, stopped.position);
     EXPECT_GE(saved, first.seen.back());
     EXPECT_LT(saved, 1);
     second.wanted = 1;
-    options.jobs = 1;
-    LongRun(a.board, a.pieces, options).run(second, &stopped.position);
+    request.jobs = 1;
+    LongRun(request).run(second, &stopped.position);
     ASSERT_FALSE(second.seen.empty());
     EXPECT_GE(second.seen.front(), saved);
 }

@@ -32,12 +32,14 @@ TEST(LongRunListener, AnExceptionWhileStoppingReachesTheCaller) {
             return stopAsked;
         }
     } listener;
-    LongRunOptions options;
+    RunRequest request;
+    request.board = board;
+    request.pieces = catalogue.pieces;
     // Without refreshes the stop waits for the search's end. The search cannot get there
     // before the first coverings are reported, as it holds only so many unreported, so
     // coverings are left to report once the stop is asked for.
-    options.refreshInterval = std::int64_t{1} << 40;
-    LongRun run(board, catalogue.pieces, options);
+    request.refreshInterval = std::int64_t{1} << 40;
+    LongRun run(request);
     EXPECT_THROW(run.run(listener), std::runtime_error);
     EXPECT_GT(listener.reported, 0);
 }
