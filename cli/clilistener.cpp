@@ -8,8 +8,6 @@
 
 namespace tessal::cli {
 
-std::atomic<bool> Interrupted{false};
-
 CliListener::CliListener(Setup setup)
     : setup_(std::move(setup)), start_(std::chrono::steady_clock::now()), lastCheckpoint_(start_) {}
 
@@ -113,7 +111,7 @@ void CliListener::writeCheckpoint(Checkpoint c) {
 }
 
 bool CliListener::interrupted() {
-    return Interrupted.load(std::memory_order_relaxed) || logError_.has_value() ||
+    return setup_.stop.stopRequested() || logError_.has_value() ||
            outputLost_.load(std::memory_order_relaxed);
 }
 

@@ -7,14 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "cli/stoptoken.h"
 #include "solver/checkpoint.h"
 #include "solver/longrun.h"
 #include "solver/solutionlog.h"
 
 namespace tessal::cli {
-
-// Set from the signal handler: the user asked the run to stop.
-extern std::atomic<bool> Interrupted;
 
 // What the command-line tool does with a run's events: print and log each covering, keep
 // a live status line on a terminal, and save checkpoints.
@@ -30,6 +28,7 @@ public:
         std::int64_t checkpointSeconds = 60;
         Checkpoint checkpointTemplate;      // board, log path and limits of this run
         const char* program = "tessal-cli"; // the name messages begin with
+        StopToken stop;                     // the user's request to stop; none: never
     };
     explicit CliListener(Setup setup);
 

@@ -42,12 +42,16 @@ namespace {
 constexpr int ExitBadInput = 2;
 constexpr int ExitLogFailure = 1;
 
-// The name the messages begin with.
-const char* Program = "tessal-cli";
+// What one command's steps share, handed to each of them: the name its messages begin with
+// and the user's request to stop its run.
+struct CommandContext {
+    const char* program = "tessal-cli";
+    cli::StopToken stop;
+};
 
-int BadInput(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", Program, message.c_str());
-    std::fprintf(stderr, "Try '%s --help' for more information.\n", Program);
+int BadInput(const CommandContext& context, const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", context.program, message.c_str());
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", context.program);
     return ExitBadInput;
 }
 
@@ -165,17 +169,17 @@ int PrintEstimate(const cli::Options& options, const Veld& veld, const PieceCata
     return 0;
 }
 
-void ReportLogError(const LogError& error) {
-    std::fprintf(stderr, "%s: cannot write log file %s: %s\n", Program, error.path().c_str(),
-                 error.reason().c_str());
+void ReportLogError(const CommandContext& context, const LogError& error) {
+    std::fprintf(stderr, "%s: cannot write log file %s: %s\n", context.program,
+                 error.path().c_str(), error.reason().c_str());
 }
 
 // Output that never arrived (a full disk, a reader that went away) must not pass for
 // success: `status`, or 1 when standard output failed.
-int CheckOutput(int status) {
+int CheckOutput(const CommandContext& context, int status) {
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "%s: cannot write standard output: %s\n", Program,
+        std::fprintf(stderr, "%s: cannot write standard output: %s\n", context.program,
                      std::strerror(errno ? errno : EIO));
         if (status == 0) status = ExitLogFailure;
     }
@@ -259,18 +263,18 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     // Before anything slow (reading a checkpoint, hashing its log): a stop asked for during
     // start-up is held, and the run stops cleanly as soon as it begins.
     InstallStopSignals({command.extraStopSignal, command.termBreaksWrites});
-    Program = command.program;
+    const CommandContext context{command.program, StopSignalToken()};
     Catalogue catalogue = MakeCatalogue();
     const cli::ParseResult parsed = cli::ParseOptions(args, catalogue.puzzels);
-    if (!parsed.options) return BadInput(parsed.error);
+    if (!parsed.options) return BadInput(context, parsed.error);
     const cli::Options& options = *parsed.options;
     if (options.help) {
         std::fputs(command.usagePreface.c_str(), stdout);
         std::fputs(cli::UsageText(catalogue.puzzels).c_str(), stdout);
-        return CheckOutput(0);
+        return CheckOutput(context, 0);
     }
     if (options.version) {
-        std::printf("%s %s\n", Program, VersionText());
+        std::printf("%s %s\n", context.program, VersionText());
         return 0;
     }
 
@@ -278,10 +282,11 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     Checkpoint run; // board, log and limits of this run, and where it resumes
     const bool resuming = !options.resumeFile.empty();
     if (resuming) {
-        if (auto error = ReadCheckpointFile(options.resumeFile, run)) return BadInput(*error);
+        if (auto error = ReadCheckpointFile(options.resumeFile, run))
+            return BadInput(context, *error);
         veld = run.board;
     } else {
-        if (auto error = LoadBoard(options, catalogue, veld)) return BadInput(*error);
+        if (auto error = LoadBoard(options, catalogue, veld)) return BadInput(context, *error);
         run.logPath = options.logFile;
         run.setLimits(options.limits());
         run.order = options.order;
@@ -292,45 +297,47 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     run.board = veld;
     if (resuming)
         if (auto error = CheckCheckpointPositions(run, catalogue.pieces))
-            return BadInput(options.resumeFile + ": " + *error);
+            return BadInput(context, options.resumeFile + ": " + *error);
 
     if (options.estimate) {
         // Nothing to save: a stop ends it at once.
         EndAtOnceOnStopSignals();
         PrintBoardHead(analysis, veld);
-        return CheckOutput(PrintEstimate(options, veld, catalogue.pieces));
+        return CheckOutput(context, PrintEstimate(options, veld, catalogue.pieces));
     }
     // The search would report the empty board as its one covering, a "Solution 1" that
     // covers nothing; there is nothing to search.
     if (veld.emptyCount() == 0)
-        return BadInput((resuming                    ? options.resumeFile
+        return BadInput(context,
+                        (resuming                    ? options.resumeFile
                          : options.boardFile.empty() ? std::string("the puzzle")
                                                      : options.boardFile) +
-                        ": the board has no squares, only walls: there is nothing to cover");
+                            ": the board has no squares, only walls: there is nothing to cover");
 
     // Checkpoints go where --checkpoint says, or back into the file resumed.
     const std::string checkpointFile =
         !options.checkpointFile.empty() ? options.checkpointFile : options.resumeFile;
     if (!checkpointFile.empty())
-        if (auto error = CheckCheckpointTarget(checkpointFile)) return BadInput(*error);
+        if (auto error = CheckCheckpointTarget(checkpointFile)) return BadInput(context, *error);
     if (auto error = CheckDistinctFiles(options.boardFile, run.logPath, checkpointFile))
-        return BadInput(*error);
+        return BadInput(context, *error);
 
     // An earlier run's log, or files another run is writing, are refused before anything
     // is touched. The locks are held until the run has ended and saved.
     RunLock locks;
     if (!run.logPath.empty()) {
-        if (auto link = CheckNotLinkToFile(run.logPath)) return BadInput(*link);
+        if (auto link = CheckNotLinkToFile(run.logPath)) return BadInput(context, *link);
         if (!resuming && !options.forcePictures && HoldsData(run.logPath))
-            return BadInput(run.logPath +
-                            ": the log exists already; --force replaces it (or --resume the "
-                            "checkpoint it belongs to)");
+            return BadInput(context,
+                            run.logPath +
+                                ": the log exists already; --force replaces it (or --resume the "
+                                "checkpoint it belongs to)");
     }
     if (!checkpointFile.empty())
-        if (auto error = locks.lockCheckpoint(checkpointFile)) return BadInput(*error);
+        if (auto error = locks.lockCheckpoint(checkpointFile)) return BadInput(context, *error);
     const bool logExisted = !run.logPath.empty() && FileIdentity(run.logPath).has_value();
     if (logExisted)
-        if (auto error = locks.lockLog(run.logPath)) return BadInput(*error);
+        if (auto error = locks.lockLog(run.logPath)) return BadInput(context, *error);
 
     // The solutions the run reported before it was stopped and saved.
     const std::int64_t reportedBefore = resuming ? run.position.solutionCount : 0;
@@ -338,25 +345,25 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     // Before the log is created: a refusal must leave an old log as it was.
     cli::PictureFiles pictures({options.pngDir, options.svgDir, options.forcePictures}, veld);
     if (auto problem = pictures.prepare(static_cast<std::int32_t>(reportedBefore))) {
-        if (problem->badInput) return BadInput(problem->message);
-        std::fprintf(stderr, "%s: %s\n", Program, problem->message.c_str());
+        if (problem->badInput) return BadInput(context, problem->message);
+        std::fprintf(stderr, "%s: %s\n", context.program, problem->message.c_str());
         return ExitLogFailure;
     }
 
     // A checkpoint records how much of the log is on the disk; a log that cannot be synced
     // (a pipe, a device) would leave every checkpoint unwritten, found out only at the stop.
     if (!checkpointFile.empty() && !run.logPath.empty())
-        if (auto error = CheckLogCanBeSynced(run.logPath)) return BadInput(*error);
+        if (auto error = CheckLogCanBeSynced(run.logPath)) return BadInput(context, *error);
 
     SolutionLog log;
     if (resuming && !run.logPath.empty()) {
         if (auto error =
                 log.resume(run.logPath, run.logLength, run.logHash, run.board, reportedBefore + 1))
-            return BadInput(run.logPath + ": the log does not match checkpoint " +
-                            options.resumeFile + ": " + *error);
+            return BadInput(context, run.logPath + ": the log does not match checkpoint " +
+                                         options.resumeFile + ": " + *error);
     } else if (!run.logPath.empty()) {
         if (!log.openWithoutLinks(run.logPath)) {
-            std::fprintf(stderr, "%s: cannot create log file %s: %s\n", Program,
+            std::fprintf(stderr, "%s: cannot create log file %s: %s\n", context.program,
                          run.logPath.c_str(), log.errorText().c_str());
             return ExitLogFailure;
         }
@@ -367,11 +374,11 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
         try {
             log.sync();
         } catch (const LogError& error) {
-            ReportLogError(error);
+            ReportLogError(context, error);
             std::fprintf(stderr,
                          "%s: a log that cannot be synced to the disk cannot be checkpointed; "
                          "the run did not start\n",
-                         Program);
+                         context.program);
             return ExitLogFailure;
         }
     }
@@ -389,7 +396,8 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     setup.checkpointSeconds = options.checkpointSeconds;
     setup.checkpointTemplate = run;
     setup.checkpointTemplate.position = RunPosition{};
-    setup.program = Program;
+    setup.program = context.program;
+    setup.stop = context.stop;
     cli::CliListener listener(setup);
 
     // The log's solutions as this run goes on from where the checkpoint left it.
@@ -435,10 +443,10 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
 
     int status = 0;
     if (listener.logError()) {
-        ReportLogError(*listener.logError());
+        ReportLogError(context, *listener.logError());
         std::fprintf(stderr,
                      "%s: the log holds the first %" PRId64 " solutions; the run stopped there\n",
-                     Program, logged());
+                     context.program, logged());
         // Only a checkpoint that exists is named: this run's last one, or the one it resumed.
         const std::string lastCheckpoint = listener.checkpointsWritten() > 0 ? checkpointFile
                                            : resuming                        ? options.resumeFile
@@ -447,28 +455,29 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
             std::fprintf(stderr,
                          "%s: no checkpoint was written after the failure; once there is "
                          "room, --resume %s goes on from the last one\n",
-                         Program, lastCheckpoint.c_str());
+                         context.program, lastCheckpoint.c_str());
         else if (!checkpointFile.empty())
             std::fprintf(stderr,
                          "%s: no checkpoint was written before the failure, so there is none to "
                          "resume; once there is room, start the run again (--force replaces "
                          "its log)\n",
-                         Program);
+                         context.program);
         status = ExitLogFailure;
     }
     if (!failure.empty()) {
-        std::fprintf(stderr, "%s: the search failed: %s\n", Program, failure.c_str());
+        std::fprintf(stderr, "%s: the search failed: %s\n", context.program, failure.c_str());
         status = ExitLogFailure;
     }
     if (pictures.error()) {
-        std::fprintf(stderr, "%s: cannot write picture %s\n", Program, pictures.error()->c_str());
+        std::fprintf(stderr, "%s: cannot write picture %s\n", context.program,
+                     pictures.error()->c_str());
         if (status == 0) status = ExitLogFailure;
     }
     if (listener.checkpointError() && status == 0) status = ExitLogFailure;
     try {
         log.close();
     } catch (const LogError& error) {
-        if (status == 0) ReportLogError(error);
+        if (status == 0) ReportLogError(context, error);
         status = ExitLogFailure;
     }
 
@@ -483,7 +492,7 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     } else {
         std::fputs(BoardRows(finalGrid, "\n").c_str(), stdout);
     }
-    status = CheckOutput(status);
+    status = CheckOutput(context, status);
     // A signal that came as the run ended anyway changed nothing: the run's own status stands.
     if (status == 0 && interrupted && FirstStopSignal() != 0) status = 128 + FirstStopSignal();
     return status;

@@ -6,8 +6,6 @@
 #include <ctime>
 #include <signal.h>
 
-#include "cli/clilistener.h"
-
 namespace tessal::cli {
 
 namespace {
@@ -15,10 +13,12 @@ namespace {
 // Written from signal handlers, which may run on two threads at once: lock-free atomics only.
 std::atomic<std::int64_t> FirstRequestAt{0}; // CLOCK_MONOTONIC nanoseconds + 1; 0: none yet
 std::atomic<int> FirstSignal{0};
+std::atomic<bool> StopRequested{false};
 int ExtraSignal = 0;
 
 static_assert(std::atomic<std::int64_t>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 std::int64_t MonotonicNanoseconds() {
     timespec now{};
@@ -39,7 +39,7 @@ extern "C" void OnStopSignal(int signal) {
     std::int64_t first = 0;
     if (FirstRequestAt.compare_exchange_strong(first, now)) {
         FirstSignal.store(signal);
-        Interrupted.store(true);
+        StopRequested.store(true);
     } else if (signal == SIGINT &&
                now - first >= std::int64_t{RepeatGraceSeconds} * 1'000'000'000) {
         // Ctrl-C again, on purpose: the default action, once this handler returns (the
@@ -99,6 +99,10 @@ void EndAtOnceOnStopSignals() {
 
 int FirstStopSignal() {
     return FirstSignal.load();
+}
+
+StopToken StopSignalToken() {
+    return StopToken(StopRequested);
 }
 
 } // namespace tessal::cli

@@ -16,6 +16,8 @@
 // So is SIGXFSZ: a log past the file size limit fails to be written, which ends the run as
 // a full disk does.
 
+#include "cli/stoptoken.h"
+
 namespace tessal::cli {
 
 constexpr int RepeatGraceSeconds = 2;
@@ -40,5 +42,8 @@ void EndAtOnceOnStopSignals();
 
 // The signal of the first stop request; 0 when none came.
 int FirstStopSignal();
+
+// Asks for a stop once a stop request has come.
+StopToken StopSignalToken();
 
 } // namespace tessal::cli
