@@ -298,81 +298,32 @@ private:
     int countedPieces_;
 };
 
-} // namespace
-
-SearchEstimate EstimateSearch(const Veld& board, const PieceCatalogue& pieces,
-                              const EstimateOptions& options) {
+// The estimate from `options.probes` probes, each thread probing with one from
+// `makeProber`. A board with no empty square has nothing to search: its one covering is the
+// board itself.
+template <class MakeProber>
+SearchEstimate Estimated(const EstimateOptions& options, bool nothingToSearch,
+                         MakeProber makeProber) {
     SearchEstimate result;
     result.probes = options.probes > 0 ? options.probes : 1;
-    if (ScanTree(board, pieces).anchor(1) == 0) {
+    if (nothingToSearch) {
         result.nothingToSearch = true;
         result.solutions.mean = 1;
         return result;
     }
     Sampler moves, solutions;
-    SampleProbes(
-        result.probes, options.seed, options.jobs,
-        [&] { return ScanProber(board, pieces, options.countedPieces); }, moves, solutions);
+    SampleProbes(result.probes, options.seed, options.jobs, makeProber, moves, solutions);
     result.moves = moves.estimate();
     result.solutions = solutions.estimate();
     return result;
 }
 
-namespace {
-
-// Lets the engine run until the time is up, looking at the clock only at its refreshes.
-class TimedHost : public SearchHost {
+// Lets a search run until the time is up, looking at the clock only at its refreshes.
+template <class Host, class Search> class TimedHost : public Host {
 public:
     explicit TimedHost(double seconds) : seconds_(seconds) {}
-    void reportSolution(Solver&) override {}
-    void refresh(Solver& solver) override {
-        if (solver.elapsedSeconds() >= seconds_) solver.requestStop();
-    }
-
-private:
-    double seconds_;
-};
-
-} // namespace
-
-double MeasureSearchRate(const Veld& board, const PieceCatalogue& pieces, double seconds) {
-    Veld grid = board;
-    Solver solver(grid, pieces);
-    solver.setRefreshInterval(1 << 18);
-    TimedHost host(seconds);
-    solver.Solve(host);
-    const double elapsed = solver.elapsedSeconds();
-    if (solver.moveCount() == 0 || elapsed <= 0) return 0;
-    return static_cast<double>(solver.moveCount()) / elapsed;
-}
-
-SearchEstimate EstimateFewestSearch(const Veld& board, const PieceCatalogue& pieces,
-                                    const EstimateOptions& options, bool distinct) {
-    SearchEstimate result;
-    result.probes = options.probes > 0 ? options.probes : 1;
-    if (board.emptyCount() == 0) {
-        result.nothingToSearch = true;
-        result.solutions.mean = 1;
-        return result;
-    }
-    const std::shared_ptr<const FewestTables> tables = FewestSearch::BuildTables(board, pieces);
-    Sampler moves, solutions;
-    SampleProbes(
-        result.probes, options.seed, options.jobs,
-        [&] { return FewestProber(board, tables, distinct, options.countedPieces); }, moves,
-        solutions);
-    result.moves = moves.estimate();
-    result.solutions = solutions.estimate();
-    return result;
-}
-
-namespace {
-
-class TimedFewestHost : public FewestHost {
-public:
-    explicit TimedFewestHost(double seconds) : seconds_(seconds) {}
-    void reportSolution(FewestSearch&) override {}
-    void refresh(FewestSearch& search) override {
+    void reportSolution(Search&) override {}
+    void refresh(Search& search) override {
         if (search.elapsedSeconds() >= seconds_) search.requestStop();
     }
 
@@ -380,7 +331,38 @@ private:
     double seconds_;
 };
 
+// The moves a second `search` makes in about `seconds`; 0 when it makes none.
+template <class Host, class Search> double MeasuredRate(Search& search, double seconds) {
+    TimedHost<Host, Search> host(seconds);
+    search.Solve(host);
+    const double elapsed = search.elapsedSeconds();
+    if (search.moveCount() == 0 || elapsed <= 0) return 0;
+    return static_cast<double>(search.moveCount()) / elapsed;
+}
+
 } // namespace
+
+SearchEstimate EstimateSearch(const Veld& board, const PieceCatalogue& pieces,
+                              const EstimateOptions& options) {
+    return Estimated(options, ScanTree(board, pieces).anchor(1) == 0,
+                     [&] { return ScanProber(board, pieces, options.countedPieces); });
+}
+
+double MeasureSearchRate(const Veld& board, const PieceCatalogue& pieces, double seconds) {
+    Veld grid = board;
+    Solver solver(grid, pieces);
+    solver.setRefreshInterval(1 << 18);
+    return MeasuredRate<SearchHost>(solver, seconds);
+}
+
+SearchEstimate EstimateFewestSearch(const Veld& board, const PieceCatalogue& pieces,
+                                    const EstimateOptions& options, bool distinct) {
+    const bool nothingToSearch = board.emptyCount() == 0;
+    const std::shared_ptr<const FewestTables> tables =
+        nothingToSearch ? nullptr : FewestSearch::BuildTables(board, pieces);
+    return Estimated(options, nothingToSearch,
+                     [&] { return FewestProber(board, tables, distinct, options.countedPieces); });
+}
 
 double MeasureFewestRate(const Veld& board, const PieceCatalogue& pieces, double seconds,
                          bool distinct) {
@@ -388,11 +370,7 @@ double MeasureFewestRate(const Veld& board, const PieceCatalogue& pieces, double
     FewestSearch search(grid, pieces);
     search.setDistinct(distinct);
     search.setRefreshInterval(1 << 12);
-    TimedFewestHost host(seconds);
-    search.Solve(host);
-    const double elapsed = search.elapsedSeconds();
-    if (search.moveCount() == 0 || elapsed <= 0) return 0;
-    return static_cast<double>(search.moveCount()) / elapsed;
+    return MeasuredRate<FewestHost>(search, seconds);
 }
 
 double SearchShare(const Veld& board, const PieceCatalogue& pieces, const SearchState& state) {
