@@ -195,15 +195,15 @@ private:
             if (auto error = CheckCheckpointPositions(unit, request_.pieces))
                 throw std::runtime_error("a unit of work that does not fit its board: " + *error);
         stop_ = false;
+        UnitListener listener(*this, work.id, work.countedOnly);
+        if (request_.jobs == 1) {
+            searchAlone(work, unit, listener);
+            return;
+        }
         RunRequest request = request_;
         request.maxMoves = work.moveBound;
         request.maxSolutions = work.solutionBound;
         request.countedOnly = work.countedOnly;
-        UnitListener listener(*this, work.id, work.countedOnly);
-        if (request.jobs == 1) {
-            searchAlone(work, unit, listener);
-            return;
-        }
         LongRun longRun(std::move(request));
         const LongRunResult result = longRun.run(listener, &unit.position);
         if (!result.failure.empty())

@@ -13,8 +13,9 @@
 
 namespace tessal::cli {
 
-// The command line: the run it asks for (its board filled in once the board is read) and how
-// the tool is to carry it out. `jobs` may be 0 here, for one thread per core (SearchThreads).
+// The command line: the run it asks for, all but the board (read from the file or the
+// catalogue it names), and how the tool is to carry it out. `jobs` may be 0 here, for one
+// thread per core (SearchThreads).
 struct Options : RunRequest {
     int puzzle = 1;        // catalogue entry, when no board file is given
     std::string boardFile; // empty: use the catalogue
