@@ -21,7 +21,7 @@ stage() {
 
 release() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSAL_SANITIZE=OFF \
-    -DTESSAL_BUILD_GUI=ON -DTESSAL_BUILD_TESTS=ON -DTESSAL_BUILD_BENCH=ON >/dev/null
+    -DTESSAL_BUILD_GUI=ON -DTESSAL_BUILD_TESTS=ON -DTESSAL_BUILD_BENCH=ON -DTESSAL_LEAN_TEST_BUILD=ON >/dev/null
   cmake --build build -j "$jobs"
   QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
 }
@@ -32,7 +32,8 @@ release() {
 # without pictures, and the packaging tests check that it refuses them plainly.
 thread_sanitizer() {
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAL_SANITIZE_THREAD=ON \
-    -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF >/dev/null
+    -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF \
+    -DTESSAL_LEAN_TEST_BUILD=ON >/dev/null
   cmake --build build-tsan -j "$jobs" --target tessal-cli longrun_cli_test tessal-engine-tests \
     tessal-fastengine-tests packaging_test
   local reports=build-tsan/tsan-reports
@@ -65,7 +66,8 @@ clang_sanitizers() {
   local long_tables='^(LongRunCliTest[.]PeriodicCheckpointAfterAKill|SameOnAnyThreads[.](Rectangles|ShapesWithWallsAndHoles|BuiltInPuzzlesWithLimitsAnywhere|RandomBoardsUnderRandomLimits)'
   long_tables+='|InterruptAndResume[.](RightAfterASolution|AfterADelay|FromACheckpointOfThePreviousFormat))$'
   CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" \
-    -DTESSAL_FUZZ=ON -DTESSAL_BUILD_TESTS=ON -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF >/dev/null
+    -DTESSAL_FUZZ=ON -DTESSAL_BUILD_TESTS=ON -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF \
+    -DTESSAL_LEAN_TEST_BUILD=ON >/dev/null
   cmake --build build-clang -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-clang --output-on-failure -j "$jobs" -L core -E "$long_tables"
@@ -91,7 +93,7 @@ clang_sanitizers() {
 aarch64() {
   cmake -S . -B build-aarch64 -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=scripts/aarch64-linux-gnu.cmake -DTESSAL_GTEST_SOURCE=/usr/src/googletest \
-    -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF >/dev/null
+    -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF -DTESSAL_LEAN_TEST_BUILD=ON >/dev/null
   cmake --build build-aarch64 -j "$jobs"
   ctest --test-dir build-aarch64 --output-on-failure -j "$jobs" -L core
 }

@@ -1,0 +1,1 @@
+// Only the carrier of the precompiled header the GoogleTest programs share.
