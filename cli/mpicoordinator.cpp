@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -40,6 +41,9 @@ constexpr std::int64_t MostBuffered = std::int64_t{1} << 20;
 // all this small it searches whole, and one it could not divide by then goes out whole.
 constexpr std::int64_t DivideInterval = 8;
 constexpr std::int64_t DivideBudget = 1 << 21;
+// How often, at most, rank 0 tells the workers the tighter bounds of the units they hold in a
+// run with a limit: about as often as they say how far they have come.
+constexpr auto TightenEvery = std::chrono::milliseconds(100);
 // Rank 0's own searches, dividing units, are searcher number -1 to the ledger.
 constexpr int RankZero = -1;
 
@@ -50,6 +54,7 @@ struct Handout {
     int rank = 0;
     WorkUnit asHandedOut;
     std::optional<WorkUnit> at;
+    Bounds bounds; // the last its worker was given
 };
 
 class Coordinator {
@@ -67,7 +72,7 @@ public:
     LongRunResult run(const RunPosition* from);
 
 private:
-    enum class Merge { Waiting, Exhausted, Local, Refused };
+    enum class Merge { Waiting, Exhausted, AtLimit, Local, Refused };
     using UnitIt = RunLedger::UnitIt;
 
     static int RanksOf(MPI_Comm comm) {
@@ -90,6 +95,7 @@ private:
     void handOut();
     UnitIt divide(UnitIt it);
     void assign(UnitIt it, int rank);
+    void tighten();
     void stopWorkers();
     void askWhere();
     WorkUnit saved(const LedgerUnit& unit, const Handout& handout) const;
@@ -120,6 +126,7 @@ private:
     std::int64_t buffered_ = 0; // coverings received and not reported
     int asked_ = 0;             // workers asked where they stand and not answered yet
     Clock::time_point lastProgress_ = Clock::now();
+    Clock::time_point lastTightened_ = Clock::now();
 };
 
 void Coordinator::take(const Received& message) {
@@ -174,6 +181,22 @@ void Coordinator::take(const Received& message) {
     const std::int64_t average = std::max<std::int64_t>(1, doneMoves_ / doneUnits_);
     heldTarget_ = static_cast<int>(
         std::clamp<std::int64_t>(HeldMoves * jobs_ / average, LeastHeld, MostHeld));
+    if (found->atBound && found->halt != Halt::None) {
+        // Stopped on a bound, saying where: as a thread's search stopped there, it ends the
+        // run when that bound turns out to be the limit itself, and is searched again up to
+        // the limit otherwise.
+        if (std::optional<WorkUnit> halted = DecodeUnit(found->haltedAt, options_.board, order_)) {
+            SearchEnd end;
+            end.halt = found->halt;
+            end.moves = found->moves;
+            end.state = std::move(halted->current);
+            auto grid = std::make_shared<Veld>(options_.board);
+            LayPosition(end.state, options_.pieces, *grid);
+            end.grid = std::move(grid);
+            ledger_.searched(it, end);
+            return;
+        }
+    }
     if (found->atBound) {
         // Stopped on the bound it was given: a limit falls inside what it searched, or before
         // it. Only a search of it up to the limit where the run stands tells where exactly,
@@ -210,6 +233,7 @@ Coordinator::Merge Coordinator::merge() {
         case RunLedger::Head::Exhausted:
             return Merge::Exhausted;
         case RunLedger::Head::AtLimit:
+            return Merge::AtLimit;
         case RunLedger::Head::Restarted:
             return Merge::Local;
         case RunLedger::Head::Waiting:
@@ -278,6 +302,7 @@ void Coordinator::assign(UnitIt it, int rank) {
     handout.id = nextId_++;
     handout.rank = rank;
     handout.asHandedOut = it->work;
+    handout.bounds = *bounds;
     WorkMessage message;
     message.id = handout.id;
     // Whatever lies before the unit, it cannot go past these from where the run stands.
@@ -289,6 +314,42 @@ void Coordinator::assign(UnitIt it, int rank) {
     byId_[handout.id] = it;
     handouts_[&*it] = std::move(handout);
     ++held_[static_cast<std::size_t>(rank)];
+}
+
+// A unit's bounds count the moves and coverings of the units before it as far as they have
+// come. Handed out while those had hardly begun, a unit would search on until the limit of
+// the whole run, though the units before it take most of that up: in a run with a limit of
+// moves the workers searched twice the moves of a single-threaded run, all but one of them
+// past the limit. Tightened as the units before it go on, as the threads' bounds are at every
+// refresh, it stops near where the limit can still lie.
+void Coordinator::tighten() {
+    if (options_.maxMoves <= 0 && options_.maxSolutions <= 0) return;
+    const auto now = Clock::now();
+    if (now - lastTightened_ < TightenEvery) return;
+    lastTightened_ = now;
+    // One pass in order, adding up what lies before each unit as boundsOf() does.
+    std::int64_t moves = ledger_.mergedMoves();
+    std::int64_t coverings = ledger_.mergedCoverings();
+    for (const LedgerUnit& unit : ledger_.units()) {
+        const auto at = handouts_.find(&unit);
+        const Bounds bounds = ledger_.boundsAfter(moves, coverings);
+        moves += unit.movesSoFar();
+        coverings += unit.work.coverings();
+        if (at == handouts_.end()) continue;
+        Handout& handout = at->second;
+        if (bounds.moves >= handout.bounds.moves && bounds.coverings >= handout.bounds.coverings)
+            continue;
+        handout.bounds.moves = std::min(handout.bounds.moves, bounds.moves);
+        handout.bounds.coverings = std::min(handout.bounds.coverings, bounds.coverings);
+        // A limit that falls before the unit leaves it nothing: it stops at its first step.
+        BoundsMessage message;
+        message.id = handout.id;
+        if (handout.bounds.moves != NoBound)
+            message.moveBound = std::max<std::int64_t>(1, handout.bounds.moves);
+        if (handout.bounds.coverings != NoBound)
+            message.solutionBound = std::max<std::int64_t>(1, handout.bounds.coverings);
+        Post(comm_, handout.rank, TagBounds, PackBounds(message));
+    }
 }
 
 void Coordinator::handOut() {
@@ -501,6 +562,17 @@ LongRunResult Coordinator::run(const RunPosition* from) {
                 result.grid = options_.board;
                 return result;
             }
+            case Merge::AtLimit: {
+                // Its search stopped exactly where the limit ends the run.
+                stopWorkers();
+                const LedgerUnit& head = ledger_.head();
+                LongRunResult result;
+                result.stopped = true;
+                result.moveCount = ledger_.mergedMoves() + head.work.moves;
+                result.solutionCount = ledger_.solutionCount();
+                result.grid = *head.haltGrid;
+                return result;
+            }
             case Merge::Local:
                 return finishLocally();
             case Merge::Refused:
@@ -511,6 +583,7 @@ LongRunResult Coordinator::run(const RunPosition* from) {
             if (listener_.interrupted()) return stopHere({}, true);
             if (listener_.wantsCheckpoint()) listener_.checkpoint(position());
             handOut();
+            tighten();
             progress();
             if (!busy) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

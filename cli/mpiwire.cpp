@@ -30,11 +30,31 @@ std::optional<WorkMessage> UnpackWork(std::string_view bytes, const Veld& board,
     return work;
 }
 
+std::string PackBounds(const BoundsMessage& bounds) {
+    Packer out;
+    out.count(static_cast<std::uint64_t>(bounds.id));
+    out.count(static_cast<std::uint64_t>(bounds.moveBound));
+    out.count(static_cast<std::uint64_t>(bounds.solutionBound));
+    return out.bytes();
+}
+
+std::optional<BoundsMessage> UnpackBounds(std::string_view bytes) {
+    Unpacker in(bytes);
+    BoundsMessage bounds;
+    bounds.id = in.count(1, INT64_MAX);
+    bounds.moveBound = in.count(0, INT64_MAX);
+    bounds.solutionBound = in.count(0, INT64_MAX);
+    if (!in.atEnd()) return std::nullopt;
+    return bounds;
+}
+
 std::string PackFound(const FoundMessage& found) {
     Packer out;
     out.number(found.id);
     out.number(found.moves);
     out.number(found.atBound ? 1 : 0);
+    out.number(static_cast<std::int64_t>(found.halt));
+    out.text(found.haltedAt);
     out.number(found.counted);
     out.number(static_cast<std::int64_t>(found.coverings.size()));
     for (std::size_t i = 0; i < found.coverings.size(); ++i) {
@@ -50,6 +70,10 @@ std::optional<FoundMessage> UnpackFound(std::string_view bytes) {
     found.id = in.number();
     found.moves = in.number();
     found.atBound = in.number() != 0;
+    const std::int64_t halt = in.number();
+    if (halt < 0 || halt > static_cast<std::int64_t>(Halt::AtCoveringBound)) return std::nullopt;
+    found.halt = static_cast<Halt>(halt);
+    found.haltedAt = in.text();
     found.counted = in.number();
     const std::int64_t count = in.number();
     for (std::int64_t i = 0; in.ok() && i < count; ++i) {

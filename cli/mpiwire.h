@@ -14,6 +14,7 @@
 
 #include "cli/unitwire.h"
 #include "solver/longrun.h"
+#include "solver/runledger.h"
 
 namespace tessal::cli::mpi {
 
@@ -34,6 +35,7 @@ enum Tag : int {
     TagWhere = 8,    // to a worker: the run stops; say where the unit under way stands
     TagAt = 9,       // to rank 0: the answer (unit id, then the unit as EncodeUnit; id 0: none)
     TagRun = 10,     // to a worker, before its first unit: the board and the order (RunMessage)
+    TagBounds = 11,  // to a worker: tighter bounds for a unit it holds (BoundsMessage)
 };
 
 // A unit handed to a worker (cli/unitwire.h: without the board, which the worker has from
@@ -47,6 +49,16 @@ struct WorkMessage {
     WorkUnit unit;
 };
 std::string PackWork(const WorkMessage& work);
+
+// The bounds of a unit handed out, tighter now that the units before it have searched
+// further: a limit of moves or coverings cannot lie beyond them (0: none).
+struct BoundsMessage {
+    std::int64_t id = 0;
+    std::int64_t moveBound = 0;
+    std::int64_t solutionBound = 0;
+};
+std::string PackBounds(const BoundsMessage& bounds);
+std::optional<BoundsMessage> UnpackBounds(std::string_view bytes);
 // Refuses a message that is not exactly a unit of a run of `order` on `board`.
 std::optional<WorkMessage> UnpackWork(std::string_view bytes, const Veld& board, Order order);
 
@@ -56,6 +68,10 @@ struct FoundMessage {
     std::int64_t id = 0;
     std::int64_t moves = 0; // TagDone: all its moves; TagFound: so far
     bool atBound = false;   // TagDone: stopped at a bound, not searched to its end
+    // TagDone, stopped on a bound by a search that can say where: which bound, and the unit
+    // as it stands there (EncodeUnit), from which rank 0 has its board. Otherwise None.
+    Halt halt = Halt::None;
+    std::string haltedAt;
     FoundCoverings coverings;
     std::int64_t counted = 0; // coverings found and only counted, after those given
 };

@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "cli/mpiwire.h"
 #include "model/analysis.h"
@@ -123,6 +124,12 @@ public:
             queue_.push_back(std::move(*work));
             break;
         }
+        case TagBounds: {
+            std::optional<BoundsMessage> bounds = UnpackBounds(message->bytes);
+            if (!bounds) throw std::runtime_error("bounds that cannot be read");
+            tighten(*bounds);
+            break;
+        }
         case TagWhere:
             // Only a unit searched on this thread can say exactly where it stands; it answers
             // once its search has paused. Anything else answers at once that it has nothing.
@@ -148,6 +155,8 @@ public:
         return true;
     }
     bool stopped() const { return stop_ || whereAsked_; }
+    // Bounds tighter than those of the unit searched on this thread, come since last asked.
+    std::optional<Bounds> takeTighterBounds() { return std::exchange(tighter_, std::nullopt); }
     // Told to drop its units: what their searches still report counts for nothing. After
     // its last word rank 0 takes in nothing more and may be gone, so a send then would never
     // complete.
@@ -164,6 +173,24 @@ public:
     }
 
 private:
+    // A unit waiting takes them as its bounds; the unit searched on this thread at its next
+    // refresh. A unit searched on several threads keeps the bounds it began with: LongRun
+    // takes its limits only at its start.
+    void tighten(const BoundsMessage& bounds) {
+        for (WorkMessage& work : queue_)
+            if (work.id == bounds.id) {
+                work.moveBound = bounds.moveBound;
+                work.solutionBound = bounds.solutionBound;
+                return;
+            }
+        if (alone_ && bounds.id == searchedId_) {
+            Bounds tighter;
+            if (bounds.moveBound > 0) tighter.moves = bounds.moveBound;
+            if (bounds.solutionBound > 0) tighter.coverings = bounds.solutionBound;
+            tighter_ = tighter;
+        }
+    }
+
     // The board of the units to come, analysed as rank 0 analysed it.
     void takeRun(RunMessage run) {
         const bool sameBoard = run_ && run_->board.VeldWidth == run.board.VeldWidth &&
@@ -225,17 +252,24 @@ private:
         // Hands the coverings over as they come, and looks at rank 0's messages at every
         // refresh.
         struct Client : UnitSearch::Client {
+            Worker& worker;
             UnitListener& listener;
             bool dropped = false;
-            explicit Client(UnitListener& l) : listener(l) {}
+            Client(Worker& w, UnitListener& l) : worker(w), listener(l) {}
             void checkIn(UnitSearch& search, bool atRefresh) override {
                 listener.take(search.batch(), search.moveCount());
-                if (atRefresh && listener.interrupted()) {
+                if (!atRefresh) return;
+                if (listener.interrupted()) {
                     dropped = true;
                     search.requestStop();
+                    return;
                 }
+                // Past bounds tightened since, it stops: rank 0 searches it again up to the
+                // limit if the limit falls inside it.
+                if (const std::optional<Bounds> tighter = worker.takeTighterBounds())
+                    if (!search.update(*tighter)) search.requestStop();
             }
-        } client(listener);
+        } client(*this, listener);
         // One searcher for every unit of the run: it builds its tables once.
         if (!searcher_ || searcherOrder_ != given.order || searcherDistinct_ != given.distinct) {
             searcher_ = std::make_unique<UnitSearch>(request_.board, request_.pieces, given.order,
@@ -250,6 +284,8 @@ private:
         searcher.setRowsWanted(!listener.countedOnly());
         FoundCoverings batch;
         alone_ = true;
+        searchedId_ = work.id;
+        tighter_.reset();
         whereAsked_ = false;
         const SearchEnd end = searcher.run(UnitSearch::Start::Of(unit), bounds, batch, client);
         alone_ = false;
@@ -277,6 +313,17 @@ private:
         FoundMessage done = listener.takeBatch(end.moves);
         // A search that ends on a bound may also have come to its end: rank 0 finds out.
         done.atBound = end.halt != Halt::None || !end.exhausted;
+        if (end.halt != Halt::None) {
+            // Where exactly: on the bound of a limit known exactly by now, the run ends there.
+            WorkUnit halted;
+            halted.start = unit.start;
+            halted.floor = unit.floor;
+            halted.stage = WorkUnit::Stage::Started;
+            halted.current = end.state;
+            halted.moves = end.moves;
+            done.halt = end.halt;
+            done.haltedAt = EncodeUnit(halted);
+        }
         send(TagDone, PackFound(done));
     }
 
@@ -293,6 +340,8 @@ private:
     bool searching_ = false;        // a unit is being searched
     bool alone_ = false;            // a unit is being searched on this thread
     bool whereAsked_ = false;       // rank 0 wants to know where it stands
+    std::int64_t searchedId_ = 0;   // the unit searched on this thread
+    std::optional<Bounds> tighter_; // its bounds, tighter than it has, from rank 0
     std::optional<RunMessage> run_; // the board and the order, from rank 0
     RunRequest request_;            // of every unit, its limits aside
     std::unique_ptr<UnitSearch> searcher_;

@@ -106,6 +106,10 @@ public:
     LedgerUnit& head() { return units_.front(); }
     const LedgerUnit& head() const { return units_.front(); }
     std::int64_t mergedMoves() const { return mergedMoves_; }
+    // The coverings of the units merged, without those the first unit has reported.
+    std::int64_t mergedCoverings() const {
+        return solutionCount_ - (units_.empty() ? 0 : units_.front().work.reported);
+    }
     std::int64_t solutionCount() const { return solutionCount_; }
     // Moves made so far, in order or ahead of it.
     std::int64_t movesSoFar() const;
@@ -208,10 +212,6 @@ public:
                            Veld& grid) const;
 
 private:
-    std::int64_t mergedCoverings() const {
-        return solutionCount_ - (units_.empty() ? 0 : units_.front().work.reported);
-    }
-
     LedgerSettings settings_;
     const bool splitDepthFixed_;
     Units units_;

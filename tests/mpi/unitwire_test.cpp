@@ -326,5 +326,56 @@ TEST(UnitWire, TheRunComesBackAsItWentAndNothingElseIsTaken) {
     EXPECT_FALSE(UnpackRun(wide.bytes()));
 }
 
+// Tighter bounds, and a unit's end on a bound with the unit where its search stopped: both
+// come back as they went, and a message cut short, too long or with an unknown halt is
+// refused.
+TEST(UnitWire, BoundsAndHaltsComeBackAsTheyWent) {
+    const BoundsMessage bounds{9, 300'000'000, 0};
+    const std::string boundBytes = PackBounds(bounds);
+    const std::optional<BoundsMessage> boundsBack = UnpackBounds(boundBytes);
+    ASSERT_TRUE(boundsBack.has_value());
+    EXPECT_EQ(boundsBack->id, 9);
+    EXPECT_EQ(boundsBack->moveBound, 300'000'000);
+    EXPECT_EQ(boundsBack->solutionBound, 0);
+    for (std::size_t size = 0; size < boundBytes.size(); ++size)
+        EXPECT_FALSE(UnpackBounds(boundBytes.substr(0, size))) << size;
+    EXPECT_FALSE(UnpackBounds(boundBytes + '\0'));
+    EXPECT_FALSE(UnpackBounds(PackBounds(BoundsMessage{0, 1, 1}))) << "unit 0 does not exist";
+
+    for (const UnitCase& c : Units()) {
+        if (c.unit.stage != WorkUnit::Stage::Started) continue;
+        SCOPED_TRACE(c.name);
+        for (const Halt halt : {Halt::None, Halt::AtMoveBound, Halt::AtCoveringBound}) {
+            FoundMessage done;
+            done.id = 5;
+            done.moves = c.unit.moves;
+            done.atBound = true;
+            done.halt = halt;
+            if (halt != Halt::None) done.haltedAt = EncodeUnit(c.unit);
+            done.coverings.add(3, "row\r\n");
+            const std::string bytes = PackFound(done);
+            const std::optional<FoundMessage> back = UnpackFound(bytes);
+            ASSERT_TRUE(back.has_value());
+            EXPECT_EQ(back->halt, halt);
+            EXPECT_EQ(back->moves, c.unit.moves);
+            ASSERT_EQ(back->coverings.size(), 1u);
+            if (halt != Halt::None) {
+                const std::optional<WorkUnit> at = DecodeUnit(back->haltedAt, c.board, c.order);
+                ASSERT_TRUE(at.has_value());
+                EXPECT_EQ(AsText(*at, c.board, c.order), AsText(c.unit, c.board, c.order));
+            }
+            for (std::size_t size = 0; size < bytes.size(); ++size)
+                EXPECT_FALSE(UnpackFound(bytes.substr(0, size))) << size;
+        }
+    }
+    Packer unknown;
+    for (const std::int64_t field : {5, 0, 1, 3})
+        unknown.number(field); // id, moves, at a bound, a halt there is not
+    unknown.text("");
+    unknown.number(0);
+    unknown.number(0);
+    EXPECT_FALSE(UnpackFound(unknown.bytes()));
+}
+
 } // namespace
 } // namespace tessal::cli::mpi
