@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QSaveFile>
@@ -236,6 +237,15 @@ std::optional<QString> WriteFileSafely(const QString& path, const QByteArray& da
         return reason;
     }
     if (!file.commit()) return file.errorString();
+    return std::nullopt;
+}
+
+std::optional<std::string> WritePictureFile(const std::string& path, const Veld& covering,
+                                            PictureKind kind) {
+    const PictureFormat format = kind == PictureKind::Png ? PictureFormat::Png : PictureFormat::Svg;
+    if (auto reason =
+            WriteFileSafely(QFile::decodeName(path.c_str()), PictureBytes(covering, format)))
+        return reason->toStdString();
     return std::nullopt;
 }
 
