@@ -16,9 +16,20 @@
 
 namespace tessal::render {
 
+namespace {
+
+constexpr int PictureDotsPerMeter = 3937; // 100 dots an inch
+
+} // namespace
+
 QImage BoardImage(const Veld& veld) {
     QImage image(PictureWidth(veld.VeldWidth), PictureHeight(veld.VeldHeight),
                  QImage::Format_RGB32);
+    // The resolution the file records is Qt's default without a screen (100 dots an inch),
+    // fixed: with a screen Qt would take the screen's, and the desktop program's file of a
+    // covering would differ from tessal-cli's in that one field.
+    image.setDotsPerMeterX(PictureDotsPerMeter);
+    image.setDotsPerMeterY(PictureDotsPerMeter);
     image.fill(Qt::white);
     QPainter painter(&image);
     DrawBoard(painter, veld, 0, 0);

@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -107,7 +109,10 @@ private slots:
     void countOnlyKeepsNothingToBrowse();
     void estimateAsTheCommandLine_data();
     void estimateAsTheCommandLine();
+    void estimateShowsProgressAndCancels();
     void exportWritesTheCommandLinesPictures();
+    void picturesAsTheCommandLine_data();
+    void picturesAsTheCommandLine();
     void badRunsAreRefused();
     void quittingDuringALongRun_data();
     void quittingDuringALongRun();
@@ -413,13 +418,30 @@ void TestLongRun::estimateAsTheCommandLine() {
     auto w = makeWindow(text);
     w->cmbOrder->setCurrentIndex(order);
     w->cmdEstimate->click();
-    QVERIFY(!w->cmdEstimate->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(w->cmdEstimate->isEnabled(), 60'000);
+    QCOMPARE(w->cmdEstimate->text(), QStringLiteral("Cancel &estimate"));
+    QVERIFY(w->progress->bar->format().startsWith(QStringLiteral("estimating")));
+    QTRY_COMPARE_WITH_TIMEOUT(w->cmdEstimate->text(), QStringLiteral("&Estimate"), 60'000);
     const QString shown = w->lblMessage->text();
     QVERIFY2(shown.contains(QStringLiteral("Estimated moves: ") + ranges[0]), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("Estimated coverings: ") + ranges[1]),
              qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("Estimated time: ")), qPrintable(shown));
+}
+
+// The bar follows the probes as they are made, and the button cancels them.
+void TestLongRun::estimateShowsProgressAndCancels() {
+    // The scan order's hundred thousand probes of a large board take many seconds.
+    auto w = makeWindow(Rectangle(12, 10));
+    w->cmbOrder->setCurrentIndex(Scan);
+    w->spnThreads->setValue(2);
+    w->cmdEstimate->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w->progress->bar->value() > 0, 30'000);
+    QVERIFY(w->progress->bar->value() < w->progress->bar->maximum());
+    QVERIFY(w->progress->bar->text().contains(QStringLiteral("of the probes made")));
+    w->cmdEstimate->click();
+    QTRY_COMPARE_WITH_TIMEOUT(w->cmdEstimate->text(), QStringLiteral("&Estimate"), 10'000);
+    QCOMPARE(w->lblMessage->text(), QStringLiteral("Estimate cancelled."));
+    QCOMPARE(w->progress->bar->value(), 0);
 }
 
 // A range of coverings exported from the browser: the same files, by name and picture, as
@@ -466,6 +488,86 @@ void TestLongRun::exportWritesTheCommandLinesPictures() {
                      cli.convertToFormat(QImage::Format_RGB32),
                  qPrintable(name));
     }
+}
+
+void TestLongRun::picturesAsTheCommandLine_data() {
+    QTest::addColumn<int>("order");
+    QTest::newRow("scan") << int(Scan);
+    QTest::newRow("fewest") << int(Fewest);
+}
+
+// The pictures a run writes as it goes, PNG and SVG: the same files, byte for byte, as
+// tessal-cli writes for the same run. A picture that cannot be written stops the run before
+// its covering, saved; continued, the run writes the rest; an earlier run's pictures are
+// replaced only when the user says so.
+void TestLongRun::picturesAsTheCommandLine() {
+    QFETCH(int, order);
+    const std::string text = Rectangle(3, 6);
+    const QString cliPictures = dir_->filePath(QStringLiteral("cli"));
+    const CliCounts expected = RunCli(
+        QStringList{QStringLiteral("--board"), writeBoard(text), QStringLiteral("--quiet"),
+                    QStringLiteral("--png"), cliPictures, QStringLiteral("--svg"), cliPictures} +
+        OrderArguments(order));
+    QVERIFY(expected.solutions > 5);
+    const QString pictures = dir_->filePath(QStringLiteral("window"));
+    // A folder where the fifth covering's PNG is to go: that picture cannot be written.
+    const QString blocker = QDir(pictures).filePath(QStringLiteral("solution-000005.png"));
+    QVERIFY(QDir().mkpath(blocker));
+    {
+        auto w = makeWindow(text);
+        w->cmbOrder->setCurrentIndex(order);
+        w->spnThreads->setValue(2);
+        for (QCheckBox* check : {w->chkPng, w->chkSvg})
+            check->setChecked(true);
+        for (QLineEdit* edit : {w->edtPng, w->edtSvg})
+            edit->setText(pictures);
+        ModalAnswerer answerer;
+        answerer.answer = ModalAnswerer::Press(QMessageBox::Yes);
+        w->cmdStart->click();
+        // The blocker is taken for an earlier run's picture: replaced, when the user agrees.
+        QCOMPARE(answerer.seen.size(), 1);
+        QVERIFY2(answerer.seen.front().text.contains(blocker), qPrintable(answerer.seen[0].text));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->job().unfinished(), 30'000);
+        QCOMPARE(w->job().state(), State::Failed);
+        QVERIFY2(w->lblMessage->text().contains(blocker), qPrintable(w->lblMessage->text()));
+        tessal::Checkpoint saved;
+        QVERIFY(!tessal::ReadCheckpointFile(SavedRunPath(), saved));
+        QCOMPARE(saved.position.solutionCount, std::int64_t{4});
+    }
+    QVERIFY(QDir(blocker).removeRecursively());
+    auto w = makeWindow(Rectangle(4, 4));
+    for (QCheckBox* check : {w->chkPng, w->chkSvg})
+        check->setChecked(true);
+    for (QLineEdit* edit : {w->edtPng, w->edtSvg})
+        edit->setText(pictures);
+    {
+        // Nothing of the run is in the way: no question.
+        ModalAnswerer answerer;
+        QVERIFY(w->openRun(QString::fromStdString(SavedRunPath())));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->job().unfinished(), 30'000);
+        QCOMPARE(answerer.seen.size(), 0);
+    }
+    QCOMPARE(w->job().state(), State::Ready);
+    QCOMPARE(w->job().result().solutionCount, expected.solutions);
+    QCOMPARE(w->job().result().moveCount, expected.moves);
+    const QStringList names = QDir(cliPictures).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(names.size(), 2 * expected.solutions);
+    QCOMPARE(QDir(pictures).entryList(QDir::Files, QDir::Name), names);
+    for (const QString& name : names)
+        QVERIFY2(ReadFile(QDir(pictures).filePath(name)) ==
+                     ReadFile(QDir(cliPictures).filePath(name)),
+                 qPrintable(name));
+
+    // A new run over these pictures: refused when the user keeps them.
+    const QString first = QDir(pictures).filePath(names.front());
+    QVERIFY(QFile::resize(first, 0));
+    ModalAnswerer answerer;
+    answerer.answer = ModalAnswerer::Press(QMessageBox::No);
+    w->cmdStart->click();
+    QCOMPARE(answerer.seen.size(), 1);
+    QVERIFY(w->cmdStart->isEnabled());
+    QCOMPARE(w->job().state(), State::Ready);
+    QCOMPARE(QFileInfo(first).size(), qint64{0});
 }
 
 // A file that is no checkpoint, and a saved run whose log is gone, are refused with a
