@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -119,6 +120,8 @@ private slots:
     void signalSavesAndQuits();
     void quittingDuringAMainWindowRun_data();
     void quittingDuringAMainWindowRun();
+    void mainWindowRunSavedAtQuitContinues_data();
+    void mainWindowRunSavedAtQuitContinues();
 
 private:
     std::unique_ptr<LongRunWindow> makeWindow(const std::string& boardText);
@@ -692,13 +695,16 @@ void TestLongRun::signalSavesAndQuits() {
 void TestLongRun::quittingDuringAMainWindowRun_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("quits");
-    QTest::newRow("quit") << QStringLiteral("Quit") << true;
-    QTest::newRow("cancel") << QStringLiteral("Cancel") << false;
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("save") << QStringLiteral("Save and quit") << true << true;
+    QTest::newRow("drop") << QStringLiteral("Quit without saving") << true << false;
+    QTest::newRow("cancel") << QStringLiteral("Cancel") << false << false;
 }
 
 void TestLongRun::quittingDuringAMainWindowRun() {
     QFETCH(QString, answer);
     QFETCH(bool, quits);
+    QFETCH(bool, saved);
     Forms forms;
     TfrmTessal& main = *forms.frmTessal;
     LongRunWindow w([&main] { return BoardChoice{main.veld(), main.windowTitle()}; });
@@ -725,6 +731,92 @@ void TestLongRun::quittingDuringAMainWindowRun() {
     QCOMPARE(main.solver().moveCount() < 100'000, quits);
     QCOMPARE(main.isVisible(), !quits);
     QCOMPARE(w.job().state(), State::Idle);
+    QCOMPARE(std::filesystem::exists(SavedRunPath()), saved);
+}
+
+void TestLongRun::mainWindowRunSavedAtQuitContinues_data() {
+    QTest::addColumn<int>("order");
+    QTest::addColumn<bool>("inWindow"); // continued in the long-run window, else in tessal-cli
+    QTest::newRow("scan, tessal-cli") << int(Scan) << false;
+    QTest::newRow("fewest, window") << int(Fewest) << true;
+    QTest::newRow("distinct, tessal-cli") << int(Distinct) << false;
+}
+
+// The main window's run, saved as the program quits, goes on in tessal-cli --resume, or in
+// the long-run window at the next start, to the log and counts of the uninterrupted run.
+void TestLongRun::mainWindowRunSavedAtQuitContinues() {
+    QFETCH(int, order);
+    QFETCH(bool, inWindow);
+    const std::string text = Rectangle(6, 5);
+    const QString referenceLog = dir_->filePath(QStringLiteral("reference.txt"));
+    const CliCounts expected =
+        RunCli(QStringList{QStringLiteral("--board"), writeBoard(text), QStringLiteral("--quiet"),
+                           QStringLiteral("--log"), referenceLog} +
+               OrderArguments(order));
+    QVERIFY(expected.solutions > 3);
+    const QString log = dir_->filePath(QStringLiteral("main.txt"));
+    std::int64_t stoppedAt = 0;
+    {
+        Forms forms;
+        TfrmTessal& main = *forms.frmTessal;
+        LongRunWindow w([&main] { return BoardChoice{main.veld(), main.windowTitle()}; });
+        QuitGuard guard(main, w);
+        main.setCloseGuard([&guard] { return guard.allowClose(); });
+        SetBoard(main, text);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.chbNonStop->setChecked(true);
+        main.chbSaveIt->setChecked(true);
+        main.chbFast->setChecked(order != Scan);
+        main.chbDistinct->setChecked(order == Distinct);
+        main.solver().setRefreshInterval(1000);
+        // Closed once a few coverings are in the log, long before the search could end.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            const std::int64_t found = order == Scan || !main.fewest()
+                                           ? main.solver().solutionCount()
+                                           : main.fewest()->solutionCount();
+            if (!main.running() || found < 3) return;
+            closer.stop();
+            main.close();
+        });
+        closer.start(0);
+        ModalAnswerer answerer;
+        const auto chooseLog = ModalAnswerer::ChooseFile(log);
+        const auto saveAndQuit = PressButton(QStringLiteral("Save and quit"));
+        answerer.answer = [&](QWidget* box) {
+            if (qobject_cast<QFileDialog*>(box)) return chooseLog(box);
+            saveAndQuit(box);
+        };
+        main.cmdStart->click();
+        QVERIFY(!main.isVisible());
+        QVERIFY(answerer.texts().contains(QStringLiteral("A search is running.")));
+        stoppedAt = order == Scan ? main.solver().solutionCount() : main.fewest()->solutionCount();
+    }
+    tessal::Checkpoint run;
+    QVERIFY(!tessal::ReadCheckpointFile(SavedRunPath(), run));
+    QCOMPARE(run.position.solutionCount, stoppedAt);
+    QVERIFY(stoppedAt >= 3 && stoppedAt < expected.solutions);
+    QCOMPARE(LogEntries(ReadFile(log)).size(), stoppedAt);
+    if (inWindow) {
+        auto w = makeWindow(Rectangle(4, 4));
+        ModalAnswerer answerer;
+        answerer.answer = PressButton(QStringLiteral("Continue"));
+        w->offerToContinue();
+        QCOMPARE(answerer.seen.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->job().unfinished(), 30'000);
+        QCOMPARE(w->job().state(), State::Ready);
+        QCOMPARE(w->job().result().solutionCount, expected.solutions);
+        QCOMPARE(w->job().result().moveCount, expected.moves);
+    } else {
+        const CliCounts resumed =
+            RunCli({QStringLiteral("--resume"), QString::fromStdString(SavedRunPath()),
+                    QStringLiteral("--quiet")});
+        QCOMPARE(resumed.stopped, false);
+        QCOMPARE(resumed.solutions, expected.solutions);
+        QCOMPARE(resumed.moves, expected.moves);
+    }
+    QCOMPARE(MaskSeconds(ReadFile(log)), MaskSeconds(ReadFile(referenceLog)));
 }
 
 QTEST_MAIN(TestLongRun)
