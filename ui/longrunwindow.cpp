@@ -184,6 +184,17 @@ void LongRunWindow::showState() {
     lblMessage->setToolTip(QStringLiteral("The run is saved in %1").arg(saved));
     if (ending) progress->bar->setRange(0, 0);
     if (sized_) growToContent();
+    // A new state is shown where the user sees it, without undoing their own scrolling at
+    // every refresh.
+    if (state != shownState_) {
+        shownState_ = state;
+        showProgressInView();
+    }
+}
+
+void LongRunWindow::showProgressInView() {
+    scroll_->ensureWidgetVisible(lblMessage, 0, 0);
+    scroll_->ensureWidgetVisible(progress, 0, 0);
 }
 
 void LongRunWindow::growToContent() {
@@ -414,6 +425,7 @@ void LongRunWindow::cmdEstimateClick() {
     estimate_.clear();
     estimator_->start(board_().veld, entry.order, entry.distinct, spnThreads->value());
     showState();
+    showProgressInView();
 }
 
 void LongRunWindow::closeEvent(QCloseEvent* event) {

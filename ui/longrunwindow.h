@@ -117,6 +117,9 @@ private:
     std::int64_t refreshInterval_;
     QString lastSaveNote_;
     QString estimate_; // the last estimate's text, shown until a run starts
+    LongRunJob::State shownState_ = LongRunJob::State::Idle;
+    // On a screen too small for the whole window: brings the progress into view.
+    void showProgressInView();
 };
 
 } // namespace tessal::ui

@@ -86,7 +86,7 @@ void LongRunWindow::createControls() {
     form->addWidget(rdoKeep, 5, 1);
     edtLog = new QLineEdit(DefaultLogPath(), what);
     edtLog->setObjectName(QStringLiteral("edtLog"));
-    edtLog->setMinimumWidth(120);
+    edtLog->setMinimumWidth(60);
     form->addWidget(edtLog, 5, 2);
     cmdChooseLog = new QPushButton(QStringLiteral("C&hoose\u2026"), what);
     cmdChooseLog->setObjectName(QStringLiteral("cmdChooseLog"));
@@ -101,7 +101,7 @@ void LongRunWindow::createControls() {
                                          "solution-000001 and on, as tessal-cli does"));
         edit = new QLineEdit(DefaultPictureFolder(), what);
         edit->setObjectName(QStringLiteral("edt%1").arg(QLatin1String(name)));
-        edit->setMinimumWidth(120);
+        edit->setMinimumWidth(60);
         choose = new QPushButton(QStringLiteral("Choose\u2026"), what);
         choose->setObjectName(QStringLiteral("cmdChoose%1").arg(QLatin1String(name)));
         form->addWidget(check, row, 1);
