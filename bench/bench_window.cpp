@@ -1,10 +1,11 @@
 // A count-only long run through the long-run window's job on two threads against the run
 // layer on one thread, side by side: each iteration runs both on the 8 by 6 rectangle, rich
 // in coverings, to a limit of coverings, back to back and in turns first, so that both see
-// the same machine. The counters give the coverings per second of each and their ratio, and
-// how the window kept up while its run went on: the longest gap between two turns of its
-// event loop and between two redraws of its progress bar (it refreshes four times a
-// second), in milliseconds.
+// the same machine, and the run layer on two threads as well, which shows what the machine
+// allows. The counters give the coverings per second of each and the ratios, and
+// how the window kept up while its run went on: the longest gap between two ticks of a
+// 10 ms timer on its event loop, and between two redraws of its progress bar (it refreshes
+// four times a second), in milliseconds.
 //
 //   tessal-bench-window [--limit=N] [Google Benchmark flags]
 //
@@ -86,12 +87,12 @@ struct Timed {
     std::int64_t moves = 0;
 };
 
-Timed RunLayerAlone(const tessal::Veld& board) {
+Timed RunLayerAlone(const tessal::Veld& board, int jobs) {
     tessal::Veld analysed = board;
     tessal::PieceCatalogue pieces = tessal::MakeCatalogue().pieces;
     tessal::AnalyseBoard(analysed, pieces);
     tessal::LongRunOptions options;
-    options.jobs = 1;
+    options.jobs = jobs;
     options.maxSolutions = Limit;
     Counting counting;
     const auto begin = Clock::now();
@@ -114,10 +115,12 @@ WindowTimed ThroughTheWindow(tessal::ui::LongRunWindow& window, const tessal::Ve
     setup.run.board = board;
     setup.run.maxSolutions = Limit;
     setup.jobs = 2;
-    // The event loop's turns: a timer due at every turn.
+    // The event loop's turns: a timer due every 10 ms (a timer due at every turn would keep
+    // the window's thread busy, a core taken from the search).
     GapWatch loop(QEvent::None);
     QTimer turn;
-    turn.setInterval(0);
+    turn.setTimerType(Qt::PreciseTimer);
+    turn.setInterval(10);
     QObject::connect(&turn, &QTimer::timeout, [&loop] { loop.tick(); });
     GapWatch redraws(QEvent::Paint);
     window.progress->bar->installEventFilter(&redraws);
@@ -151,37 +154,53 @@ void WindowAgainstOneThread(benchmark::State& state) {
         return tessal::ui::BoardChoice{board, QStringLiteral("8 by 6")};
     });
     window.show();
-    double oneSeconds = 0, windowSeconds = 0, loopGap = 0, redrawGap = 0;
-    std::int64_t oneCoverings = 0, windowCoverings = 0;
-    bool windowFirst = false;
+    double oneSeconds = 0, twoSeconds = 0, windowSeconds = 0, loopGap = 0, redrawGap = 0;
+    std::int64_t oneCoverings = 0, twoCoverings = 0, windowCoverings = 0;
+    int turn = 0;
     for (auto _ : state) {
-        Timed one;
-        WindowTimed two;
-        if (windowFirst) {
-            two = ThroughTheWindow(window, board);
-            one = RunLayerAlone(board);
-        } else {
-            one = RunLayerAlone(board);
-            two = ThroughTheWindow(window, board);
+        Timed one, two;
+        WindowTimed window2;
+        // Each goes first in turn.
+        for (int k = 0; k < 3; ++k) {
+            switch ((turn + k) % 3) {
+            case 0:
+                one = RunLayerAlone(board, 1);
+                break;
+            case 1:
+                two = RunLayerAlone(board, 2);
+                break;
+            default:
+                window2 = ThroughTheWindow(window, board);
+                break;
+            }
         }
-        windowFirst = !windowFirst;
-        if (two.coverings != one.coverings || two.moves != one.moves) {
-            state.SkipWithError("the window's run counted otherwise than the run layer's");
+        ++turn;
+        if (window2.coverings != one.coverings || window2.moves != one.moves ||
+            two.coverings != one.coverings || two.moves != one.moves) {
+            state.SkipWithError("the runs counted otherwise");
             break;
         }
         oneSeconds += one.seconds;
-        windowSeconds += two.seconds;
+        twoSeconds += two.seconds;
+        windowSeconds += window2.seconds;
         oneCoverings += one.coverings;
-        windowCoverings += two.coverings;
-        loopGap = std::max(loopGap, two.loopGapMs);
-        redrawGap = std::max(redrawGap, two.redrawGapMs);
+        twoCoverings += two.coverings;
+        windowCoverings += window2.coverings;
+        loopGap = std::max(loopGap, window2.loopGapMs);
+        redrawGap = std::max(redrawGap, window2.redrawGapMs);
     }
-    const double oneRate = oneSeconds > 0 ? static_cast<double>(oneCoverings) / oneSeconds : 0;
-    const double windowRate =
-        windowSeconds > 0 ? static_cast<double>(windowCoverings) / windowSeconds : 0;
+    auto rate = [](std::int64_t coverings, double seconds) {
+        return seconds > 0 ? static_cast<double>(coverings) / seconds : 0.0;
+    };
+    const double oneRate = rate(oneCoverings, oneSeconds);
+    const double twoRate = rate(twoCoverings, twoSeconds);
+    const double windowRate = rate(windowCoverings, windowSeconds);
     state.counters["one_thread_coverings_per_s"] = oneRate;
+    state.counters["two_threads_coverings_per_s"] = twoRate;
     state.counters["window_2_threads_coverings_per_s"] = windowRate;
     state.counters["ratio"] = oneRate > 0 ? windowRate / oneRate : 0;
+    // What the machine allows: the run layer itself on two threads against one.
+    state.counters["ratio_run_layer_2"] = oneRate > 0 ? twoRate / oneRate : 0;
     state.counters["longest_loop_gap_ms"] = loopGap;
     state.counters["longest_redraw_gap_ms"] = redrawGap;
 }
