@@ -118,6 +118,7 @@ private slots:
     void quittingDuringALongRun_data();
     void quittingDuringALongRun();
     void signalSavesAndQuits();
+    void signalSavesTheMainWindowsRun();
     void quittingDuringAMainWindowRun_data();
     void quittingDuringAMainWindowRun();
     void mainWindowRunSavedAtQuitContinues_data();
@@ -690,6 +691,44 @@ void TestLongRun::signalSavesAndQuits() {
     tessal::Checkpoint run;
     QVERIFY(!tessal::ReadCheckpointFile(SavedRunPath(), run));
     QVERIFY(!run.position.units.empty());
+}
+
+// The main window's run, told to end by a signal: saved without a question, where it stood.
+void TestLongRun::signalSavesTheMainWindowsRun() {
+    Forms forms;
+    TfrmTessal& main = *forms.frmTessal;
+    LongRunWindow w([&main] { return BoardChoice{main.veld(), main.windowTitle()}; });
+    QuitGuard guard(main, w);
+    main.setCloseGuard([&guard] { return guard.allowClose(); });
+    int quits = 0;
+    QuitOnSignal quitOnSignal([&] {
+        guard.saveWithoutAsking();
+        CloseAndQuit(main, [&quits] { ++quits; });
+    });
+    SetBoard(main, Rectangle(6, 5));
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    main.chbNonStop->setChecked(true);
+    main.solver().setRefreshInterval(1000);
+    QTimer signaller;
+    QObject::connect(&signaller, &QTimer::timeout, [&] {
+        if (!main.running() || main.solver().solutionCount() < 2) return;
+        signaller.stop();
+        ::kill(::getpid(), SIGTERM);
+    });
+    signaller.start(0);
+    ModalAnswerer answerer;
+    main.cmdStart->click();
+    QTRY_COMPARE(quits, 1);
+    // Nothing asked at the quit (the board's parity warning comes before the run).
+    for (const SeenBox& box : answerer.seen)
+        QVERIFY2(box.title != QStringLiteral("Quit"), qPrintable(box.text));
+    tessal::Checkpoint run;
+    QVERIFY(!tessal::ReadCheckpointFile(SavedRunPath(), run));
+    QCOMPARE(run.order, tessal::Order::Scan);
+    QCOMPARE(run.position.solutionCount, main.solver().solutionCount());
+    QCOMPARE(run.position.headMoveCount(), main.solver().moveCount());
+    QVERIFY(run.position.solutionCount >= 2);
 }
 
 void TestLongRun::quittingDuringAMainWindowRun_data() {
