@@ -36,7 +36,7 @@ struct Options : RunRequest {
     bool estimate = false;
     std::int64_t probes = 100'000; // random descents
     std::uint64_t seed = 1;
-    // Pictures of the coverings (cli/picturewriter.h).
+    // Pictures of the coverings (solver/picturerun.h).
     std::string pngDir;         // empty: none
     std::string svgDir;         // empty: none
     bool forcePictures = false; // --force: pictures and a log of an earlier run may be replaced

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/veld.h"
+#include "solver/picturerun.h"
 
 namespace tessal::cli {
 
@@ -11,7 +12,7 @@ namespace tessal::cli {
 // --png and --svg.
 bool PicturesBuiltIn();
 
-enum class PictureKind { Png, Svg };
+using PictureKind = tessal::PictureKind;
 
 // Draws `covering` as a picture of `kind` and writes it to `path` safely (beside it, then
 // renamed over it). Returns the reason on failure. Built on the shared drawing code where

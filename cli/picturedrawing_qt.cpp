@@ -1,8 +1,6 @@
 // The pictures of tessal-cli come from the same drawing code as the desktop program's.
 #include "cli/picturedrawing.h"
 
-#include <QFile>
-
 #include "render/picturefiles.h"
 
 namespace tessal::cli {
@@ -13,12 +11,7 @@ bool PicturesBuiltIn() {
 
 std::optional<std::string> WritePictureFile(const std::string& path, const Veld& covering,
                                             PictureKind kind) {
-    const render::PictureFormat format =
-        kind == PictureKind::Png ? render::PictureFormat::Png : render::PictureFormat::Svg;
-    if (auto reason = render::WriteFileSafely(QFile::decodeName(path.c_str()),
-                                              render::PictureBytes(covering, format)))
-        return reason->toStdString();
-    return std::nullopt;
+    return render::WritePictureFile(path, covering, kind);
 }
 
 } // namespace tessal::cli

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "cli/clilistener.h"
-#include "cli/picturewriter.h"
+#include "cli/picturedrawing.h"
 #include "cli/stopsignals.h"
 #include "model/analysis.h"
 #include "model/boardtext.h"
@@ -29,6 +29,7 @@
 #include "solver/checkpointwriter.h"
 #include "solver/estimate.h"
 #include "solver/longrun.h"
+#include "solver/picturerun.h"
 #include "solver/runlock.h"
 #include "solver/safefile.h"
 #include "solver/solutionlog.h"
@@ -343,7 +344,8 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
     const std::int64_t reportedBefore = resuming ? run.position.solutionCount : 0;
 
     // Before the log is created: a refusal must leave an old log as it was.
-    cli::PictureFiles pictures({options.pngDir, options.svgDir, options.forcePictures}, veld);
+    PictureFiles pictures({options.pngDir, options.svgDir, options.forcePictures}, veld,
+                          cli::WritePictureFile);
     if (auto problem = pictures.prepare(static_cast<std::int32_t>(reportedBefore))) {
         if (problem->badInput) return BadInput(context, problem->message);
         std::fprintf(stderr, "%s: %s\n", context.program, problem->message.c_str());
@@ -402,7 +404,7 @@ int RunCommand(const std::vector<std::string>& args, const CommandSetup& command
 
     // The log's solutions as this run goes on from where the checkpoint left it.
     auto logged = [&] { return std::max(listener.loggedSolutions(), reportedBefore); };
-    cli::PictureListener withPictures(listener, pictures);
+    PictureListener withPictures(listener, pictures);
     // The run the command line asks for; a resumed one searches the board, order and limits
     // of its checkpoint.
     RunRequest request = options;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QSaveFile>
@@ -15,9 +16,20 @@
 
 namespace tessal::render {
 
+namespace {
+
+constexpr int PictureDotsPerMeter = 3937; // 100 dots an inch
+
+} // namespace
+
 QImage BoardImage(const Veld& veld) {
     QImage image(PictureWidth(veld.VeldWidth), PictureHeight(veld.VeldHeight),
                  QImage::Format_RGB32);
+    // The resolution the file records is Qt's default without a screen (100 dots an inch),
+    // fixed: with a screen Qt would take the screen's, and the desktop program's file of a
+    // covering would differ from tessal-cli's in that one field.
+    image.setDotsPerMeterX(PictureDotsPerMeter);
+    image.setDotsPerMeterY(PictureDotsPerMeter);
     image.fill(Qt::white);
     QPainter painter(&image);
     DrawBoard(painter, veld, 0, 0);
@@ -236,6 +248,15 @@ std::optional<QString> WriteFileSafely(const QString& path, const QByteArray& da
         return reason;
     }
     if (!file.commit()) return file.errorString();
+    return std::nullopt;
+}
+
+std::optional<std::string> WritePictureFile(const std::string& path, const Veld& covering,
+                                            PictureKind kind) {
+    const PictureFormat format = kind == PictureKind::Png ? PictureFormat::Png : PictureFormat::Svg;
+    if (auto reason =
+            WriteFileSafely(QFile::decodeName(path.c_str()), PictureBytes(covering, format)))
+        return reason->toStdString();
     return std::nullopt;
 }
 

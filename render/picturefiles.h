@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "model/veld.h"
+#include "solver/picturerun.h"
 
 namespace tessal::render {
 
@@ -33,5 +34,10 @@ QByteArray PngBytes(const QImage& image);
 // the end, so a failure (a full disk, no permission) leaves any old file as it was.
 // Returns the reason on failure.
 std::optional<QString> WriteFileSafely(const QString& path, const QByteArray& data);
+
+// A covering's picture file of a run (solver/picturerun.h): drawn and written safely.
+// Returns the reason on failure.
+std::optional<std::string> WritePictureFile(const std::string& path, const Veld& covering,
+                                            PictureKind kind);
 
 } // namespace tessal::render

@@ -172,14 +172,20 @@ std::mt19937_64 BatchRandom(std::uint64_t seed, std::int64_t batch) {
 // of threads. The probes go in blocks, so that their samples wait in a buffer of a fixed
 // size whatever their number.
 template <class MakeProber>
-void SampleProbes(std::int64_t probes, std::uint64_t seed, int jobs, MakeProber makeProber,
+void SampleProbes(std::int64_t probes, const EstimateOptions& options, MakeProber makeProber,
                   Sampler& moves, Sampler& solutions) {
+    const std::uint64_t seed = options.seed;
+    const int jobs = options.jobs;
+    auto cancelled = [&options] {
+        return options.cancel && options.cancel->load(std::memory_order_relaxed);
+    };
     // Whole batches, few enough in a block that the threads end it together.
     constexpr std::int64_t Block = 1 << 12;
     static_assert(Block % Batch == 0);
     std::vector<ProbeSample> samples(static_cast<std::size_t>(std::min(probes, Block)));
     std::int64_t blockStart = 0, blockEnd = std::min(probes, Block);
     std::atomic<std::int64_t> next{0};
+    bool stopped = false;
     auto merge = [&]() noexcept {
         for (std::int64_t i = blockStart; i < blockEnd; ++i) {
             const ProbeSample& sample = samples[static_cast<std::size_t>(i - blockStart)];
@@ -189,6 +195,7 @@ void SampleProbes(std::int64_t probes, std::uint64_t seed, int jobs, MakeProber 
         blockStart = blockEnd;
         blockEnd = std::min(probes, blockEnd + Block);
         next.store(blockStart, std::memory_order_relaxed);
+        stopped = cancelled();
     };
     const int threads = std::max(1, jobs);
     std::barrier blockDone(threads, merge);
@@ -197,13 +204,18 @@ void SampleProbes(std::int64_t probes, std::uint64_t seed, int jobs, MakeProber 
     auto work = [&]() {
         try {
             auto probe = makeProber();
-            while (blockStart < probes) {
+            // Every thread sees the same answer to whether it is cancelled after a block: the
+            // merge, run while all wait at the barrier, decides it for them.
+            while (blockStart < probes && !stopped) {
                 for (;;) {
                     const std::int64_t first = next.fetch_add(Batch, std::memory_order_relaxed);
-                    if (first >= blockEnd) break;
+                    if (first >= blockEnd || cancelled()) break;
                     std::mt19937_64 random = BatchRandom(seed, first / Batch);
-                    for (std::int64_t i = first; i < std::min(first + Batch, blockEnd); ++i)
+                    const std::int64_t end = std::min(first + Batch, blockEnd);
+                    for (std::int64_t i = first; i < end; ++i)
                         samples[static_cast<std::size_t>(i - blockStart)] = probe(random);
+                    if (options.probesDone)
+                        options.probesDone->fetch_add(end - first, std::memory_order_relaxed);
                 }
                 blockDone.arrive_and_wait();
             }
@@ -312,7 +324,7 @@ SearchEstimate Estimated(const EstimateOptions& options, bool nothingToSearch,
         return result;
     }
     Sampler moves, solutions;
-    SampleProbes(result.probes, options.seed, options.jobs, makeProber, moves, solutions);
+    SampleProbes(result.probes, options, makeProber, moves, solutions);
     result.moves = moves.estimate();
     result.solutions = solutions.estimate();
     return result;

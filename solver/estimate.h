@@ -8,6 +8,7 @@
 // the hole check. Nothing here runs the engine's loop, so neither can slow it down. The
 // fewest-choices order's tree is estimated too, its walks made by that search itself.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -45,6 +46,11 @@ struct EstimateOptions {
     // made from the seed and the batch's number, and the samples are summed in the probes'
     // order: the answer is the same for any number of threads.
     int jobs = 1;
+    // For a caller on another thread (may be null): the probes made are added to
+    // `probesDone` as they go, and once `cancel` is set the estimate ends early, its answer
+    // then of no use. Neither changes the answer of an estimate that runs to its end.
+    std::atomic<std::int64_t>* probesDone = nullptr;
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // Knuth's estimator: a probe walks from the root to a leaf, choosing each child at random

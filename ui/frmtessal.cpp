@@ -1,6 +1,7 @@
 #include "ui/frmtessal.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -205,6 +206,12 @@ void TfrmTessal::cmdStartClick() {
     }
 
     analyseBoard();
+    runBoard_ = veld_;
+    runLogPath_ = LogFile.isOpen()
+                      ? QFile::encodeName(dlgSave->selectedFiles().constFirst()).toStdString()
+                      : std::string();
+    runDistinct_ = chbDistinct->isChecked();
+    runLogFailed_ = false;
 
     tessal::ui::GuiSearchHost host(*this, LogFile.isOpen() ? &LogFile : nullptr);
     running_ = true;
@@ -222,6 +229,7 @@ void TfrmTessal::cmdStartClick() {
         }
     } catch (const tessal::LogError&) {
         // Already reported by the end of the run; what was written stays in the file.
+        runLogFailed_ = true;
     } catch (const std::exception& error) {
         // Anything else that ends a run (memory running out, say) is shown, and the window
         // is left ready for another run.
@@ -229,7 +237,43 @@ void TfrmTessal::cmdStartClick() {
         tessal::ui::ShowFailure(error.what());
     }
     running_ = false;
+    if (host.failure()) runLogFailed_ = true;
+    if (afterRun_) std::exchange(afterRun_, nullptr)();
     if (closePending_) close();
+}
+
+std::optional<tessal::Checkpoint> TfrmTessal::stoppedRun() const {
+    if (running_ || runLogFailed_) return std::nullopt;
+    tessal::Checkpoint run;
+    run.board = runBoard_;
+    run.logPath = runLogPath_;
+    if (!run.logPath.empty()) {
+        // Closed at the run's end, the log still knows what it was handed.
+        run.logLength = LogFile.length();
+        run.logHash = LogFile.hash();
+    }
+    tessal::WorkUnit unit;
+    unit.stage = tessal::WorkUnit::Stage::Started;
+    if (fewestRun_) {
+        if (!fewest_ || fewest_->exhausted()) return std::nullopt;
+        run.order = tessal::Order::Fewest;
+        run.distinct = runDistinct_;
+        unit.start = tessal::FewestState{};
+        unit.current = fewest_->state();
+        unit.moves = fewest_->moveCount();
+        unit.reported = fewest_->solutionCount();
+        run.elapsedSeconds = fewest_->elapsedSeconds();
+    } else {
+        if (solver_.exhausted() || solver_.moveCount() == 0) return std::nullopt;
+        run.order = tessal::Order::Scan;
+        unit.current = solver_.state();
+        unit.moves = solver_.moveCount();
+        unit.reported = solver_.solutionCount();
+        run.elapsedSeconds = solver_.elapsedSeconds();
+    }
+    run.position.solutionCount = unit.reported;
+    run.position.units.push_back(std::move(unit));
+    return run;
 }
 
 void TfrmTessal::cmdStopClick() {

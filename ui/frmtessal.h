@@ -11,6 +11,7 @@
 
 #include "model/puzzels.h"
 #include "model/veld.h"
+#include "solver/checkpoint.h"
 #include "solver/engine.h"
 #include "solver/fewestsearch.h"
 #include "solver/solutionlog.h"
@@ -47,6 +48,14 @@ public:
     // Asked before the window closes (the program's end): false keeps it open. Wired by
     // the program body, which knows every run that a quit would cut short.
     void setCloseGuard(std::function<bool()> guard) { closeGuard_ = std::move(guard); }
+    // Called once, when the search under way has returned and before a close that waited
+    // for it: where the program body saves a run that quitting stopped.
+    void setAfterRun(std::function<void()> then) { afterRun_ = std::move(then); }
+    // The last run, stopped part way, as a checkpoint that continues it where it stood (in
+    // the long-run window, or with tessal-cli --resume): its board, order, log and the
+    // engine's position as one unit of work. None when it ran to its end, or its log
+    // failed, or while it runs.
+    std::optional<tessal::Checkpoint> stoppedRun() const;
 
     // Analyses a small board, sizes the pictures and the window to the board and draws
     // the board, empty, into both pictures.
@@ -180,4 +189,10 @@ private:
     bool running_ = false;
     bool closePending_ = false; // the window was closed during a run; close once it has ended
     std::function<bool()> closeGuard_;
+    std::function<void()> afterRun_;
+    // What stoppedRun() needs of the last run beside the engine.
+    tessal::Veld runBoard_;  // the board as the run began, analysed, all squares empty
+    std::string runLogPath_; // empty: the run had no log
+    bool runDistinct_ = false;
+    bool runLogFailed_ = false;
 };

@@ -9,6 +9,7 @@
 
 #include "model/analysis.h"
 #include "model/puzzels.h"
+#include "render/picturefiles.h"
 #include "solver/runsaver.h"
 #include "solver/safefile.h"
 #include "solver/transcript.h"
@@ -197,6 +198,16 @@ std::optional<QString> LongRunJob::start(LongRunSetup setup) {
     auto locks = std::make_unique<RunLock>();
     if (auto error = locks->lockCheckpoint(checkpointPath_))
         return QStringLiteral("Another run holds %1: %2").arg(Text(checkpointPath_), Text(*error));
+    // Before the log is touched: a refusal leaves an old log as it was.
+    const std::int64_t reportedBefore = setup.resumed ? run.position.solutionCount : 0;
+    auto pictures =
+        std::make_unique<PictureFiles>(setup.pictures, request.board, render::WritePictureFile);
+    if (auto problem = pictures->prepare(reportedBefore)) {
+        return problem->existing.empty()
+                   ? Text(problem->message)
+                   : QStringLiteral("%1 exists already, a picture of an earlier run.")
+                         .arg(Text(problem->existing));
+    }
     if (!run.logPath.empty()) {
         if (auto link = CheckNotLinkToFile(run.logPath)) return Text(*link);
         const bool existed = QFile::exists(QString::fromLocal8Bit(run.logPath.c_str()));
@@ -218,7 +229,13 @@ std::optional<QString> LongRunJob::start(LongRunSetup setup) {
     request_ = std::move(request);
     Checkpoint saveTemplate = setup_.run;
     saveTemplate.position = RunPosition{};
+    pictureListener_.reset();
+    pictures_.reset();
     listener_ = std::make_unique<Listener>(*this, std::move(saveTemplate));
+    if (setup_.pictures.any()) {
+        pictures_ = std::move(pictures);
+        pictureListener_ = std::make_unique<PictureListener>(*listener_, *pictures_);
+    }
     elapsedBefore_ = setup_.resumed ? setup_.run.elapsedSeconds : 0.0;
     havePosition_ = setup_.resumed;
     if (havePosition_) position_ = setup_.run.position;
@@ -254,7 +271,9 @@ void LongRunJob::launch() {
     thread_ = QThread::create([this, from] {
         try {
             LongRun longRun(request_);
-            result_ = longRun.run(*listener_, from);
+            LongRunListener& listener =
+                pictureListener_ ? static_cast<LongRunListener&>(*pictureListener_) : *listener_;
+            result_ = longRun.run(listener, from);
             // A run paused or stopped to be continued is saved where it stands.
             if (result_.interrupted && interrupt_.load() != Interrupt::StopDropping)
                 listener_->checkpoint(result_.position);
@@ -301,6 +320,17 @@ void LongRunJob::collect() {
         problem_ = QStringLiteral("Cannot write the log %1: %2. The run stopped there; its "
                                   "last checkpoint stays, to be continued once there is room.")
                        .arg(Text(error->path()), Text(error->reason()));
+        close();
+        setState(State::Failed);
+        return;
+    }
+    if (pictures_ && pictures_->error()) {
+        // The covering whose picture failed was not reported: the run is saved before it,
+        // and a resume writes its picture and logs it.
+        problem_ = QStringLiteral("Cannot write the picture %1. The run stopped before that "
+                                  "covering and is saved: Open run\u2026 continues it once the "
+                                  "picture can be written.")
+                       .arg(Text(*pictures_->error()));
         close();
         setState(State::Failed);
         return;
@@ -388,6 +418,18 @@ void LongRunJob::saveAs(const QString& path) {
         return;
     }
     emit saved(path, QStringLiteral("there is no unfinished run to save"));
+}
+
+std::optional<std::string> LongRunJob::EarlierPicture(const PictureOptions& options,
+                                                      const Veld& board,
+                                                      std::int64_t reportedBefore) {
+    PictureOptions unforced = options;
+    unforced.force = false;
+    // Nothing drawn: only the folders are looked at.
+    PictureFiles files(unforced, board, render::WritePictureFile);
+    const auto problem = files.prepare(reportedBefore);
+    if (problem && !problem->existing.empty()) return problem->existing;
+    return std::nullopt;
 }
 
 RunSnapshot LongRunJob::snapshot() const {

@@ -18,6 +18,7 @@
 #include "solver/checkpointreader.h"
 #include "solver/checkpointwriter.h"
 #include "solver/longrun.h"
+#include "solver/picturerun.h"
 #include "solver/runlock.h"
 #include "solver/solutionlog.h"
 
@@ -32,6 +33,9 @@ struct LongRunSetup {
     bool resumed = false; // go on from run.position
     int jobs = 1;
     std::int64_t refreshInterval = DefaultRefreshInterval;
+    // Picture files of the coverings, as tessal-cli --png and --svg write them; a resumed
+    // run writes those after the checkpoint's last covering.
+    PictureOptions pictures;
 };
 
 // Where a run stands, as the window shows it.
@@ -69,8 +73,8 @@ public:
     ~LongRunJob() override;
 
     // Opens (or, for a resumed run, reopens and checks) the log, takes the locks on the
-    // checkpoint and the log and starts the search. Returns what is wrong when the run
-    // cannot start; nothing has been touched then.
+    // checkpoint and the log, prepares the picture folders and starts the search. Returns what is
+    // wrong when the run cannot start; nothing has been touched then.
     std::optional<QString> start(LongRunSetup setup);
     // The search stops at its next look-up (a fraction of a second), and the run is saved.
     void pause();
@@ -103,6 +107,13 @@ private:
     class Listener;
     enum class Interrupt { None, Pause, StopSaving, StopDropping };
 
+public:
+    // The picture folders of a run that has reported `reportedBefore` coverings, checked as
+    // the run will check them: the first picture of an earlier run in the way, if any.
+    static std::optional<std::string>
+    EarlierPicture(const PictureOptions& options, const Veld& board, std::int64_t reportedBefore);
+
+private:
     void launch();
     void collect();
     void close();
@@ -115,6 +126,8 @@ private:
     SolutionLog log_;
     std::unique_ptr<RunLock> locks_;
     std::unique_ptr<Listener> listener_;
+    std::unique_ptr<PictureFiles> pictures_;
+    std::unique_ptr<PictureListener> pictureListener_; // over listener_, when pictures are on
     QThread* thread_ = nullptr;
     std::atomic<Interrupt> interrupt_{Interrupt::None};
     State state_ = State::Idle;

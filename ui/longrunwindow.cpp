@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
@@ -112,7 +113,10 @@ void LongRunWindow::showState() {
     cmdPause->setEnabled(searching || paused);
     cmdPause->setText(paused ? QStringLiteral("&Resume") : QStringLiteral("&Pause"));
     cmdStop->setEnabled(searching || paused);
-    cmdEstimate->setEnabled(idle && !estimator_->busy());
+    // While the probes run the button cancels them.
+    cmdEstimate->setEnabled(idle);
+    cmdEstimate->setText(estimator_->busy() ? QStringLiteral("Cancel &estimate")
+                                            : QStringLiteral("&Estimate"));
     cmdOpenRun->setEnabled(idle);
     cmdSaveRunAs->setEnabled(searching || paused);
     const bool hasLog = !job_->run().logPath.empty() && state != State::Idle;
@@ -123,7 +127,11 @@ void LongRunWindow::showState() {
         w->setEnabled(idle);
     edtLog->setEnabled(idle && rdoKeep->isChecked());
     cmdChooseLog->setEnabled(idle);
-    if (job_->unfinished())
+    for (QWidget* w : std::initializer_list<QWidget*>{chkPng, chkSvg, cmdChoosePng, cmdChooseSvg})
+        w->setEnabled(idle);
+    edtPng->setEnabled(idle && chkPng->isChecked());
+    edtSvg->setEnabled(idle && chkSvg->isChecked());
+    if (job_->unfinished() || estimator_->busy())
         timer_->start();
     else
         timer_->stop();
@@ -176,6 +184,17 @@ void LongRunWindow::showState() {
     lblMessage->setToolTip(QStringLiteral("The run is saved in %1").arg(saved));
     if (ending) progress->bar->setRange(0, 0);
     if (sized_) growToContent();
+    // A new state is shown where the user sees it, without undoing their own scrolling at
+    // every refresh.
+    if (state != shownState_) {
+        shownState_ = state;
+        showProgressInView();
+    }
+}
+
+void LongRunWindow::showProgressInView() {
+    scroll_->ensureWidgetVisible(lblMessage, 0, 0);
+    scroll_->ensureWidgetVisible(progress, 0, 0);
 }
 
 void LongRunWindow::growToContent() {
@@ -191,6 +210,10 @@ void LongRunWindow::growToContent() {
 }
 
 void LongRunWindow::refreshProgress() {
+    if (!job_->unfinished() && estimator_->busy()) {
+        progress->showEstimating(estimator_->progress());
+        return;
+    }
     if (job_->state() == LongRunJob::State::Idle) {
         progress->clear();
         return;
@@ -240,7 +263,35 @@ void LongRunWindow::cmdStartClick() {
     startRun(std::move(setup));
 }
 
+bool LongRunWindow::choosePictures(LongRunSetup& setup) {
+    const auto folder = [](QCheckBox* check, QLineEdit* edit) {
+        const QString text = edit->text().trimmed();
+        return check->isChecked() && !text.isEmpty() ? LocalPath(QFileInfo(text).absoluteFilePath())
+                                                     : std::string();
+    };
+    setup.pictures.pngDir = folder(chkPng, edtPng);
+    setup.pictures.svgDir = folder(chkSvg, edtSvg);
+    setup.pictures.force = false;
+    if (!setup.pictures.any()) return true;
+    const std::int64_t reportedBefore = setup.resumed ? setup.run.position.solutionCount : 0;
+    const auto earlier =
+        LongRunJob::EarlierPicture(setup.pictures, setup.run.board, reportedBefore);
+    if (!earlier) return true;
+    if (QMessageBox::question(this, QStringLiteral("Pictures"),
+                              QStringLiteral("%1 exists already: the folder holds the pictures of "
+                                             "an earlier run. Replace them with this run's?")
+                                  .arg(Text(*earlier)),
+                              QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    setup.pictures.force = true;
+    return true;
+}
+
 bool LongRunWindow::startRun(LongRunSetup setup) {
+    if (!choosePictures(setup)) return false;
+    // The run's threads are the estimate's: a run started ends the estimate.
+    if (estimator_->busy()) estimator_->cancel();
     setup.jobs = spnThreads->value();
     setup.refreshInterval = refreshInterval_;
     lastSaveNote_.clear();
@@ -366,12 +417,15 @@ void LongRunWindow::cmdBrowseClick() {
 }
 
 void LongRunWindow::cmdEstimateClick() {
-    if (estimator_->busy()) return;
+    if (estimator_->busy()) {
+        estimator_->cancel();
+        return;
+    }
     const OrderEntry& entry = Orders[std::clamp(cmbOrder->currentIndex(), 0, 2)];
     estimate_.clear();
     estimator_->start(board_().veld, entry.order, entry.distinct, spnThreads->value());
     showState();
-    progress->bar->setRange(0, 0);
+    showProgressInView();
 }
 
 void LongRunWindow::closeEvent(QCloseEvent* event) {

@@ -10,6 +10,7 @@
 #include "model/veld.h"
 #include "ui/longrunjob.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -61,6 +62,12 @@ public:
     QRadioButton* rdoKeep;
     QLineEdit* edtLog;
     QPushButton* cmdChooseLog;
+    QCheckBox* chkPng; // picture files of the coverings, as tessal-cli --png and --svg
+    QLineEdit* edtPng;
+    QPushButton* cmdChoosePng;
+    QCheckBox* chkSvg;
+    QLineEdit* edtSvg;
+    QPushButton* cmdChooseSvg;
     QPushButton* cmdStart;
     QPushButton* cmdPause; // Pause, or Resume while paused
     QPushButton* cmdStop;
@@ -96,6 +103,8 @@ private:
     bool startRun(LongRunSetup setup);
     // Whether a saved run may be replaced by a new one (asks when there is one).
     bool mayReplaceSavedRun();
+    // The picture folders asked for; false when the user keeps an earlier run's pictures.
+    bool choosePictures(LongRunSetup& setup);
 
     std::function<BoardChoice()> board_;
     QScrollArea* scroll_ = nullptr;
@@ -108,6 +117,9 @@ private:
     std::int64_t refreshInterval_;
     QString lastSaveNote_;
     QString estimate_; // the last estimate's text, shown until a run starts
+    LongRunJob::State shownState_ = LongRunJob::State::Idle;
+    // On a screen too small for the whole window: brings the progress into view.
+    void showProgressInView();
 };
 
 } // namespace tessal::ui

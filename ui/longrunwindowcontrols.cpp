@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -85,11 +86,39 @@ void LongRunWindow::createControls() {
     form->addWidget(rdoKeep, 5, 1);
     edtLog = new QLineEdit(DefaultLogPath(), what);
     edtLog->setObjectName(QStringLiteral("edtLog"));
-    edtLog->setMinimumWidth(120);
+    edtLog->setMinimumWidth(60);
     form->addWidget(edtLog, 5, 2);
     cmdChooseLog = new QPushButton(QStringLiteral("C&hoose\u2026"), what);
     cmdChooseLog->setObjectName(QStringLiteral("cmdChooseLog"));
     form->addWidget(cmdChooseLog, 5, 3);
+    // Picture files, each kind in a folder of its own choosing (one folder may hold both).
+    form->addWidget(new QLabel(QStringLiteral("Pictures:"), what), 6, 0);
+    auto pictureRow = [&](int row, const char* name, const QString& caption, QCheckBox*& check,
+                          QLineEdit*& edit, QPushButton*& choose) {
+        check = new QCheckBox(caption, what);
+        check->setObjectName(QStringLiteral("chk%1").arg(QLatin1String(name)));
+        check->setToolTip(QStringLiteral("Write a picture file of every covering found, named "
+                                         "solution-000001 and on, as tessal-cli does"));
+        edit = new QLineEdit(DefaultPictureFolder(), what);
+        edit->setObjectName(QStringLiteral("edt%1").arg(QLatin1String(name)));
+        edit->setMinimumWidth(60);
+        choose = new QPushButton(QStringLiteral("Choose\u2026"), what);
+        choose->setObjectName(QStringLiteral("cmdChoose%1").arg(QLatin1String(name)));
+        form->addWidget(check, row, 1);
+        form->addWidget(edit, row, 2);
+        form->addWidget(choose, row, 3);
+        connect(check, &QCheckBox::toggled, this, &LongRunWindow::showState);
+        connect(choose, &QPushButton::clicked, this, [this, edit, check] {
+            const QString folder = QFileDialog::getExistingDirectory(
+                this, QStringLiteral("Folder of the pictures"), edit->text(),
+                QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+            if (folder.isEmpty()) return;
+            edit->setText(folder);
+            check->setChecked(true);
+        });
+    };
+    pictureRow(6, "Png", QStringLiteral("P&NG in folder:"), chkPng, edtPng, cmdChoosePng);
+    pictureRow(7, "Svg", QStringLiteral("SV&G in folder:"), chkSvg, edtSvg, cmdChooseSvg);
     form->setColumnStretch(2, 1);
     layout->addWidget(what);
 

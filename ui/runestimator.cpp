@@ -24,16 +24,25 @@ QString Range(const Estimate& estimate) {
         .arg(Rough(estimate.mean), Rough(estimate.low()), Rough(estimate.high()));
 }
 
-QString EstimateText(Veld board, Order order, bool distinct, int threads) {
+// The probes the estimate of that order makes.
+std::int64_t Probes(Order order) {
+    return order == Order::Fewest ? FewestProbes : EstimateOptions{}.probes;
+}
+
+QString EstimateText(Veld board, Order order, bool distinct, int threads,
+                     std::atomic<std::int64_t>& probesDone, const std::atomic<bool>& cancel) {
     PieceCatalogue pieces = MakeCatalogue().pieces;
     AnalyseBoard(board, pieces);
     const bool fewest = order == Order::Fewest;
     EstimateOptions options;
-    if (fewest) options.probes = FewestProbes;
+    options.probes = Probes(order);
     // The probes are shared among the run's threads; the answer is the same on any number.
     options.jobs = std::max(threads, 1);
+    options.probesDone = &probesDone;
+    options.cancel = &cancel;
     const SearchEstimate estimate = fewest ? EstimateFewestSearch(board, pieces, options, distinct)
                                            : EstimateSearch(board, pieces, options);
+    if (cancel.load()) return QStringLiteral("Estimate cancelled.");
     if (estimate.nothingToSearch)
         return QStringLiteral("Nothing to search: the board has no square.");
     QString text = QStringLiteral("Estimated moves: %1. Estimated coverings: %2. ")
@@ -55,17 +64,26 @@ RunEstimator::RunEstimator(QObject* parent) : QObject(parent) {}
 
 RunEstimator::~RunEstimator() {
     if (thread_) {
+        cancel_.store(true);
         thread_->wait();
         delete thread_;
     }
 }
 
+double RunEstimator::progress() const {
+    return std::clamp(static_cast<double>(probesDone_.load()) / static_cast<double>(probes_), 0.0,
+                      1.0);
+}
+
 void RunEstimator::start(const Veld& board, Order order, bool distinct, int threads) {
     if (thread_) return;
+    probesDone_.store(0);
+    cancel_.store(false);
+    probes_ = std::max<std::int64_t>(Probes(order), 1);
     thread_ = QThread::create([this, board, order, distinct, threads] {
         QString text;
         try {
-            text = EstimateText(board, order, distinct, threads);
+            text = EstimateText(board, order, distinct, threads, probesDone_, cancel_);
         } catch (const std::exception& error) {
             text =
                 QStringLiteral("The estimate failed: %1").arg(QString::fromLocal8Bit(error.what()));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include <QObject>
 #include <QString>
 
@@ -22,13 +25,19 @@ public:
     // follows with the text.
     void start(const Veld& board, Order order, bool distinct, int threads);
     bool busy() const { return thread_ != nullptr; }
+    // The share of the probes made, 0 to 1, while it is busy.
+    double progress() const;
+    // Ends the estimate early; `finished` follows, saying it was cancelled.
+    void cancel() { cancel_.store(true); }
 
 signals:
     void finished(const QString& text);
 
 private:
     QThread* thread_ = nullptr;
-    QString text_;
+    std::atomic<std::int64_t> probesDone_{0};
+    std::int64_t probes_ = 1;
+    std::atomic<bool> cancel_{false};
 };
 
 } // namespace tessal::ui

@@ -63,8 +63,16 @@ RunProgressView::RunProgressView(QWidget* parent) : QWidget(parent) {
 void RunProgressView::clear() {
     bar->setRange(0, BarSteps);
     bar->setValue(0);
+    bar->setFormat(QStringLiteral("%p% done"));
     for (QLabel* label : {lblMoves, lblCoverings, lblRate, lblElapsed, lblLeft})
         label->setText(QStringLiteral("-"));
+}
+
+void RunProgressView::showEstimating(double share) {
+    bar->setRange(0, BarSteps);
+    bar->setValue(static_cast<int>(share * BarSteps));
+    bar->setFormat(
+        QStringLiteral("estimating: %1% of the probes made").arg(share * 100, 0, 'f', 0));
 }
 
 void RunProgressView::showSnapshot(const RunSnapshot& s, bool searching) {

@@ -20,6 +20,8 @@ public:
     // `searching`: the run is under way, so an unknown share shows as a busy bar.
     void showSnapshot(const RunSnapshot& snapshot, bool searching);
     void clear();
+    // An estimate's probes under way: the share of them made.
+    void showEstimating(double share);
 
     QProgressBar* bar;
     QLabel* lblMoves;

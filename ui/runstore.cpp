@@ -23,6 +23,10 @@ QString DefaultLogPath() {
     return RunDataFolder() + QStringLiteral("/long-run-coverings.txt");
 }
 
+QString DefaultPictureFolder() {
+    return RunDataFolder() + QStringLiteral("/pictures");
+}
+
 QString Grouped(std::int64_t value) {
     return QLocale(QLocale::English).toString(static_cast<qlonglong>(value));
 }

@@ -15,6 +15,8 @@ QString RunDataFolder();
 std::string SavedRunPath();
 // The log offered for a run that keeps its coverings.
 QString DefaultLogPath();
+// The folder offered for a run's picture files.
+QString DefaultPictureFolder();
 
 // "6 by 5 board, fast order, 1,234 coverings, 56,789 moves, 0:01:02 searched": a saved
 // run in a line, for the question whether to continue it.

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -256,6 +257,14 @@ void SolutionBrowser::updateControls() {
 
 void SolutionBrowser::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (!fitted_) {
+        fitted_ = true;
+        // Never larger than the screen (a small one, or a large scale factor): the picture
+        // is drawn smaller instead.
+        constexpr QSize Frame(16, 48); // a usual window frame and caption
+        const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+        resize(size().boundedTo(room.size() - Frame).expandedTo(minimumSizeHint()));
+    }
     refresh();
     timer_->start();
 }

@@ -76,6 +76,7 @@ protected:
 
 private:
     void updateControls();
+    bool fitted_ = false; // sized to the screen, once, when first shown
 
     std::unique_ptr<LogReader> reader_;
     Veld board_;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -128,12 +129,37 @@ TEST(EstimateSearch, AnyNumberOfThreadsGivesTheSameAnswer) {
     for (const int jobs : {2, 3}) {
         SCOPED_TRACE("jobs " + std::to_string(jobs));
         options.jobs = jobs;
+        // Watched as the window watches it, the estimate counts every probe and still gives
+        // the same bits.
+        std::atomic<std::int64_t> done{0};
+        const std::atomic<bool> notCancelled{false};
+        options.probesDone = &done;
+        options.cancel = &notCancelled;
         const SearchEstimate e = EstimateSearch(a.board, a.pieces, options);
+        EXPECT_EQ(done.load(), options.probes);
         EXPECT_EQ(e.probes, options.probes);
         EXPECT_EQ(e.moves.mean, alone.moves.mean);
         EXPECT_EQ(e.moves.standardError, alone.moves.standardError);
         EXPECT_EQ(e.solutions.mean, alone.solutions.mean);
         EXPECT_EQ(e.solutions.standardError, alone.solutions.standardError);
+    }
+}
+
+// Cancelled before it starts, the estimate ends at once on any number of threads, its
+// probes unmade.
+TEST(EstimateSearch, ACancelledEstimateEndsEarly) {
+    const Analysed a = Analyse(reference::Rectangle(6, 5));
+    for (const int jobs : {1, 2}) {
+        EstimateOptions options;
+        options.probes = 100'000;
+        options.jobs = jobs;
+        std::atomic<std::int64_t> done{0};
+        const std::atomic<bool> cancelled{true};
+        options.probesDone = &done;
+        options.cancel = &cancelled;
+        (void)EstimateSearch(a.board, a.pieces, options);
+        (void)EstimateFewestSearch(a.board, a.pieces, options, false);
+        EXPECT_EQ(done.load(), 0) << jobs;
     }
 }
 

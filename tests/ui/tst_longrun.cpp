@@ -6,8 +6,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -107,13 +110,19 @@ private slots:
     void countOnlyKeepsNothingToBrowse();
     void estimateAsTheCommandLine_data();
     void estimateAsTheCommandLine();
+    void estimateShowsProgressAndCancels();
     void exportWritesTheCommandLinesPictures();
+    void picturesAsTheCommandLine_data();
+    void picturesAsTheCommandLine();
     void badRunsAreRefused();
     void quittingDuringALongRun_data();
     void quittingDuringALongRun();
     void signalSavesAndQuits();
+    void signalSavesTheMainWindowsRun();
     void quittingDuringAMainWindowRun_data();
     void quittingDuringAMainWindowRun();
+    void mainWindowRunSavedAtQuitContinues_data();
+    void mainWindowRunSavedAtQuitContinues();
 
 private:
     std::unique_ptr<LongRunWindow> makeWindow(const std::string& boardText);
@@ -413,13 +422,30 @@ void TestLongRun::estimateAsTheCommandLine() {
     auto w = makeWindow(text);
     w->cmbOrder->setCurrentIndex(order);
     w->cmdEstimate->click();
-    QVERIFY(!w->cmdEstimate->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(w->cmdEstimate->isEnabled(), 60'000);
+    QCOMPARE(w->cmdEstimate->text(), QStringLiteral("Cancel &estimate"));
+    QVERIFY(w->progress->bar->format().startsWith(QStringLiteral("estimating")));
+    QTRY_COMPARE_WITH_TIMEOUT(w->cmdEstimate->text(), QStringLiteral("&Estimate"), 60'000);
     const QString shown = w->lblMessage->text();
     QVERIFY2(shown.contains(QStringLiteral("Estimated moves: ") + ranges[0]), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("Estimated coverings: ") + ranges[1]),
              qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("Estimated time: ")), qPrintable(shown));
+}
+
+// The bar follows the probes as they are made, and the button cancels them.
+void TestLongRun::estimateShowsProgressAndCancels() {
+    // The scan order's hundred thousand probes of a large board take many seconds.
+    auto w = makeWindow(Rectangle(12, 10));
+    w->cmbOrder->setCurrentIndex(Scan);
+    w->spnThreads->setValue(2);
+    w->cmdEstimate->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w->progress->bar->value() > 0, 30'000);
+    QVERIFY(w->progress->bar->value() < w->progress->bar->maximum());
+    QVERIFY(w->progress->bar->text().contains(QStringLiteral("of the probes made")));
+    w->cmdEstimate->click();
+    QTRY_COMPARE_WITH_TIMEOUT(w->cmdEstimate->text(), QStringLiteral("&Estimate"), 10'000);
+    QCOMPARE(w->lblMessage->text(), QStringLiteral("Estimate cancelled."));
+    QCOMPARE(w->progress->bar->value(), 0);
 }
 
 // A range of coverings exported from the browser: the same files, by name and picture, as
@@ -466,6 +492,86 @@ void TestLongRun::exportWritesTheCommandLinesPictures() {
                      cli.convertToFormat(QImage::Format_RGB32),
                  qPrintable(name));
     }
+}
+
+void TestLongRun::picturesAsTheCommandLine_data() {
+    QTest::addColumn<int>("order");
+    QTest::newRow("scan") << int(Scan);
+    QTest::newRow("fewest") << int(Fewest);
+}
+
+// The pictures a run writes as it goes, PNG and SVG: the same files, byte for byte, as
+// tessal-cli writes for the same run. A picture that cannot be written stops the run before
+// its covering, saved; continued, the run writes the rest; an earlier run's pictures are
+// replaced only when the user says so.
+void TestLongRun::picturesAsTheCommandLine() {
+    QFETCH(int, order);
+    const std::string text = Rectangle(3, 6);
+    const QString cliPictures = dir_->filePath(QStringLiteral("cli"));
+    const CliCounts expected = RunCli(
+        QStringList{QStringLiteral("--board"), writeBoard(text), QStringLiteral("--quiet"),
+                    QStringLiteral("--png"), cliPictures, QStringLiteral("--svg"), cliPictures} +
+        OrderArguments(order));
+    QVERIFY(expected.solutions > 5);
+    const QString pictures = dir_->filePath(QStringLiteral("window"));
+    // A folder where the fifth covering's PNG is to go: that picture cannot be written.
+    const QString blocker = QDir(pictures).filePath(QStringLiteral("solution-000005.png"));
+    QVERIFY(QDir().mkpath(blocker));
+    {
+        auto w = makeWindow(text);
+        w->cmbOrder->setCurrentIndex(order);
+        w->spnThreads->setValue(2);
+        for (QCheckBox* check : {w->chkPng, w->chkSvg})
+            check->setChecked(true);
+        for (QLineEdit* edit : {w->edtPng, w->edtSvg})
+            edit->setText(pictures);
+        ModalAnswerer answerer;
+        answerer.answer = ModalAnswerer::Press(QMessageBox::Yes);
+        w->cmdStart->click();
+        // The blocker is taken for an earlier run's picture: replaced, when the user agrees.
+        QCOMPARE(answerer.seen.size(), 1);
+        QVERIFY2(answerer.seen.front().text.contains(blocker), qPrintable(answerer.seen[0].text));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->job().unfinished(), 30'000);
+        QCOMPARE(w->job().state(), State::Failed);
+        QVERIFY2(w->lblMessage->text().contains(blocker), qPrintable(w->lblMessage->text()));
+        tessal::Checkpoint saved;
+        QVERIFY(!tessal::ReadCheckpointFile(SavedRunPath(), saved));
+        QCOMPARE(saved.position.solutionCount, std::int64_t{4});
+    }
+    QVERIFY(QDir(blocker).removeRecursively());
+    auto w = makeWindow(Rectangle(4, 4));
+    for (QCheckBox* check : {w->chkPng, w->chkSvg})
+        check->setChecked(true);
+    for (QLineEdit* edit : {w->edtPng, w->edtSvg})
+        edit->setText(pictures);
+    {
+        // Nothing of the run is in the way: no question.
+        ModalAnswerer answerer;
+        QVERIFY(w->openRun(QString::fromStdString(SavedRunPath())));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->job().unfinished(), 30'000);
+        QCOMPARE(answerer.seen.size(), 0);
+    }
+    QCOMPARE(w->job().state(), State::Ready);
+    QCOMPARE(w->job().result().solutionCount, expected.solutions);
+    QCOMPARE(w->job().result().moveCount, expected.moves);
+    const QStringList names = QDir(cliPictures).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(names.size(), 2 * expected.solutions);
+    QCOMPARE(QDir(pictures).entryList(QDir::Files, QDir::Name), names);
+    for (const QString& name : names)
+        QVERIFY2(ReadFile(QDir(pictures).filePath(name)) ==
+                     ReadFile(QDir(cliPictures).filePath(name)),
+                 qPrintable(name));
+
+    // A new run over these pictures: refused when the user keeps them.
+    const QString first = QDir(pictures).filePath(names.front());
+    QVERIFY(QFile::resize(first, 0));
+    ModalAnswerer answerer;
+    answerer.answer = ModalAnswerer::Press(QMessageBox::No);
+    w->cmdStart->click();
+    QCOMPARE(answerer.seen.size(), 1);
+    QVERIFY(w->cmdStart->isEnabled());
+    QCOMPARE(w->job().state(), State::Ready);
+    QCOMPARE(QFileInfo(first).size(), qint64{0});
 }
 
 // A file that is no checkpoint, and a saved run whose log is gone, are refused with a
@@ -587,16 +693,57 @@ void TestLongRun::signalSavesAndQuits() {
     QVERIFY(!run.position.units.empty());
 }
 
+// The main window's run, told to end by a signal: saved without a question, where it stood.
+void TestLongRun::signalSavesTheMainWindowsRun() {
+    Forms forms;
+    TfrmTessal& main = *forms.frmTessal;
+    LongRunWindow w([&main] { return BoardChoice{main.veld(), main.windowTitle()}; });
+    QuitGuard guard(main, w);
+    main.setCloseGuard([&guard] { return guard.allowClose(); });
+    int quits = 0;
+    QuitOnSignal quitOnSignal([&] {
+        guard.saveWithoutAsking();
+        CloseAndQuit(main, [&quits] { ++quits; });
+    });
+    SetBoard(main, Rectangle(6, 5));
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    main.chbNonStop->setChecked(true);
+    main.solver().setRefreshInterval(1000);
+    QTimer signaller;
+    QObject::connect(&signaller, &QTimer::timeout, [&] {
+        if (!main.running() || main.solver().solutionCount() < 2) return;
+        signaller.stop();
+        ::kill(::getpid(), SIGTERM);
+    });
+    signaller.start(0);
+    ModalAnswerer answerer;
+    main.cmdStart->click();
+    QTRY_COMPARE(quits, 1);
+    // Nothing asked at the quit (the board's parity warning comes before the run).
+    for (const SeenBox& box : answerer.seen)
+        QVERIFY2(box.title != QStringLiteral("Quit"), qPrintable(box.text));
+    tessal::Checkpoint run;
+    QVERIFY(!tessal::ReadCheckpointFile(SavedRunPath(), run));
+    QCOMPARE(run.order, tessal::Order::Scan);
+    QCOMPARE(run.position.solutionCount, main.solver().solutionCount());
+    QCOMPARE(run.position.headMoveCount(), main.solver().moveCount());
+    QVERIFY(run.position.solutionCount >= 2);
+}
+
 void TestLongRun::quittingDuringAMainWindowRun_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("quits");
-    QTest::newRow("quit") << QStringLiteral("Quit") << true;
-    QTest::newRow("cancel") << QStringLiteral("Cancel") << false;
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("save") << QStringLiteral("Save and quit") << true << true;
+    QTest::newRow("drop") << QStringLiteral("Quit without saving") << true << false;
+    QTest::newRow("cancel") << QStringLiteral("Cancel") << false << false;
 }
 
 void TestLongRun::quittingDuringAMainWindowRun() {
     QFETCH(QString, answer);
     QFETCH(bool, quits);
+    QFETCH(bool, saved);
     Forms forms;
     TfrmTessal& main = *forms.frmTessal;
     LongRunWindow w([&main] { return BoardChoice{main.veld(), main.windowTitle()}; });
@@ -623,6 +770,92 @@ void TestLongRun::quittingDuringAMainWindowRun() {
     QCOMPARE(main.solver().moveCount() < 100'000, quits);
     QCOMPARE(main.isVisible(), !quits);
     QCOMPARE(w.job().state(), State::Idle);
+    QCOMPARE(std::filesystem::exists(SavedRunPath()), saved);
+}
+
+void TestLongRun::mainWindowRunSavedAtQuitContinues_data() {
+    QTest::addColumn<int>("order");
+    QTest::addColumn<bool>("inWindow"); // continued in the long-run window, else in tessal-cli
+    QTest::newRow("scan, tessal-cli") << int(Scan) << false;
+    QTest::newRow("fewest, window") << int(Fewest) << true;
+    QTest::newRow("distinct, tessal-cli") << int(Distinct) << false;
+}
+
+// The main window's run, saved as the program quits, goes on in tessal-cli --resume, or in
+// the long-run window at the next start, to the log and counts of the uninterrupted run.
+void TestLongRun::mainWindowRunSavedAtQuitContinues() {
+    QFETCH(int, order);
+    QFETCH(bool, inWindow);
+    const std::string text = Rectangle(6, 5);
+    const QString referenceLog = dir_->filePath(QStringLiteral("reference.txt"));
+    const CliCounts expected =
+        RunCli(QStringList{QStringLiteral("--board"), writeBoard(text), QStringLiteral("--quiet"),
+                           QStringLiteral("--log"), referenceLog} +
+               OrderArguments(order));
+    QVERIFY(expected.solutions > 3);
+    const QString log = dir_->filePath(QStringLiteral("main.txt"));
+    std::int64_t stoppedAt = 0;
+    {
+        Forms forms;
+        TfrmTessal& main = *forms.frmTessal;
+        LongRunWindow w([&main] { return BoardChoice{main.veld(), main.windowTitle()}; });
+        QuitGuard guard(main, w);
+        main.setCloseGuard([&guard] { return guard.allowClose(); });
+        SetBoard(main, text);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.chbNonStop->setChecked(true);
+        main.chbSaveIt->setChecked(true);
+        main.chbFast->setChecked(order != Scan);
+        main.chbDistinct->setChecked(order == Distinct);
+        main.solver().setRefreshInterval(1000);
+        // Closed once a few coverings are in the log, long before the search could end.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            const std::int64_t found = order == Scan || !main.fewest()
+                                           ? main.solver().solutionCount()
+                                           : main.fewest()->solutionCount();
+            if (!main.running() || found < 3) return;
+            closer.stop();
+            main.close();
+        });
+        closer.start(0);
+        ModalAnswerer answerer;
+        const auto chooseLog = ModalAnswerer::ChooseFile(log);
+        const auto saveAndQuit = PressButton(QStringLiteral("Save and quit"));
+        answerer.answer = [&](QWidget* box) {
+            if (qobject_cast<QFileDialog*>(box)) return chooseLog(box);
+            saveAndQuit(box);
+        };
+        main.cmdStart->click();
+        QVERIFY(!main.isVisible());
+        QVERIFY(answerer.texts().contains(QStringLiteral("A search is running.")));
+        stoppedAt = order == Scan ? main.solver().solutionCount() : main.fewest()->solutionCount();
+    }
+    tessal::Checkpoint run;
+    QVERIFY(!tessal::ReadCheckpointFile(SavedRunPath(), run));
+    QCOMPARE(run.position.solutionCount, stoppedAt);
+    QVERIFY(stoppedAt >= 3 && stoppedAt < expected.solutions);
+    QCOMPARE(LogEntries(ReadFile(log)).size(), stoppedAt);
+    if (inWindow) {
+        auto w = makeWindow(Rectangle(4, 4));
+        ModalAnswerer answerer;
+        answerer.answer = PressButton(QStringLiteral("Continue"));
+        w->offerToContinue();
+        QCOMPARE(answerer.seen.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->job().unfinished(), 30'000);
+        QCOMPARE(w->job().state(), State::Ready);
+        QCOMPARE(w->job().result().solutionCount, expected.solutions);
+        QCOMPARE(w->job().result().moveCount, expected.moves);
+    } else {
+        const CliCounts resumed =
+            RunCli({QStringLiteral("--resume"), QString::fromStdString(SavedRunPath()),
+                    QStringLiteral("--quiet")});
+        QCOMPARE(resumed.stopped, false);
+        QCOMPARE(resumed.solutions, expected.solutions);
+        QCOMPARE(resumed.moves, expected.moves);
+    }
+    QCOMPARE(MaskSeconds(ReadFile(log)), MaskSeconds(ReadFile(referenceLog)));
 }
 
 QTEST_MAIN(TestLongRun)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,7 +9,7 @@
 #include "model/veld.h"
 #include "solver/longrun.h"
 
-namespace tessal::cli {
+namespace tessal {
 
 // Where the coverings of a run go as pictures: DIR/solution-000001.png and .svg, numbered
 // as the solutions are.
@@ -22,15 +23,24 @@ struct PictureOptions {
 // "DIR/solution-000042.png".
 std::string PictureName(const std::string& dir, std::int64_t number, const char* extension);
 
+enum class PictureKind { Png, Svg };
+
+// Draws a covering as a picture of its kind and writes it to the path safely (beside it,
+// then renamed over it); returns the reason on failure. The drawing lives with the front
+// ends (render/ where Qt is), so that the run's bookkeeping needs no graphics library.
+using PictureDrawer = std::function<std::optional<std::string>(
+    const std::string& path, const Veld& covering, PictureKind kind)>;
+
 // Writes each covering of a run as picture files.
 class PictureFiles {
 public:
     struct Problem {
         std::string message;
         bool badInput = false; // a name that exists, not a failing directory
+        std::string existing;  // the first picture of an earlier run in the way, if that is it
     };
 
-    PictureFiles(PictureOptions options, const Veld& board);
+    PictureFiles(PictureOptions options, const Veld& board, PictureDrawer draw);
 
     // Before the run: makes the directories, checks that pictures can be written there and
     // that no picture the run will write exists already (unless forced). A resumed run
@@ -45,6 +55,7 @@ public:
 private:
     PictureOptions options_;
     Veld board_;
+    PictureDrawer draw_;
     std::optional<std::string> error_;
 };
 
@@ -77,4 +88,4 @@ private:
     std::optional<Failed> failed_;
 };
 
-} // namespace tessal::cli
+} // namespace tessal

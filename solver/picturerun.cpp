@@ -1,4 +1,4 @@
-#include "cli/picturewriter.h"
+#include "solver/picturerun.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -8,12 +8,11 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "cli/picturedrawing.h"
 #include "solver/logreader.h"
 #include "solver/safefile.h"
 #include "solver/transcript.h"
 
-namespace tessal::cli {
+namespace tessal {
 
 namespace fs = std::filesystem;
 
@@ -55,8 +54,8 @@ std::optional<std::string> CheckWritable(const std::string& dir) {
 
 } // namespace
 
-PictureFiles::PictureFiles(PictureOptions options, const Veld& board)
-    : options_(std::move(options)), board_(board) {}
+PictureFiles::PictureFiles(PictureOptions options, const Veld& board, PictureDrawer draw)
+    : options_(std::move(options)), board_(board), draw_(std::move(draw)) {}
 
 std::optional<PictureFiles::Problem> PictureFiles::prepare(std::int64_t reportedBefore) {
     const Kind kinds[] = {{&options_.pngDir, "png", PictureKind::Png},
@@ -73,16 +72,19 @@ std::optional<PictureFiles::Problem> PictureFiles::prepare(std::int64_t reported
                 PictureNumber(it->path().filename().string(), kind.extension);
             if (number <= reportedBefore) continue;
             // Even --force replaces pictures only, never a file a link at their name leads to.
-            if (auto link = CheckNotLinkToFile(it->path().string())) return Problem{*link, true};
+            if (auto link = CheckNotLinkToFile(it->path().string()))
+                return Problem{*link, true, {}};
             if (!options_.force && (first == 0 || number < first)) first = number;
         }
         if (error)
-            return Problem{dir + ": cannot read the picture directory: " + error.message(), false};
-        if (first > 0)
             return Problem{
-                PictureName(dir, first, kind.extension) +
-                    " exists already; use --force to replace the pictures of an earlier run",
-                true};
+                dir + ": cannot read the picture directory: " + error.message(), false, {}};
+        if (first > 0) {
+            const std::string existing = PictureName(dir, first, kind.extension);
+            return Problem{
+                existing + " exists already; use --force to replace the pictures of an earlier run",
+                true, existing};
+        }
     }
     for (const Kind& kind : kinds) {
         const std::string& dir = *kind.dir;
@@ -93,9 +95,10 @@ std::optional<PictureFiles::Problem> PictureFiles::prepare(std::int64_t reported
             return Problem{
                 dir + ": cannot make the picture directory: " +
                     (error ? error.message() : std::string("a file of that name is in the way")),
-                false};
+                false,
+                {}};
         if (auto reason = CheckWritable(dir))
-            return Problem{dir + ": cannot write pictures there: " + *reason, false};
+            return Problem{dir + ": cannot write pictures there: " + *reason, false, {}};
     }
     return std::nullopt;
 }
@@ -116,7 +119,7 @@ bool PictureFiles::write(std::int64_t number, std::string_view rows) {
             error_ = *link;
             return false;
         }
-        if (auto reason = WritePictureFile(path, covering, kind.picture)) {
+        if (auto reason = draw_(path, covering, kind.picture)) {
             error_ = path + ": " + *reason;
             return false;
         }
@@ -136,4 +139,4 @@ bool PictureListener::solution(std::int64_t number, std::int64_t moveCount, std:
     return inner_.solution(number, moveCount, rows);
 }
 
-} // namespace tessal::cli
+} // namespace tessal
