@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "solver/checkpoint.h"
-#include "solver/longrun.h"
-#include "solver/solutionlog.h"
+#include "solver/checkpoint/checkpoint.h"
+#include "solver/formats/solutionlog.h"
+#include "solver/run/longrun.h"
 
 namespace tessal::cli {
 

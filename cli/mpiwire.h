@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "cli/unitwire.h"
-#include "solver/longrun.h"
+#include "solver/run/longrun.h"
 
 namespace tessal::cli::mpi {
 

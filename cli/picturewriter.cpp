@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include "cli/picturedrawing.h"
-#include "solver/logreader.h"
-#include "solver/safefile.h"
-#include "solver/transcript.h"
+#include "solver/formats/logreader.h"
+#include "solver/formats/safefile.h"
+#include "solver/formats/transcript.h"
 
 namespace tessal::cli {
 

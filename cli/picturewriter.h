@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "model/veld.h"
-#include "solver/longrun.h"
+#include "solver/run/longrun.h"
 
 namespace tessal::cli {
 

@@ -8,7 +8,7 @@
 #include "cli/options.h"
 #include "model/pieces.h"
 #include "model/veld.h"
-#include "solver/longrun.h"
+#include "solver/run/longrun.h"
 
 namespace tessal::cli {
 

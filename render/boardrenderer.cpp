@@ -3,7 +3,7 @@
 #include <QBrush>
 #include <QPainter>
 
-#include "solver/transcript.h"
+#include "solver/formats/transcript.h"
 
 namespace tessal::render {
 

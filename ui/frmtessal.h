@@ -11,9 +11,9 @@
 
 #include "model/puzzels.h"
 #include "model/veld.h"
-#include "solver/engine.h"
-#include "solver/fewestsearch.h"
-#include "solver/solutionlog.h"
+#include "solver/fewest/fewestsearch.h"
+#include "solver/formats/solutionlog.h"
+#include "solver/scan/engine.h"
 #include "ui/boardviewlayout.h"
 
 class QAction;

@@ -9,9 +9,9 @@
 
 #include "model/analysis.h"
 #include "model/puzzels.h"
-#include "solver/runsaver.h"
-#include "solver/safefile.h"
-#include "solver/transcript.h"
+#include "solver/checkpoint/runsaver.h"
+#include "solver/formats/safefile.h"
+#include "solver/formats/transcript.h"
 
 namespace tessal::ui {
 

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "model/puzzels.h"
-#include "solver/searchvariant.h"
+#include "solver/scan/searchvariant.h"
 #include "tests/fastengine/support.h"
 
 namespace tessal::fastengine {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "model/veld.h"
-#include "solver/transcript.h"
+#include "solver/formats/transcript.h"
 
 namespace tessal {
 namespace {

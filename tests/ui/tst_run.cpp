@@ -14,7 +14,7 @@
 
 #include "modalanswerer.h"
 #include "render/boardrenderer.h"
-#include "solver/estimate.h"
+#include "solver/run/estimate.h"
 #include "ui/boardpicture.h"
 #include "ui/guisearchhost.h"
 #include "uifixture.h"

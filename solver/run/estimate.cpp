@@ -1,0 +1,470 @@
+#include "solver/run/estimate.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <barrier>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "solver/fewest/fewestsearch.h"
+#include "solver/scan/holecheck.h"
+
+namespace tessal {
+
+namespace {
+
+// One placement at a node, in the order the search tries them.
+struct Choice {
+    std::int32_t piece = 0;
+    std::int32_t orient = 0;
+    bool child = false; // passes the hole check: the search goes below it
+};
+
+// The scan order's tree, walked one node at a time on a grid of its own.
+class ScanTree {
+public:
+    ScanTree(const Veld& board, const PieceCatalogue& pieces)
+        : grid_(board), pieces_(pieces), holes_(TheHoleTable()),
+          scanLimit_((board.VeldHeight < MaxVeldHeight ? board.VeldHeight : MaxVeldHeight) *
+                     RowStride) {
+        if (scanLimit_ < 0) scanLimit_ = 0;
+    }
+
+    // The first empty square at or after `from`, or 0 when the board is covered.
+    int anchor(int from) const {
+        for (int cell = from < 1 ? 1 : from; cell < scanLimit_; ++cell)
+            if (grid_.cells[static_cast<std::size_t>(cell)] == Empty) return cell;
+        return 0;
+    }
+
+    // Every placement the search makes at `anchor`, in its order.
+    void choices(int anchor, std::vector<Choice>& out) {
+        out.clear();
+        for (int piece = 1; piece <= PieceCount; ++piece) {
+            if (used_[static_cast<std::size_t>(piece)]) continue;
+            for (int orient = 1;
+                 orient <= pieces_.OrientationCount[static_cast<std::size_t>(piece)]; ++orient) {
+                if (!fits(anchor, piece, orient)) continue;
+                lay(anchor, piece, orient, piece);
+                const bool child =
+                    holes_.accepts(HolePattern(&grid_.cells[static_cast<std::size_t>(anchor)]));
+                lay(anchor, piece, orient, Empty);
+                out.push_back({piece, orient, child});
+            }
+        }
+    }
+
+    void place(int anchor, int piece, int orient) {
+        lay(anchor, piece, orient, piece);
+        used_[static_cast<std::size_t>(piece)] = true;
+    }
+    void lift(int anchor, int piece, int orient) {
+        lay(anchor, piece, orient, Empty);
+        used_[static_cast<std::size_t>(piece)] = false;
+    }
+
+    // Moves and coverings of the whole subtree below the node at `anchor` (0: a covering),
+    // counted by searching it.
+    void searchBelow(int anchor, double& moves, double& solutions) {
+        if (anchor == 0) {
+            solutions += 1;
+            return;
+        }
+        std::vector<Choice> here;
+        choices(anchor, here);
+        moves += static_cast<double>(here.size());
+        for (const Choice& c : here) {
+            if (!c.child) continue;
+            place(anchor, c.piece, c.orient);
+            searchBelow(this->anchor(anchor), moves, solutions);
+            lift(anchor, c.piece, c.orient);
+        }
+    }
+
+private:
+    const Orientation& shape(int piece, int orient) const {
+        return pieces_
+            .PieceOffsets[static_cast<std::size_t>(piece)][static_cast<std::size_t>(orient)];
+    }
+    bool fits(int anchor, int piece, int orient) const {
+        // Offsets are never negative and an anchor lies within the rows, so every cell read
+        // is inside the grid or its wall padding.
+        for (const std::int32_t offset : shape(piece, orient))
+            if (grid_.cells[static_cast<std::size_t>(anchor + offset)] != Empty) return false;
+        return true;
+    }
+    void lay(int anchor, int piece, int orient, std::int32_t code) {
+        for (const std::int32_t offset : shape(piece, orient))
+            grid_.setCell(anchor + offset, code);
+    }
+
+    Veld grid_;
+    const PieceCatalogue& pieces_;
+    const HoleTable& holes_;
+    int scanLimit_;
+    std::array<bool, PieceCount + 1> used_{};
+};
+
+// Mean and standard error of a stream of samples (Welford's method, which stays accurate
+// when the samples span many orders of magnitude).
+class Sampler {
+public:
+    void add(double x) {
+        ++n_;
+        const long double delta = x - mean_;
+        mean_ += delta / static_cast<long double>(n_);
+        m2_ += delta * (x - mean_);
+    }
+    Estimate estimate() const {
+        Estimate e;
+        e.mean = static_cast<double>(mean_);
+        if (n_ > 1)
+            e.standardError = static_cast<double>(
+                std::sqrt(m2_ / static_cast<long double>(n_ - 1) / static_cast<long double>(n_)));
+        return e;
+    }
+
+private:
+    std::int64_t n_ = 0;
+    long double mean_ = 0;
+    long double m2_ = 0;
+};
+
+// What one probe found: its estimates of the moves and the coverings of the whole search.
+struct ProbeSample {
+    double moves = 0;
+    double solutions = 0;
+};
+
+// SplitMix64's finaliser: spreads the bits of a seed, so that neighbouring numbers give
+// unrelated generators.
+std::uint64_t Mix(std::uint64_t x) {
+    x += 0x9e3779b97f4a7c15u;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebu;
+    return x ^ (x >> 31);
+}
+
+// Probes go out in batches of this many; each batch's probes draw, one after the other, from
+// a generator of the batch's own, made from the seed and the batch's number. The batches can
+// then be shared out among any number of threads in any way and every probe still walks the
+// same path. (A generator a probe would cost as much as a tenth of a scan-order probe.)
+// mt19937_64 and a plain remainder: the standard fixes both exactly, so a seed gives the same
+// probes everywhere, which uniform_int_distribution does not promise.
+constexpr std::int64_t Batch = 16;
+
+std::mt19937_64 BatchRandom(std::uint64_t seed, std::int64_t batch) {
+    return std::mt19937_64(Mix(Mix(seed) ^ static_cast<std::uint64_t>(batch)));
+}
+
+// Runs `probes` probes on `jobs` threads, each thread with a prober of its own from
+// `makeProber` (called on that thread), and adds their samples to `moves` and `solutions`
+// in the order of the probes' numbers: the sums, rounded alike, are the same for any number
+// of threads. The probes go in blocks, so that their samples wait in a buffer of a fixed
+// size whatever their number.
+template <class MakeProber>
+void SampleProbes(std::int64_t probes, std::uint64_t seed, int jobs, MakeProber makeProber,
+                  Sampler& moves, Sampler& solutions) {
+    // Whole batches, few enough in a block that the threads end it together.
+    constexpr std::int64_t Block = 1 << 12;
+    static_assert(Block % Batch == 0);
+    std::vector<ProbeSample> samples(static_cast<std::size_t>(std::min(probes, Block)));
+    std::int64_t blockStart = 0, blockEnd = std::min(probes, Block);
+    std::atomic<std::int64_t> next{0};
+    auto merge = [&]() noexcept {
+        for (std::int64_t i = blockStart; i < blockEnd; ++i) {
+            const ProbeSample& sample = samples[static_cast<std::size_t>(i - blockStart)];
+            moves.add(sample.moves);
+            solutions.add(sample.solutions);
+        }
+        blockStart = blockEnd;
+        blockEnd = std::min(probes, blockEnd + Block);
+        next.store(blockStart, std::memory_order_relaxed);
+    };
+    const int threads = std::max(1, jobs);
+    std::barrier blockDone(threads, merge);
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto work = [&]() {
+        try {
+            auto probe = makeProber();
+            while (blockStart < probes) {
+                for (;;) {
+                    const std::int64_t first = next.fetch_add(Batch, std::memory_order_relaxed);
+                    if (first >= blockEnd) break;
+                    std::mt19937_64 random = BatchRandom(seed, first / Batch);
+                    for (std::int64_t i = first; i < std::min(first + Batch, blockEnd); ++i)
+                        samples[static_cast<std::size_t>(i - blockStart)] = probe(random);
+                }
+                blockDone.arrive_and_wait();
+            }
+        } catch (...) {
+            {
+                const std::lock_guard<std::mutex> lock(failureLock);
+                if (!failure) failure = std::current_exception();
+            }
+            // The others finish without it, and their answer is thrown away.
+            blockDone.arrive_and_drop();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+// One probe of the scan order's tree at a time.
+class ScanProber {
+public:
+    ScanProber(const Veld& board, const PieceCatalogue& pieces, int countedPieces)
+        : board_(board), pieces_(pieces), countedPieces_(countedPieces) {}
+
+    ProbeSample operator()(std::mt19937_64& random) {
+        ScanTree tree(board_, pieces_);
+        double weight = 1;
+        ProbeSample sample;
+        int cell = 1;
+        int piecesLeft = board_.emptyCount() / PieceCells;
+        for (;;) {
+            const int anchor = tree.anchor(cell);
+            if (piecesLeft <= countedPieces_) {
+                // Near the leaves the tree is small and its shape varies most: counting it
+                // outright costs little and takes most of the chance out of the estimate.
+                double tailMoves = 0, tailSolutions = 0;
+                tree.searchBelow(anchor, tailMoves, tailSolutions);
+                sample.moves += weight * tailMoves;
+                sample.solutions = weight * tailSolutions;
+                break;
+            }
+            if (anchor == 0) {
+                sample.solutions = weight;
+                break;
+            }
+            tree.choices(anchor, choices_);
+            sample.moves += weight * static_cast<double>(choices_.size());
+            children_.clear();
+            for (const Choice& c : choices_)
+                if (c.child) children_.push_back(&c);
+            if (children_.empty()) break;
+            const Choice& next = *children_[random() % children_.size()];
+            weight *= static_cast<double>(children_.size());
+            tree.place(anchor, next.piece, next.orient);
+            cell = anchor;
+            --piecesLeft;
+        }
+        return sample;
+    }
+
+private:
+    const Veld& board_;
+    const PieceCatalogue& pieces_;
+    int countedPieces_;
+    std::vector<Choice> choices_;
+    std::vector<const Choice*> children_;
+};
+
+// One walk of the fewest-choices order's tree at a time, made by a search of its own over the
+// board's tables, which the probers on every thread share.
+class FewestProber {
+public:
+    FewestProber(const Veld& board, std::shared_ptr<const FewestTables> tables, bool distinct,
+                 int countedPieces)
+        : grid_(std::make_unique<Veld>(board)),
+          search_(std::make_unique<FewestSearch>(*grid_, std::move(tables))),
+          countedPieces_(countedPieces) {
+        search_->setDistinct(distinct);
+    }
+
+    ProbeSample operator()(std::mt19937_64& random) {
+        const FewestSearch::Descent d = search_->descend(random, countedPieces_);
+        return {d.moves, d.solutions};
+    }
+
+private:
+    std::unique_ptr<Veld> grid_; // the search's board, where it stays put
+    std::unique_ptr<FewestSearch> search_;
+    int countedPieces_;
+};
+
+} // namespace
+
+SearchEstimate EstimateSearch(const Veld& board, const PieceCatalogue& pieces,
+                              const EstimateOptions& options) {
+    SearchEstimate result;
+    result.probes = options.probes > 0 ? options.probes : 1;
+    if (ScanTree(board, pieces).anchor(1) == 0) {
+        result.nothingToSearch = true;
+        result.solutions.mean = 1;
+        return result;
+    }
+    Sampler moves, solutions;
+    SampleProbes(
+        result.probes, options.seed, options.jobs,
+        [&] { return ScanProber(board, pieces, options.countedPieces); }, moves, solutions);
+    result.moves = moves.estimate();
+    result.solutions = solutions.estimate();
+    return result;
+}
+
+namespace {
+
+// Lets the engine run until the time is up, looking at the clock only at its refreshes.
+class TimedHost : public SearchHost {
+public:
+    explicit TimedHost(double seconds) : seconds_(seconds) {}
+    void reportSolution(Solver&) override {}
+    void refresh(Solver& solver) override {
+        if (solver.elapsedSeconds() >= seconds_) solver.requestStop();
+    }
+
+private:
+    double seconds_;
+};
+
+} // namespace
+
+double MeasureSearchRate(const Veld& board, const PieceCatalogue& pieces, double seconds) {
+    Veld grid = board;
+    Solver solver(grid, pieces);
+    solver.setRefreshInterval(1 << 18);
+    TimedHost host(seconds);
+    solver.Solve(host);
+    const double elapsed = solver.elapsedSeconds();
+    if (solver.moveCount() == 0 || elapsed <= 0) return 0;
+    return static_cast<double>(solver.moveCount()) / elapsed;
+}
+
+SearchEstimate EstimateFewestSearch(const Veld& board, const PieceCatalogue& pieces,
+                                    const EstimateOptions& options, bool distinct) {
+    SearchEstimate result;
+    result.probes = options.probes > 0 ? options.probes : 1;
+    if (board.emptyCount() == 0) {
+        result.nothingToSearch = true;
+        result.solutions.mean = 1;
+        return result;
+    }
+    const std::shared_ptr<const FewestTables> tables = FewestSearch::BuildTables(board, pieces);
+    Sampler moves, solutions;
+    SampleProbes(
+        result.probes, options.seed, options.jobs,
+        [&] { return FewestProber(board, tables, distinct, options.countedPieces); }, moves,
+        solutions);
+    result.moves = moves.estimate();
+    result.solutions = solutions.estimate();
+    return result;
+}
+
+namespace {
+
+class TimedFewestHost : public FewestHost {
+public:
+    explicit TimedFewestHost(double seconds) : seconds_(seconds) {}
+    void reportSolution(FewestSearch&) override {}
+    void refresh(FewestSearch& search) override {
+        if (search.elapsedSeconds() >= seconds_) search.requestStop();
+    }
+
+private:
+    double seconds_;
+};
+
+} // namespace
+
+double MeasureFewestRate(const Veld& board, const PieceCatalogue& pieces, double seconds,
+                         bool distinct) {
+    Veld grid = board;
+    FewestSearch search(grid, pieces);
+    search.setDistinct(distinct);
+    search.setRefreshInterval(1 << 12);
+    TimedFewestHost host(seconds);
+    search.Solve(host);
+    const double elapsed = search.elapsedSeconds();
+    if (search.moveCount() == 0 || elapsed <= 0) return 0;
+    return static_cast<double>(search.moveCount()) / elapsed;
+}
+
+double SearchShare(const Veld& board, const PieceCatalogue& pieces, const SearchState& state) {
+    ScanTree tree(board, pieces);
+    std::vector<Choice> choices;
+    double share = 0, weight = 1;
+    int cell = 1;
+    // Down the stack: at each level the children before the one in place are behind us.
+    for (int depth = 1; depth <= state.Depth + 1; ++depth) {
+        const int anchor = tree.anchor(cell);
+        if (anchor == 0) return share + weight; // a covering: its leaf is done
+        tree.choices(anchor, choices);
+        std::int64_t children = 0, before = 0;
+        const bool current = depth == state.Depth + 1;
+        const auto at = static_cast<std::size_t>(depth);
+        // At the deepest level the search stands after its last try there, so that one is
+        // done too; further up, the piece in place is still being searched.
+        const std::int32_t piece = current ? state.CurPiece : state.PlacedPiece[at];
+        const std::int32_t orient = current ? state.CurOrient : state.PlacedOrient[at];
+        bool inPlace = false; // the piece in place is one of the children
+        for (const Choice& c : choices) {
+            if (!c.child) continue;
+            ++children;
+            const bool earlier = c.piece < piece || (c.piece == piece && c.orient < orient);
+            const bool same = c.piece == piece && c.orient == orient;
+            inPlace = inPlace || same;
+            if (earlier || (current && same)) ++before;
+        }
+        if (children == 0) return share + weight; // a dead end: all of it is behind us
+        share += weight * static_cast<double>(before) / static_cast<double>(children);
+        // A placement the hole check has just rejected is seen before its lifting: nothing
+        // lies below it, so the share is the one after the lifting.
+        if (current || !inPlace) break;
+        weight /= static_cast<double>(children);
+        tree.place(anchor, piece, orient);
+        cell = anchor;
+    }
+    return share < 1 ? share : 1;
+}
+
+std::string RoughDuration(double seconds) {
+    char text[64];
+    if (!(seconds >= 0)) seconds = 0;
+    constexpr double Minute = 60, Hour = 3600, Day = 86400, Year = 365.25 * Day;
+    if (seconds < 10)
+        std::snprintf(text, sizeof text, "%.2g s", seconds);
+    else if (seconds < 2 * Minute)
+        std::snprintf(text, sizeof text, "%.0f s", seconds);
+    else if (seconds < 2 * Hour)
+        std::snprintf(text, sizeof text, "%.0f min", seconds / Minute);
+    else if (seconds < 2 * Day)
+        std::snprintf(text, sizeof text, "%.0f hours", seconds / Hour);
+    else if (seconds < 2 * Year)
+        std::snprintf(text, sizeof text, "%.0f days", seconds / Day);
+    else if (seconds < 1e4 * Year)
+        std::snprintf(text, sizeof text, "%.0f years", seconds / Year);
+    else
+        std::snprintf(text, sizeof text, "%.0e years", seconds / Year);
+    return text;
+}
+
+std::string ShareText(double share, double elapsedSeconds) {
+    char text[96];
+    if (!(share > 0)) return "0.0% done";
+    if (share > 1) share = 1;
+    // Never shown as finished while any of it is left.
+    const double percent = std::floor(share * 1000) / 10;
+    std::snprintf(text, sizeof text, "%.1f%% done", percent);
+    std::string result = text;
+    if (share < 1)
+        result += ", about " + RoughDuration(elapsedSeconds * (1 - share) / share) + " left";
+    return result;
+}
+
+} // namespace tessal
