@@ -106,6 +106,7 @@ void TfrmTessal::loadPuzzel(int entry) {
 
 void TfrmTessal::analyseBoard() {
     const tessal::BoardAnalysis analysis = tessal::AnalyseBoard(veld_, catalogue_.pieces);
+    solver_.setPieces(catalogue_.pieces);
     ParityOk_ = analysis.ParityOk;
     showSymmetryText(QString::fromStdString(analysis.label));
     for (const std::string& line : analysis.diagnosticLines)

@@ -41,9 +41,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <stdexcept>
-#include <type_traits>
 
 #include "solver/scan/holecheck.h"
 #include "solver/scan/occupancy.h"
@@ -56,6 +54,11 @@ Solver::Solver(Veld& veld, const PieceCatalogue& pieces, SearchVariant variant)
     : veld_(veld), pieces_(pieces), tables_(std::make_unique<SearchTables>()), variant_(variant) {}
 
 Solver::~Solver() = default;
+
+void Solver::setPieces(const PieceCatalogue& pieces) {
+    pieces_ = pieces;
+    tablesBuilt_ = false;
+}
 
 double Solver::elapsedSeconds() const {
     // A monotonic clock: a clock change or a daylight-saving switch during a long run must
@@ -578,13 +581,11 @@ void Solver::Resume(SearchHost& host, const SearchState& state, std::int64_t mov
 void Solver::runFrom(SearchHost& host) {
     exhausted_ = false;
     try {
-        // The tables depend only on the catalogue, which changes between runs only when a
-        // board analysis rewrites piece 23; a run continued many times reuses them.
-        // Compared as bytes: a worker of a long run continues a run for every unit.
-        static_assert(std::has_unique_object_representations_v<PieceCatalogue>);
-        if (!tablesFor_ || std::memcmp(tablesFor_.get(), &pieces_, sizeof(PieceCatalogue)) != 0) {
-            tablesFor_ = std::make_unique<PieceCatalogue>(pieces_);
+        // The tables depend only on the catalogue: a run continued many times (a worker of
+        // a long run continues one for every unit) reuses them.
+        if (!tablesBuilt_) {
             tablesUsable_ = tables_->build(pieces_);
+            tablesBuilt_ = true;
         }
         // Every catalogue the program builds fits; anything else is a caller's mistake.
         if (!tablesUsable_)

@@ -54,9 +54,15 @@ struct SearchState {
 // of these choices.
 class Solver {
 public:
-    // `variant`: which compiled copy of the loop runs (searchvariant.h).
+    // `variant`: which compiled copy of the loop runs (searchvariant.h). The solver keeps
+    // its own copy of `pieces`: a catalogue analysed afresh afterwards reaches it only
+    // through setPieces.
     Solver(Veld& veld, const PieceCatalogue& pieces, SearchVariant variant = SearchVariant::Widest);
     ~Solver();
+
+    // The catalogue of the next runs, with piece 23 analysed for the board they search (a
+    // front end that loads another board into the same grid).
+    void setPieces(const PieceCatalogue& pieces);
 
     // One complete run. Precondition: the grid holds only -1 and 0 and piece 23 has its
     // orientations (the board analysis ran). A catalogue with an orientation that is not a
@@ -127,7 +133,7 @@ private:
     void runFrom(SearchHost& host);
 
     Veld& veld_;
-    const PieceCatalogue& pieces_;
+    PieceCatalogue pieces_;
     SearchState state_;
     std::int32_t ScanLimit_ = 0;
     std::int64_t MoveCount_ = 0;
@@ -144,8 +150,8 @@ private:
     FastSearch* running_ = nullptr; // the search under way, while its host is called
     std::unique_ptr<SearchTables> tables_;
     SearchVariant variant_;
-    std::unique_ptr<PieceCatalogue> tablesFor_; // the catalogue tables_ was built from
-    bool tablesUsable_ = false;                 // whether tables_ could hold that catalogue
+    bool tablesBuilt_ = false;  // whether tables_ is built from pieces_
+    bool tablesUsable_ = false; // whether tables_ could hold pieces_
 };
 
 } // namespace tessal
