@@ -11,12 +11,16 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "solver/fewest/fewestsearch.h"
 #include "solver/scan/holecheck.h"
+#include "solver/scan/occupancy.h"
+#include "solver/scan/scanstep.h"
+#include "solver/scan/searchtables.h"
 
 namespace tessal {
 
@@ -29,47 +33,64 @@ struct Choice {
     bool child = false; // passes the hole check: the search goes below it
 };
 
-// The scan order's tree, walked one node at a time on a grid of its own.
+// The scan order's tables for a catalogue, which the walks on every thread share.
+std::unique_ptr<const SearchTables> TablesFor(const PieceCatalogue& pieces) {
+    auto tables = std::make_unique<SearchTables>();
+    // Every catalogue the program builds fits, as for the engine.
+    if (!tables->build(pieces))
+        throw std::invalid_argument("the search cannot hold this piece catalogue");
+    return tables;
+}
+
+// The scan order's tree, walked one node at a time with the engine's own step (scanstep.h),
+// on an occupancy of its own.
 class ScanTree {
 public:
-    ScanTree(const Veld& board, const PieceCatalogue& pieces)
-        : grid_(board), pieces_(pieces), holes_(TheHoleTable()),
+    ScanTree(const Veld& board, const SearchTables& tables)
+        : tables_(tables), holes_(TheHoleTable()),
           scanLimit_((board.VeldHeight < MaxVeldHeight ? board.VeldHeight : MaxVeldHeight) *
                      RowStride) {
         if (scanLimit_ < 0) scanLimit_ = 0;
+        empty_.load(board);
+        reset();
+    }
+
+    // Back at the root: the board without pieces.
+    void reset() {
+        occupancy_ = empty_;
+        depth_ = 0;
+        free_[0] = tables_.all();
     }
 
     // The first empty square at or after `from`, or 0 when the board is covered.
     int anchor(int from) const {
-        for (int cell = from < 1 ? 1 : from; cell < scanLimit_; ++cell)
-            if (grid_.cells[static_cast<std::size_t>(cell)] == Empty) return cell;
-        return 0;
+        const int found = occupancy_.firstEmpty(from < 1 ? 1 : from, scanLimit_);
+        return found < scanLimit_ ? found : 0;
     }
 
     // Every placement the search makes at `anchor`, in its order.
-    void choices(int anchor, std::vector<Choice>& out) {
+    void choices(int anchor, std::vector<Choice>& out) const {
         out.clear();
-        for (int piece = 1; piece <= PieceCount; ++piece) {
-            if (used_[static_cast<std::size_t>(piece)]) continue;
-            for (int orient = 1;
-                 orient <= pieces_.OrientationCount[static_cast<std::size_t>(piece)]; ++orient) {
-                if (!fits(anchor, piece, orient)) continue;
-                lay(anchor, piece, orient, piece);
-                const bool child =
-                    holes_.accepts(HolePattern(&grid_.cells[static_cast<std::size_t>(anchor)]));
-                lay(anchor, piece, orient, Empty);
-                out.push_back({piece, orient, child});
-            }
+        const Neighbourhood around = occupancy_.neighbourhood(anchor);
+        const std::uint32_t holeCells = HoleCellsCovered(around);
+        OrientationSet tried = TriedAt(tables_, around, free_[static_cast<std::size_t>(depth_)]);
+        for (int g = tried.first(); g != MaxSetOrientations; g = tried.first()) {
+            tried.eraseFirst(g);
+            const NumberedOrientation& o = tables_.orientation(g);
+            out.push_back({o.piece, o.orient, PassesHoleCheck(holes_, holeCells, o)});
         }
     }
 
+    // Lays a piece at the anchor where choices() found it; lift() takes the last one laid.
     void place(int anchor, int piece, int orient) {
-        lay(anchor, piece, orient, piece);
-        used_[static_cast<std::size_t>(piece)] = true;
+        occupancy_.toggle(shape(piece, orient), anchor);
+        free_[static_cast<std::size_t>(depth_ + 1)] =
+            free_[static_cast<std::size_t>(depth_)] & tables_.othersThan(piece);
+        ++depth_;
     }
     void lift(int anchor, int piece, int orient) {
-        lay(anchor, piece, orient, Empty);
-        used_[static_cast<std::size_t>(piece)] = false;
+        occupancy_.toggle(shape(piece, orient), anchor);
+        --depth_;
     }
 
     // Moves and coverings of the whole subtree below the node at `anchor` (0: a covering),
@@ -91,27 +112,18 @@ public:
     }
 
 private:
-    const Orientation& shape(int piece, int orient) const {
-        return pieces_
-            .PieceOffsets[static_cast<std::size_t>(piece)][static_cast<std::size_t>(orient)];
-    }
-    bool fits(int anchor, int piece, int orient) const {
-        // Offsets are never negative and an anchor lies within the rows, so every cell read
-        // is inside the grid or its wall padding.
-        for (const std::int32_t offset : shape(piece, orient))
-            if (grid_.cells[static_cast<std::size_t>(anchor + offset)] != Empty) return false;
-        return true;
-    }
-    void lay(int anchor, int piece, int orient, std::int32_t code) {
-        for (const std::int32_t offset : shape(piece, orient))
-            grid_.setCell(anchor + offset, code);
+    const Neighbourhood& shape(int piece, int orient) const {
+        return tables_.orientation(tables_.nextNumber(piece, orient) - 1).cells;
     }
 
-    Veld grid_;
-    const PieceCatalogue& pieces_;
+    const SearchTables& tables_;
     const HoleTable& holes_;
     int scanLimit_;
-    std::array<bool, PieceCount + 1> used_{};
+    Occupancy empty_; // the board as the walk starts on it
+    Occupancy occupancy_;
+    int depth_ = 0;
+    // Per depth, the orientations of the pieces not laid above it.
+    std::array<OrientationSet, PieceCount + 1> free_{};
 };
 
 // Mean and standard error of a stream of samples (Welford's method, which stays accurate
@@ -228,11 +240,12 @@ void SampleProbes(std::int64_t probes, std::uint64_t seed, int jobs, MakeProber 
 // One probe of the scan order's tree at a time.
 class ScanProber {
 public:
-    ScanProber(const Veld& board, const PieceCatalogue& pieces, int countedPieces)
-        : board_(board), pieces_(pieces), countedPieces_(countedPieces) {}
+    ScanProber(const Veld& board, const SearchTables& tables, int countedPieces)
+        : board_(board), tree_(board, tables), countedPieces_(countedPieces) {}
 
     ProbeSample operator()(std::mt19937_64& random) {
-        ScanTree tree(board_, pieces_);
+        ScanTree& tree = tree_;
+        tree.reset();
         double weight = 1;
         ProbeSample sample;
         int cell = 1;
@@ -269,7 +282,7 @@ public:
 
 private:
     const Veld& board_;
-    const PieceCatalogue& pieces_;
+    ScanTree tree_;
     int countedPieces_;
     std::vector<Choice> choices_;
     std::vector<const Choice*> children_;
@@ -304,7 +317,8 @@ SearchEstimate EstimateSearch(const Veld& board, const PieceCatalogue& pieces,
                               const EstimateOptions& options) {
     SearchEstimate result;
     result.probes = options.probes > 0 ? options.probes : 1;
-    if (ScanTree(board, pieces).anchor(1) == 0) {
+    const std::unique_ptr<const SearchTables> tables = TablesFor(pieces);
+    if (ScanTree(board, *tables).anchor(1) == 0) {
         result.nothingToSearch = true;
         result.solutions.mean = 1;
         return result;
@@ -312,7 +326,7 @@ SearchEstimate EstimateSearch(const Veld& board, const PieceCatalogue& pieces,
     Sampler moves, solutions;
     SampleProbes(
         result.probes, options.seed, options.jobs,
-        [&] { return ScanProber(board, pieces, options.countedPieces); }, moves, solutions);
+        [&] { return ScanProber(board, *tables, options.countedPieces); }, moves, solutions);
     result.moves = moves.estimate();
     result.solutions = solutions.estimate();
     return result;
@@ -396,7 +410,8 @@ double MeasureFewestRate(const Veld& board, const PieceCatalogue& pieces, double
 }
 
 double SearchShare(const Veld& board, const PieceCatalogue& pieces, const SearchState& state) {
-    ScanTree tree(board, pieces);
+    const std::unique_ptr<const SearchTables> tables = TablesFor(pieces);
+    ScanTree tree(board, *tables);
     std::vector<Choice> choices;
     double share = 0, weight = 1;
     int cell = 1;

@@ -45,6 +45,7 @@
 
 #include "solver/scan/holecheck.h"
 #include "solver/scan/occupancy.h"
+#include "solver/scan/scanstep.h"
 #include "solver/scan/searchtables.h"
 #include "solver/scan/searchvariant.h"
 
@@ -207,7 +208,7 @@ private:
     void enter(Frame& f) {
         f.room = RoomAhead(f.anchor, scanLimit_);
         f.around = occupancy_.neighbourhood(f.anchor);
-        f.untried = tables_.fitting(f.around) & f.free;
+        f.untried = TriedAt(tables_, f.around, f.free);
         describe(f);
     }
     static std::int32_t RoomAhead(std::int32_t anchor, int scanLimit) {
@@ -491,7 +492,7 @@ Solver::FastSearch::Position Solver::FastSearch::searchBaseline() {
         const NumberedOrientation& o = tables.orientation(g);
         f->entry = o.entry.at(f->anchor);
         f->placed = g;
-        const bool stands = holes.accepts(~(f->holeCells | o.holeCells) & (HolePatternCount - 1));
+        const bool stands = PassesHoleCheck(holes, f->holeCells, o);
         if (--toEvent == 0) {
             moves_ = nextEvent_;
             moveEvent(depthOf(f) + 1, f->anchor);
