@@ -91,8 +91,8 @@ private:
     // thread can ask another's search for work without holding the lock.
     struct SearchThread : UnitSearch::Client {
         SearchThread(RunImpl& run, int id)
-            : run(run), id(id), search(run.board_, run.pieces_, run.order_, run.options_.distinct) {
-        }
+            : run(run), id(id), search(run.board_, run.pieces_, run.order_, run.options_.distinct,
+                                       run.fewestTables()) {}
         void checkIn(UnitSearch&, bool atRefresh) override { run.checkIn(*this, atRefresh); }
         bool stopAtStart() override { return run.pauseRequested_.load(std::memory_order_relaxed); }
         // With the run's mutex held. The batch's memory goes with its coverings when the unit
@@ -106,6 +106,14 @@ private:
         FoundCoverings batch;            // coverings not handed over yet
         std::vector<UnitSearch*> asking; // without work: the searches it asks for some
     };
+
+    // The fewest order's tables, built for the board once, on the caller's thread, and
+    // shared by the search threads (null in the scan order).
+    std::shared_ptr<const FewestTables> fewestTables() {
+        if (order_ == Order::Fewest && !fewestTables_)
+            fewestTables_ = FewestSearch::BuildTables(board_, pieces_);
+        return fewestTables_;
+    }
 
     // Buffers of coverings, with mutex_ held. One emptied keeps its memory for the next
     // coverings: a board rich in them fills buffers of megabytes many times a second, and
@@ -131,6 +139,7 @@ private:
 
     const Veld& board_;
     const PieceCatalogue& pieces_;
+    std::shared_ptr<const FewestTables> fewestTables_;
     const LongRunOptions options_;
     LongRunListener& listener_;
     const Order order_;

@@ -38,6 +38,12 @@ struct ScanOrder {
     using State = SearchState;
     using Search = Solver;
     using Host = SearchHost;
+    // The scan order's tables depend on the catalogue only and are small: each search keeps
+    // its own.
+    static Search make(Veld& grid, const PieceCatalogue& pieces,
+                       const std::shared_ptr<const FewestTables>&) {
+        return Search(grid, pieces);
+    }
     static void prepare(Search&, bool) {}
     // Continues from `from`: the grid, which holds the empty board, takes its pieces first.
     static void resume(Search& search, Host& host, Veld& grid, const PieceCatalogue& pieces,
@@ -51,6 +57,11 @@ struct FewestOrder {
     using State = FewestState;
     using Search = FewestSearch;
     using Host = FewestHost;
+    static Search make(Veld& grid, const PieceCatalogue& pieces,
+                       const std::shared_ptr<const FewestTables>& tables) {
+        if (tables) return Search(grid, tables);
+        return Search(grid, pieces);
+    }
     static void prepare(Search& search, bool distinct) { search.setDistinct(distinct); }
     static void resume(Search& search, Host& host, Veld&, const PieceCatalogue&, const State& from,
                        std::int64_t moves, std::int64_t coverings) {
@@ -67,8 +78,10 @@ public:
     using Search = typename O::Search;
     using State = typename O::State;
 
-    ImplOf(UnitSearch& owner, const Veld& board, const PieceCatalogue& pieces, bool distinct)
-        : owner_(owner), board_(board), pieces_(pieces), grid_(board), search_(grid_, pieces) {
+    ImplOf(UnitSearch& owner, const Veld& board, const PieceCatalogue& pieces, bool distinct,
+           const std::shared_ptr<const FewestTables>& fewestTables)
+        : owner_(owner), board_(board), pieces_(pieces), grid_(board),
+          search_(O::make(grid_, pieces, fewestTables)) {
         O::prepare(search_, distinct);
     }
 
@@ -153,12 +166,12 @@ private:
     bool atCoveringBound_ = false;
 };
 
-UnitSearch::UnitSearch(const Veld& board, const PieceCatalogue& pieces, Order order,
-                       bool distinct) {
+UnitSearch::UnitSearch(const Veld& board, const PieceCatalogue& pieces, Order order, bool distinct,
+                       std::shared_ptr<const FewestTables> fewestTables) {
     if (order == Order::Fewest)
-        impl_ = std::make_unique<ImplOf<FewestOrder>>(*this, board, pieces, distinct);
+        impl_ = std::make_unique<ImplOf<FewestOrder>>(*this, board, pieces, distinct, fewestTables);
     else
-        impl_ = std::make_unique<ImplOf<ScanOrder>>(*this, board, pieces, distinct);
+        impl_ = std::make_unique<ImplOf<ScanOrder>>(*this, board, pieces, distinct, fewestTables);
 }
 
 UnitSearch::~UnitSearch() = default;

@@ -15,6 +15,8 @@
 
 namespace tessal {
 
+class FewestTables;
+
 class UnitSearch {
 public:
     // Whom the search reports to while it runs, on its own thread.
@@ -30,8 +32,12 @@ public:
         virtual bool stopAtStart() { return false; }
     };
 
-    // `board` holds the empty board; `pieces` has piece 23 analysed for it.
-    UnitSearch(const Veld& board, const PieceCatalogue& pieces, Order order, bool distinct);
+    // `board` holds the empty board; `pieces` has piece 23 analysed for it. `fewestTables`:
+    // in the fewest order, the tables of FewestSearch::BuildTables for that board, which never
+    // change and are shared by the searches of a run's threads; null, the search builds its
+    // own.
+    UnitSearch(const Veld& board, const PieceCatalogue& pieces, Order order, bool distinct,
+               std::shared_ptr<const FewestTables> fewestTables = nullptr);
     ~UnitSearch();
     UnitSearch(const UnitSearch&) = delete;
     UnitSearch& operator=(const UnitSearch&) = delete;
