@@ -26,7 +26,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 // How often the caller's thread looks at the listener's interrupt between merges: a stop
 // must come quickly even in a run of a fraction of a second, and a look costs microseconds.
-constexpr std::chrono::milliseconds PollInterval{2};
+constexpr std::chrono::milliseconds InterruptLookMilliseconds{2};
 // The most moves between two refreshes of a search on several threads, where it keeps the
 // run up to date and divides itself ahead.
 constexpr std::int64_t MostBetweenSharedRefreshes = std::int64_t{1} << 14;
@@ -574,7 +574,7 @@ LongRunResult RunImpl::run(const RunPosition* from) {
                     listener_.progress(movesShown, solutions, shareShown);
                     lock.lock();
                 }
-                mergeReady_.wait_for(lock, PollInterval);
+                mergeReady_.wait_for(lock, InterruptLookMilliseconds);
             }
         }
         // Reports what the first unit found before the stop, which the listener may refuse
