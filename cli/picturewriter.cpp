@@ -29,20 +29,6 @@ struct Kind {
     PictureKind picture;
 };
 
-// The number in "solution-000042.png", or 0 when the name is not a picture of a run.
-std::int64_t PictureNumber(const std::string& name, const std::string& extension) {
-    const std::string prefix = "solution-";
-    const std::string suffix = "." + extension;
-    if (name.size() <= prefix.size() + suffix.size() ||
-        name.compare(0, prefix.size(), prefix) != 0 ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-        return 0;
-    const std::string digits =
-        name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    if (digits.size() > 12 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
-    return std::strtoll(digits.c_str(), nullptr, 10);
-}
-
 // Whether a file can be made in `dir`: one is made and removed again.
 std::optional<std::string> CheckWritable(const std::string& dir) {
     std::string probe = (fs::path(dir) / ".tessal-probe-XXXXXX").string();

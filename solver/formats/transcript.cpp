@@ -118,4 +118,19 @@ std::string PictureFileName(std::int64_t solutionNumber, const char* extension) 
     return name;
 }
 
+std::int64_t PictureNumber(std::string_view name, std::string_view extension) {
+    // More digits than this could overflow the count; no run finds that many coverings.
+    constexpr std::size_t MostDigits = 12;
+    constexpr std::string_view Prefix = "solution-";
+    if (name.size() <= Prefix.size() + 1 + extension.size() || !name.starts_with(Prefix)) return 0;
+    name.remove_prefix(Prefix.size());
+    if (!name.ends_with(extension) || name[name.size() - extension.size() - 1] != '.') return 0;
+    const std::string_view digits = name.substr(0, name.size() - extension.size() - 1);
+    if (digits.size() > MostDigits || digits.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    std::int64_t number = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    return number;
+}
+
 } // namespace tessal

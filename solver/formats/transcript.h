@@ -41,5 +41,8 @@ std::string SolutionLabel(std::int64_t solutionNumber);
 
 // "solution-000003.png": the file a covering's picture is written to, for `extension`.
 std::string PictureFileName(std::int64_t solutionNumber, const char* extension);
+// The other way: the solution number in a name PictureFileName gives for `extension`, or 0
+// when the name is not one.
+std::int64_t PictureNumber(std::string_view name, std::string_view extension);
 
 } // namespace tessal

@@ -222,5 +222,31 @@ TEST(Transcript, SolutionLabel) {
     EXPECT_EQ(SolutionLabel(125776), "Solution 125776");
 }
 
+TEST(Transcript, PictureNumberReadsBackPictureFileName) {
+    for (const std::int64_t n : {std::int64_t{1}, std::int64_t{42}, std::int64_t{999'999},
+                                 std::int64_t{1'234'567}, std::int64_t{999'999'999'999}})
+        for (const char* extension : {"png", "svg"})
+            EXPECT_EQ(PictureNumber(PictureFileName(n, extension), extension), n)
+                << n << " " << extension;
+    struct Case {
+        const char* name;
+        const char* extension;
+    };
+    const Case notPictures[] = {
+        {"solution-000042.svg", "png"},
+        {"solution-000042png", "png"},
+        {"solution-.png", "png"},
+        {"solution-00004x.png", "png"},
+        {"Solution-000042.png", "png"},
+        {"solution-000042.png.tmp", "png"},
+        {"solution--00042.png", "png"},
+        {"solution-1000000000000.png", "png"},
+        {"x", "png"},
+        {"", "png"},
+    };
+    for (const Case& c : notPictures)
+        EXPECT_EQ(PictureNumber(c.name, c.extension), 0) << c.name;
+}
+
 } // namespace
 } // namespace tessal
