@@ -187,6 +187,17 @@ TEST(Transcript, BoardTranscriptIsRowsThenTiming) {
     for (int c = 0; c < 6; ++c)
         veld.setCell(CellIndex(0, c), 35);
     EXPECT_EQ(BoardTranscript(veld, 0.0, 1), "yyyyyy\r\n  0.00 sec, 1 moves.\r\n");
+
+    // Walls, an empty square and pieces of one colour side by side.
+    const int rows[3][4] = {{1, 1, 2, -1}, {13, 0, 2, 2}, {25, 25, 35, -1}};
+    veld = Veld();
+    veld.VeldWidth = 4;
+    veld.VeldHeight = 3;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            veld.setCell(CellIndex(r, c), rows[r][c]);
+    EXPECT_EQ(BoardTranscript(veld, 0.25, 12345),
+              "001 \r\nc*11\r\nooy \r\n  0.25 sec, 12345 moves.\r\n");
 }
 
 TEST(Transcript, CoveringRowsOfABoard) {
