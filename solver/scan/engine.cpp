@@ -52,7 +52,7 @@
 namespace tessal {
 
 Solver::Solver(Veld& veld, const PieceCatalogue& pieces, SearchVariant variant)
-    : veld_(veld), pieces_(pieces), tables_(std::make_unique<SearchTables>()), variant_(variant) {}
+    : veld_(veld), tables_(std::make_unique<SearchTables>()), variant_(variant), pieces_(pieces) {}
 
 Solver::~Solver() = default;
 

@@ -133,7 +133,6 @@ private:
     void runFrom(SearchHost& host);
 
     Veld& veld_;
-    PieceCatalogue pieces_;
     SearchState state_;
     std::int32_t ScanLimit_ = 0;
     std::int64_t MoveCount_ = 0;
@@ -152,6 +151,9 @@ private:
     SearchVariant variant_;
     bool tablesBuilt_ = false;  // whether tables_ is built from pieces_
     bool tablesUsable_ = false; // whether tables_ could hold pieces_
+    // Last, so that the fields the loop reads stay near the start of the object, where their
+    // offsets are short.
+    PieceCatalogue pieces_;
 };
 
 } // namespace tessal
