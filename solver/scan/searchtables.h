@@ -124,7 +124,7 @@ class SearchTables {
 public:
     // False when some orientation has a cell out of reach of its anchor or leaves the anchor
     // itself uncovered, or the catalogue has more orientations than a set holds; the engine
-    // then tests cell by cell.
+    // and the estimate then refuse the catalogue.
     bool build(const PieceCatalogue& pieces);
 
     int size() const { return count_; }
