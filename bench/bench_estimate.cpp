@@ -20,7 +20,7 @@
 #include "model/analysis.h"
 #include "model/boardtext.h"
 #include "model/puzzels.h"
-#include "solver/estimate.h"
+#include "solver/run/estimate.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include "bench/dlx.h"
 #include "model/analysis.h"
 #include "model/puzzels.h"
-#include "solver/engine.h"
-#include "solver/fewestsearch.h"
+#include "solver/fewest/fewestsearch.h"
+#include "solver/scan/engine.h"
 
 namespace {
 

@@ -41,7 +41,7 @@
 #include "model/analysis.h"
 #include "model/boardtext.h"
 #include "model/puzzels.h"
-#include "solver/longrun.h"
+#include "solver/run/longrun.h"
 
 namespace {
 

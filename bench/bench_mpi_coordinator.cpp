@@ -24,7 +24,7 @@
 #include "cli/mpiwire.h"
 #include "model/analysis.h"
 #include "model/puzzels.h"
-#include "solver/transcript.h"
+#include "solver/formats/transcript.h"
 
 using namespace tessal;
 using namespace tessal::cli::mpi;

@@ -18,8 +18,8 @@
 #include <string>
 
 #include "bench/benchsupport.h"
-#include "solver/engine.h"
-#include "solver/longrun.h"
+#include "solver/run/longrun.h"
+#include "solver/scan/engine.h"
 #include "tests/reference/reference_solver.h"
 
 namespace {

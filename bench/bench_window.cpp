@@ -32,7 +32,7 @@
 #include "model/analysis.h"
 #include "model/boardtext.h"
 #include "model/puzzels.h"
-#include "solver/longrun.h"
+#include "solver/run/longrun.h"
 #include "ui/longrunwindow.h"
 #include "ui/runprogressview.h"
 

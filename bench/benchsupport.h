@@ -8,7 +8,7 @@
 
 #include "model/pieces.h"
 #include "model/veld.h"
-#include "solver/engine.h"
+#include "solver/scan/engine.h"
 
 namespace tessal::bench {
 

@@ -13,7 +13,7 @@
 
 #include "bench/benchsupport.h"
 #include "model/puzzels.h"
-#include "solver/engine.h"
+#include "solver/scan/engine.h"
 #include "tests/reference/reference_solver.h"
 
 namespace {

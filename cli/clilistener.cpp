@@ -2,9 +2,9 @@
 
 #include <cinttypes>
 
-#include "solver/estimate.h"
-#include "solver/runsaver.h"
-#include "solver/transcript.h"
+#include "solver/checkpoint/runsaver.h"
+#include "solver/formats/transcript.h"
+#include "solver/run/estimate.h"
 
 namespace tessal::cli {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "cli/stoptoken.h"
-#include "solver/checkpoint.h"
-#include "solver/longrun.h"
-#include "solver/solutionlog.h"
+#include "solver/checkpoint/checkpoint.h"
+#include "solver/formats/solutionlog.h"
+#include "solver/run/longrun.h"
 
 namespace tessal::cli {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "cli/mpiwire.h"
-#include "solver/checkpoint.h"
-#include "solver/runledger.h"
-#include "solver/unitsearch.h"
+#include "solver/checkpoint/checkpoint.h"
+#include "solver/run/runledger.h"
+#include "solver/run/unitsearch.h"
 
 namespace tessal::cli::mpi {
 namespace {

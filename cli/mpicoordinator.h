@@ -2,7 +2,7 @@
 
 #include <mpi.h>
 
-#include "solver/longrun.h"
+#include "solver/run/longrun.h"
 
 namespace tessal::cli::mpi {
 

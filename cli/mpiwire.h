@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "cli/unitwire.h"
-#include "solver/longrun.h"
-#include "solver/runledger.h"
+#include "solver/run/longrun.h"
+#include "solver/run/runledger.h"
 
 namespace tessal::cli::mpi {
 

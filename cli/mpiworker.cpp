@@ -12,10 +12,10 @@
 #include "cli/mpiwire.h"
 #include "model/analysis.h"
 #include "model/puzzels.h"
-#include "solver/checkpoint.h"
-#include "solver/longrun.h"
-#include "solver/transcript.h"
-#include "solver/unitsearch.h"
+#include "solver/checkpoint/checkpoint.h"
+#include "solver/formats/transcript.h"
+#include "solver/run/longrun.h"
+#include "solver/run/unitsearch.h"
 
 namespace tessal::cli::mpi {
 namespace {

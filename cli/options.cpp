@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "cli/picturedrawing.h"
-#include "solver/estimate.h"
+#include "solver/run/estimate.h"
 
 namespace tessal::cli {
 

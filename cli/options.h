@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "model/puzzels.h"
-#include "solver/engine.h"
-#include "solver/order.h"
-#include "solver/runrequest.h"
+#include "solver/run/order.h"
+#include "solver/run/runrequest.h"
+#include "solver/scan/engine.h"
 
 namespace tessal::cli {
 

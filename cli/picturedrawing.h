@@ -4,7 +4,7 @@
 #include <string>
 
 #include "model/veld.h"
-#include "solver/picturerun.h"
+#include "solver/run/picturerun.h"
 
 namespace tessal::cli {
 

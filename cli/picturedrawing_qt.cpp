@@ -11,7 +11,9 @@ bool PicturesBuiltIn() {
 
 std::optional<std::string> WritePictureFile(const std::string& path, const Veld& covering,
                                             PictureKind kind) {
-    return render::WritePictureFile(path, covering, kind);
+    return render::WritePictureFile(path, covering,
+                                    kind == PictureKind::Png ? render::PictureFormat::Png
+                                                             : render::PictureFormat::Svg);
 }
 
 } // namespace tessal::cli

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "solver/longrun.h"
+#include "model/pieces.h"
+#include "model/veld.h"
+#include "solver/run/longrun.h"
 
 namespace tessal::cli {
 

@@ -4,9 +4,9 @@
 
 #include "model/boardtext.h"
 #include "model/pieces.h"
-#include "solver/engine.h"
-#include "solver/fewestsearch.h"
-#include "solver/transcript.h"
+#include "solver/fewest/fewestsearch.h"
+#include "solver/formats/transcript.h"
+#include "solver/scan/engine.h"
 
 namespace tessal::cli::mpi {
 
@@ -86,7 +86,7 @@ std::string_view Unpacker::text() {
 
 namespace {
 
-// The ranges a checkpoint takes too (solver/checkpointreader.cpp): counts far from any
+// The ranges a checkpoint takes too (solver/checkpoint/checkpointreader.cpp): counts far from any
 // overflow of the sums a run forms, cells inside the largest grid.
 constexpr std::int64_t MaxCount = std::int64_t{1} << 60;
 constexpr std::int64_t CellEnd = MaxVeldHeight * RowStride;

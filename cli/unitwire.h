@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "model/veld.h"
-#include "solver/longrun.h"
-#include "solver/order.h"
+#include "solver/run/longrun.h"
+#include "solver/run/order.h"
 
 namespace tessal::cli::mpi {
 

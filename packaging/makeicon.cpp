@@ -16,7 +16,7 @@
 
 #include "model/veld.h"
 #include "render/picturefiles.h"
-#include "solver/logreader.h"
+#include "solver/formats/logreader.h"
 
 using namespace tessal;
 

@@ -3,8 +3,6 @@
 #include <QBrush>
 #include <QPainter>
 
-#include "solver/transcript.h"
-
 namespace tessal::render {
 
 const std::array<std::uint32_t, 13> CellColourTable = {
@@ -64,8 +62,7 @@ void DrawCell(QPainter& painter, const Veld& veld, int index) {
         painter.fillRect(square, CellColour(code));
 }
 
-std::string DrawBoard(QPainter& painter, const Veld& veld, double elapsedSeconds,
-                      std::int64_t moveCount) {
+void DrawBoard(QPainter& painter, const Veld& veld) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBackgroundMode(Qt::TransparentMode);
@@ -92,7 +89,6 @@ std::string DrawBoard(QPainter& painter, const Veld& veld, double elapsedSeconds
         }
     }
     painter.restore();
-    return BoardTranscript(veld, elapsedSeconds, moveCount);
 }
 
 } // namespace tessal::render

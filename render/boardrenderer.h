@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 
 #include <QColor>
 
@@ -39,9 +38,7 @@ QColor CellColour(std::int32_t code);
 void DrawCell(QPainter& painter, const Veld& veld, int index);
 
 // Paints the whole board from the surface's top-left corner: frame, squares and the
-// black outlines between squares of different codes. Returns the board's transcript with
-// its timing line, the text a solution contributes to the log.
-std::string DrawBoard(QPainter& painter, const Veld& veld, double elapsedSeconds,
-                      std::int64_t moveCount);
+// black outlines between squares of different codes.
+void DrawBoard(QPainter& painter, const Veld& veld);
 
 } // namespace tessal::render

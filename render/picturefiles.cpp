@@ -32,7 +32,7 @@ QImage BoardImage(const Veld& veld) {
     image.setDotsPerMeterY(PictureDotsPerMeter);
     image.fill(Qt::white);
     QPainter painter(&image);
-    DrawBoard(painter, veld, 0, 0);
+    DrawBoard(painter, veld);
     return image;
 }
 
@@ -252,8 +252,7 @@ std::optional<QString> WriteFileSafely(const QString& path, const QByteArray& da
 }
 
 std::optional<std::string> WritePictureFile(const std::string& path, const Veld& covering,
-                                            PictureKind kind) {
-    const PictureFormat format = kind == PictureKind::Png ? PictureFormat::Png : PictureFormat::Svg;
+                                            PictureFormat format) {
     if (auto reason =
             WriteFileSafely(QFile::decodeName(path.c_str()), PictureBytes(covering, format)))
         return reason->toStdString();

@@ -8,7 +8,6 @@
 #include <QString>
 
 #include "model/veld.h"
-#include "solver/picturerun.h"
 
 namespace tessal::render {
 
@@ -35,9 +34,9 @@ QByteArray PngBytes(const QImage& image);
 // Returns the reason on failure.
 std::optional<QString> WriteFileSafely(const QString& path, const QByteArray& data);
 
-// A covering's picture file of a run (solver/picturerun.h): drawn and written safely.
-// Returns the reason on failure.
+// A covering's picture file of a run: drawn and written safely. Returns the reason on
+// failure.
 std::optional<std::string> WritePictureFile(const std::string& path, const Veld& covering,
-                                            PictureKind kind);
+                                            PictureFormat format);
 
 } // namespace tessal::render

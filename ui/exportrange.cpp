@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-#include "solver/transcript.h"
+#include "solver/formats/transcript.h"
 #include "ui/settings.h"
 
 namespace tessal::ui {

@@ -9,7 +9,7 @@
 
 #include "model/veld.h"
 #include "render/picturefiles.h"
-#include "solver/logreader.h"
+#include "solver/formats/logreader.h"
 
 class QComboBox;
 class QLineEdit;

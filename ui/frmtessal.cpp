@@ -27,6 +27,7 @@
 #include "model/analysis.h"
 #include "render/boardrenderer.h"
 #include "render/picturefiles.h"
+#include "solver/formats/transcript.h"
 #include "ui/application.h"
 #include "ui/boardfile.h"
 #include "ui/boardpicture.h"
@@ -107,6 +108,7 @@ void TfrmTessal::loadPuzzel(int entry) {
 
 void TfrmTessal::analyseBoard() {
     const tessal::BoardAnalysis analysis = tessal::AnalyseBoard(veld_, catalogue_.pieces);
+    solver_.setPieces(catalogue_.pieces);
     ParityOk_ = analysis.ParityOk;
     showSymmetryText(QString::fromStdString(analysis.label));
     for (const std::string& line : analysis.diagnosticLines)
@@ -160,12 +162,12 @@ std::string TfrmTessal::DrawBoard(BoardPicture* picture) {
                                            tessal::render::PictureHeight(veld_.VeldHeight)));
     QPainter painter(&bitmap);
     const bool fewest = fewestRun_ && fewest_;
-    std::string transcript = tessal::render::DrawBoard(
-        painter, veld_, fewest ? fewest_->elapsedSeconds() : solver_.elapsedSeconds(),
-        fewest ? fewest_->moveCount() : solver_.moveCount());
+    tessal::render::DrawBoard(painter, veld_);
     picture->setShownBoard(veld_);
     picture->update();
-    return transcript;
+    return tessal::BoardTranscript(veld_,
+                                   fewest ? fewest_->elapsedSeconds() : solver_.elapsedSeconds(),
+                                   fewest ? fewest_->moveCount() : solver_.moveCount());
 }
 
 void TfrmTessal::cmbPuzzelsChange() {

@@ -11,10 +11,10 @@
 
 #include "model/puzzels.h"
 #include "model/veld.h"
-#include "solver/checkpoint.h"
-#include "solver/engine.h"
-#include "solver/fewestsearch.h"
-#include "solver/solutionlog.h"
+#include "solver/checkpoint/checkpoint.h"
+#include "solver/fewest/fewestsearch.h"
+#include "solver/formats/solutionlog.h"
+#include "solver/scan/engine.h"
 #include "ui/boardviewlayout.h"
 
 class QAction;

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "solver/estimate.h"
-#include "solver/transcript.h"
+#include "solver/formats/transcript.h"
+#include "solver/run/estimate.h"
 #include "ui/frmtessal.h"
 #include "ui/showmessage.h"
 

@@ -6,9 +6,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "solver/engine.h"
-#include "solver/fewestsearch.h"
-#include "solver/solutionlog.h"
+#include "solver/fewest/fewestsearch.h"
+#include "solver/formats/solutionlog.h"
+#include "solver/scan/engine.h"
 
 class TfrmTessal;
 

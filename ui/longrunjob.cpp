@@ -10,9 +10,9 @@
 #include "model/analysis.h"
 #include "model/puzzels.h"
 #include "render/picturefiles.h"
-#include "solver/runsaver.h"
-#include "solver/safefile.h"
-#include "solver/transcript.h"
+#include "solver/checkpoint/runsaver.h"
+#include "solver/formats/safefile.h"
+#include "solver/formats/transcript.h"
 
 namespace tessal::ui {
 
@@ -24,6 +24,14 @@ constexpr auto CheckpointEvery = std::chrono::seconds(60);
 
 QString Text(const std::string& text) {
     return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A covering's picture file, drawn as the main window draws the board.
+std::optional<std::string> DrawPicture(const std::string& path, const Veld& covering,
+                                       PictureKind kind) {
+    return render::WritePictureFile(path, covering,
+                                    kind == PictureKind::Png ? render::PictureFormat::Png
+                                                             : render::PictureFormat::Svg);
 }
 
 } // namespace
@@ -200,8 +208,7 @@ std::optional<QString> LongRunJob::start(LongRunSetup setup) {
         return QStringLiteral("Another run holds %1: %2").arg(Text(checkpointPath_), Text(*error));
     // Before the log is touched: a refusal leaves an old log as it was.
     const std::int64_t reportedBefore = setup.resumed ? run.position.solutionCount : 0;
-    auto pictures =
-        std::make_unique<PictureFiles>(setup.pictures, request.board, render::WritePictureFile);
+    auto pictures = std::make_unique<PictureFiles>(setup.pictures, request.board, DrawPicture);
     if (auto problem = pictures->prepare(reportedBefore)) {
         return problem->existing.empty()
                    ? Text(problem->message)
@@ -426,7 +433,7 @@ std::optional<std::string> LongRunJob::EarlierPicture(const PictureOptions& opti
     PictureOptions unforced = options;
     unforced.force = false;
     // Nothing drawn: only the folders are looked at.
-    PictureFiles files(unforced, board, render::WritePictureFile);
+    PictureFiles files(unforced, board, DrawPicture);
     const auto problem = files.prepare(reportedBefore);
     if (problem && !problem->existing.empty()) return problem->existing;
     return std::nullopt;

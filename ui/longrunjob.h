@@ -14,13 +14,13 @@
 
 #include "model/pieces.h"
 #include "model/veld.h"
-#include "solver/checkpoint.h"
-#include "solver/checkpointreader.h"
-#include "solver/checkpointwriter.h"
-#include "solver/longrun.h"
-#include "solver/picturerun.h"
-#include "solver/runlock.h"
-#include "solver/solutionlog.h"
+#include "solver/checkpoint/checkpoint.h"
+#include "solver/checkpoint/checkpointreader.h"
+#include "solver/checkpoint/checkpointwriter.h"
+#include "solver/formats/solutionlog.h"
+#include "solver/run/longrun.h"
+#include "solver/run/picturerun.h"
+#include "solver/run/runlock.h"
 
 class QThread;
 

@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "solver/runsaver.h"
+#include "solver/checkpoint/runsaver.h"
 #include "ui/frmtessal.h"
 #include "ui/longrunwindow.h"
 #include "ui/runstore.h"

@@ -7,7 +7,7 @@
 
 #include "model/analysis.h"
 #include "model/puzzels.h"
-#include "solver/estimate.h"
+#include "solver/run/estimate.h"
 
 namespace tessal::ui {
 

@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "model/veld.h"
-#include "solver/order.h"
+#include "solver/run/order.h"
 
 class QThread;
 

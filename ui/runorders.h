@@ -1,6 +1,6 @@
 #pragma once
 
-#include "solver/order.h"
+#include "solver/run/order.h"
 
 namespace tessal::ui {
 

@@ -5,8 +5,8 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-#include "solver/estimate.h"
-#include "solver/transcript.h"
+#include "solver/formats/transcript.h"
+#include "solver/run/estimate.h"
 #include "ui/runstore.h"
 
 namespace tessal::ui {

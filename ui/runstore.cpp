@@ -5,7 +5,7 @@
 #include <QLocale>
 #include <QStandardPaths>
 
-#include "solver/transcript.h"
+#include "solver/formats/transcript.h"
 
 namespace tessal::ui {
 

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "solver/checkpoint.h"
+#include "solver/checkpoint/checkpoint.h"
 
 namespace tessal::ui {
 

@@ -7,7 +7,7 @@
 #include <QImage>
 
 #include "model/veld.h"
-#include "solver/logreader.h"
+#include "solver/formats/logreader.h"
 
 class QLabel;
 class QPlainTextEdit;

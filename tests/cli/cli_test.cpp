@@ -27,8 +27,8 @@
 #include "model/boardtext.h"
 #include "model/puzzels.h"
 #include "reference_run.h"
-#include "solver/checkpoint.h"
-#include "solver/checkpointreader.h"
+#include "solver/checkpoint/checkpoint.h"
+#include "solver/checkpoint/checkpointreader.h"
 #include "tests/longrun/child_process.h"
 #include "tests/reference/testboards.h"
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "model/boardtext.h"
-#include "solver/checkpoint.h"
-#include "solver/checkpointwriter.h"
+#include "solver/checkpoint/checkpoint.h"
+#include "solver/checkpoint/checkpointwriter.h"
 #include "tests/longrun/child_process.h"
 
 namespace tessal {

@@ -10,7 +10,7 @@
 #include "cli/clilistener.h"
 #include "model/analysis.h"
 #include "model/puzzels.h"
-#include "solver/longrun.h"
+#include "solver/run/longrun.h"
 #include "tests/reference/testboards.h"
 
 namespace tessal {

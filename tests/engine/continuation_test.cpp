@@ -10,8 +10,8 @@
 
 #include "model/analysis.h"
 #include "model/puzzels.h"
-#include "solver/engine.h"
-#include "solver/longrun.h"
+#include "solver/run/longrun.h"
+#include "solver/scan/engine.h"
 #include "tests/engine/harness.h"
 
 namespace tessal::testing {

@@ -15,7 +15,7 @@
 #include "model/analysis.h"
 #include "model/pieces.h"
 #include "model/veld.h"
-#include "solver/engine.h"
+#include "solver/scan/engine.h"
 #include "tests/reference/reference_solver.h"
 #include "tests/reference/testboards.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "solver/holecheck.h"
+#include "solver/scan/holecheck.h"
 #include "tests/reference/reference_solver.h"
 
 namespace tessal {

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "model/puzzels.h"
-#include "solver/holecheck.h"
+#include "solver/scan/holecheck.h"
 #include "tests/engine/harness.h"
 
 namespace tessal::testing {

@@ -9,10 +9,10 @@
 
 #include "model/pieces.h"
 #include "model/puzzels.h"
-#include "solver/holecheck.h"
-#include "solver/neighbourhood.h"
-#include "solver/occupancy.h"
-#include "solver/searchtables.h"
+#include "solver/scan/holecheck.h"
+#include "solver/scan/neighbourhood.h"
+#include "solver/scan/occupancy.h"
+#include "solver/scan/searchtables.h"
 
 namespace tessal::fastengine {
 namespace {

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "model/puzzels.h"
-#include "solver/searchvariant.h"
+#include "solver/scan/searchvariant.h"
 #include "tests/fastengine/support.h"
 
 namespace tessal::fastengine {
@@ -303,8 +303,9 @@ TEST_P(BothVariants, CataloguesOddOnesAreSearchedExactlyOrRefused) {
 }
 
 TEST_P(BothVariants, SolverServesOneRunAfterAnother) {
-    // One solver, its grid and catalogue changed between runs as the program changes them:
-    // each run must match a fresh reference run, piece 23's orientations included.
+    // One solver, its grid and catalogue changed between runs as the program changes them
+    // (the catalogue handed over with setPieces): each run must match a fresh reference run,
+    // piece 23's orientations included.
     Catalogue catalogue = MakeCatalogue();
     Veld veld;
     Solver solver(veld, catalogue.pieces, GetParam());
@@ -313,6 +314,7 @@ TEST_P(BothVariants, SolverServesOneRunAfterAnother) {
                            RightAndBottomEdges()};
     for (const Veld& board : boards) {
         veld = Analysed(board, catalogue.pieces);
+        solver.setPieces(catalogue.pieces);
         const Veld start = veld;
         const std::int64_t budget = Budget(20'000);
         solver.setMoveLimit(budget);

@@ -16,7 +16,7 @@
 
 #include "model/analysis.h"
 #include "model/puzzels.h"
-#include "solver/longrun.h"
+#include "solver/run/longrun.h"
 #include "tests/longrun/child_process.h"
 #include "tests/reference/testboards.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "model/puzzels.h"
-#include "solver/estimate.h"
-#include "solver/fewestsearch.h"
+#include "solver/fewest/fewestsearch.h"
+#include "solver/run/estimate.h"
 #include "tests/fewest/bruteforce.h"
 #include "tests/reference/testboards.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "model/puzzels.h"
-#include "solver/boardsymmetry.h"
-#include "solver/fewestsearch.h"
+#include "solver/fewest/boardsymmetry.h"
+#include "solver/fewest/fewestsearch.h"
 #include "tests/fewest/bruteforce.h"
 #include "tests/reference/testboards.h"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "model/puzzels.h"
-#include "solver/fewestboard.h"
-#include "solver/fewestsearch.h"
-#include "solver/fewesttables.h"
+#include "solver/fewest/fewestboard.h"
+#include "solver/fewest/fewestsearch.h"
+#include "solver/fewest/fewesttables.h"
 #include "tests/reference/testboards.h"
 
 namespace tessal {

@@ -26,7 +26,7 @@ QImage PictureOf(const tessal::Veld& veld) {
                  tessal::render::PictureHeight(veld.VeldHeight), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    tessal::render::DrawBoard(painter, veld, 0, 0);
+    tessal::render::DrawBoard(painter, veld);
     return image;
 }
 

@@ -11,9 +11,9 @@
 
 #include "model/analysis.h"
 #include "model/puzzels.h"
-#include "solver/checkpoint.h"
-#include "solver/checkpointreader.h"
-#include "solver/checkpointwriter.h"
+#include "solver/checkpoint/checkpoint.h"
+#include "solver/checkpoint/checkpointreader.h"
+#include "solver/checkpoint/checkpointwriter.h"
 #include "tests/fuzz/fuzzcheck.h"
 
 using tessal::fuzz::Require;

@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "child_process.h"
-#include "solver/checkpoint.h"
-#include "solver/checkpointreader.h"
+#include "solver/checkpoint/checkpoint.h"
+#include "solver/checkpoint/checkpointreader.h"
 
 namespace tessal {
 namespace {

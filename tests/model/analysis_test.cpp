@@ -10,7 +10,7 @@
 #include "model/puzzels.h"
 #include "model/veld.h"
 #include "shapes.h"
-#include "solver/engine.h"
+#include "solver/scan/engine.h"
 #include "tests/reference/testboards.h"
 
 namespace tessal {

@@ -6,7 +6,7 @@
 #include "model/analysis.h"
 #include "model/puzzels.h"
 #include "model/veld.h"
-#include "solver/engine.h"
+#include "solver/scan/engine.h"
 
 namespace tessal {
 namespace {

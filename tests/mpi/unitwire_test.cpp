@@ -14,10 +14,10 @@
 #include "cli/unitwire.h"
 #include "model/analysis.h"
 #include "model/puzzels.h"
-#include "solver/checkpointwriter.h"
-#include "solver/engine.h"
-#include "solver/fewestsearch.h"
-#include "solver/transcript.h"
+#include "solver/checkpoint/checkpointwriter.h"
+#include "solver/fewest/fewestsearch.h"
+#include "solver/formats/transcript.h"
+#include "solver/scan/engine.h"
 #include "tests/reference/testboards.h"
 
 namespace tessal::cli::mpi {

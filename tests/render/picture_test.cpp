@@ -34,9 +34,9 @@
 #include "pictureexpectation.h"
 #include "reference_run.h"
 #include "render/picturefiles.h"
-#include "solver/checkpoint.h"
-#include "solver/checkpointwriter.h"
-#include "solver/longrun.h"
+#include "solver/checkpoint/checkpoint.h"
+#include "solver/checkpoint/checkpointwriter.h"
+#include "solver/run/longrun.h"
 #include "tests/reference/testboards.h"
 
 #ifndef TESSAL_CLI

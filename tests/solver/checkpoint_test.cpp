@@ -18,11 +18,11 @@
 #include <string>
 
 #include "model/analysis.h"
-#include "solver/checkpoint.h"
-#include "solver/checkpointreader.h"
-#include "solver/checkpointwriter.h"
-#include "solver/longrun.h"
-#include "solver/transcript.h"
+#include "solver/checkpoint/checkpoint.h"
+#include "solver/checkpoint/checkpointreader.h"
+#include "solver/checkpoint/checkpointwriter.h"
+#include "solver/formats/transcript.h"
+#include "solver/run/longrun.h"
 #include "tests/reference/testboards.h"
 
 namespace tessal {

@@ -11,9 +11,9 @@
 
 #include "model/analysis.h"
 #include "model/puzzels.h"
-#include "solver/engine.h"
-#include "solver/estimate.h"
-#include "solver/longrun.h"
+#include "solver/run/estimate.h"
+#include "solver/run/longrun.h"
+#include "solver/scan/engine.h"
 #include "tests/reference/reference_solver.h"
 #include "tests/reference/testboards.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "model/veld.h"
-#include "solver/longrun.h"
-#include "solver/transcript.h"
+#include "solver/formats/transcript.h"
+#include "solver/run/longrun.h"
 
 namespace tessal {
 namespace {

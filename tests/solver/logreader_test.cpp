@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "model/boardtext.h"
-#include "solver/logreader.h"
-#include "solver/solutionlog.h"
-#include "solver/transcript.h"
+#include "solver/formats/logreader.h"
+#include "solver/formats/solutionlog.h"
+#include "solver/formats/transcript.h"
 
 namespace tessal {
 namespace {

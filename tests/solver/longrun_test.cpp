@@ -6,7 +6,7 @@
 
 #include "model/analysis.h"
 #include "model/puzzels.h"
-#include "solver/longrun.h"
+#include "solver/run/longrun.h"
 #include "tests/reference/testboards.h"
 
 namespace tessal {

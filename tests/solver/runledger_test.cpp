@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "solver/runledger.h"
-#include "solver/unitsearch.h"
+#include "solver/run/runledger.h"
+#include "solver/run/unitsearch.h"
 #include "tests/reference/testboards.h"
 
 namespace tessal {

@@ -15,9 +15,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "solver/durablefile.h"
-#include "solver/runlock.h"
-#include "solver/safefile.h"
+#include "solver/formats/durablefile.h"
+#include "solver/formats/safefile.h"
+#include "solver/run/runlock.h"
 
 namespace tessal {
 namespace {

@@ -15,10 +15,10 @@
 
 #include "model/analysis.h"
 #include "model/puzzels.h"
-#include "solver/engine.h"
-#include "solver/fnv1a.h"
-#include "solver/solutionlog.h"
-#include "solver/transcript.h"
+#include "solver/formats/fnv1a.h"
+#include "solver/formats/solutionlog.h"
+#include "solver/formats/transcript.h"
+#include "solver/scan/engine.h"
 
 namespace tessal {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "model/veld.h"
-#include "solver/transcript.h"
+#include "solver/formats/transcript.h"
 
 namespace tessal {
 namespace {
@@ -187,6 +187,17 @@ TEST(Transcript, BoardTranscriptIsRowsThenTiming) {
     for (int c = 0; c < 6; ++c)
         veld.setCell(CellIndex(0, c), 35);
     EXPECT_EQ(BoardTranscript(veld, 0.0, 1), "yyyyyy\r\n  0.00 sec, 1 moves.\r\n");
+
+    // Walls, an empty square and pieces of one colour side by side.
+    const int rows[3][4] = {{1, 1, 2, -1}, {13, 0, 2, 2}, {25, 25, 35, -1}};
+    veld = Veld();
+    veld.VeldWidth = 4;
+    veld.VeldHeight = 3;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            veld.setCell(CellIndex(r, c), rows[r][c]);
+    EXPECT_EQ(BoardTranscript(veld, 0.25, 12345),
+              "001 \r\nc*11\r\nooy \r\n  0.25 sec, 12345 moves.\r\n");
 }
 
 TEST(Transcript, CoveringRowsOfABoard) {
@@ -220,6 +231,32 @@ TEST(Transcript, SolutionLabel) {
     EXPECT_EQ(SolutionLabel(3), "Solution 3");
     EXPECT_EQ(SolutionLabel(10), "Solution 10");
     EXPECT_EQ(SolutionLabel(125776), "Solution 125776");
+}
+
+TEST(Transcript, PictureNumberReadsBackPictureFileName) {
+    for (const std::int64_t n : {std::int64_t{1}, std::int64_t{42}, std::int64_t{999'999},
+                                 std::int64_t{1'234'567}, std::int64_t{999'999'999'999}})
+        for (const char* extension : {"png", "svg"})
+            EXPECT_EQ(PictureNumber(PictureFileName(n, extension), extension), n)
+                << n << " " << extension;
+    struct Case {
+        const char* name;
+        const char* extension;
+    };
+    const Case notPictures[] = {
+        {"solution-000042.svg", "png"},
+        {"solution-000042png", "png"},
+        {"solution-.png", "png"},
+        {"solution-00004x.png", "png"},
+        {"Solution-000042.png", "png"},
+        {"solution-000042.png.tmp", "png"},
+        {"solution--00042.png", "png"},
+        {"solution-1000000000000.png", "png"},
+        {"x", "png"},
+        {"", "png"},
+    };
+    for (const Case& c : notPictures)
+        EXPECT_EQ(PictureNumber(c.name, c.extension), 0) << c.name;
 }
 
 } // namespace

@@ -27,12 +27,11 @@ Veld BoardOfCodes(const std::vector<std::vector<int>>& rows) {
     return veld;
 }
 
-QImage Drawn(const Veld& v, QColor background, std::string* transcript = nullptr) {
+QImage Drawn(const Veld& v, QColor background) {
     QImage image(v.VeldWidth * 20 + 2, v.VeldHeight * 20 + 2, QImage::Format_RGB32);
     image.fill(background);
     QPainter painter(&image);
-    std::string text = DrawBoard(painter, v, 0.25, 12345);
-    if (transcript) *transcript = text;
+    DrawBoard(painter, v);
     return image;
 }
 
@@ -46,7 +45,6 @@ private slots:
     void picturePixels();
     void outlineEndPointNotDrawn();
     void hatchLeavesBackgroundBetweenItsLines();
-    void transcriptComesWithThePicture();
 };
 
 void TestBoardRenderer::colourTableIsBlueHighNotation() {
@@ -131,13 +129,6 @@ void TestBoardRenderer::hatchLeavesBackgroundBetweenItsLines() {
     QVERIFY2(rising > 0 && falling > 0, "lines run in both diagonal directions");
     // The playable squares are painted solid whatever lay beneath.
     QCOMPARE(image.pixelColor(30, 30), NamedColour(0));
-}
-
-void TestBoardRenderer::transcriptComesWithThePicture() {
-    std::string transcript;
-    Drawn(BoardOfCodes({{1, 1, 2, -1}, {13, 0, 2, 2}, {25, 25, 35, -1}}), Qt::white, &transcript);
-    QCOMPARE(QString::fromStdString(transcript),
-             QStringLiteral("001 \r\nc*11\r\nooy \r\n  0.25 sec, 12345 moves.\r\n"));
 }
 
 QTEST_MAIN(TestBoardRenderer)

@@ -120,7 +120,7 @@ QImage PictureOf(const Veld& veld) {
                  QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    DrawBoard(painter, veld, 0, 0);
+    DrawBoard(painter, veld);
     return image;
 }
 

@@ -23,8 +23,8 @@
 #include <unistd.h>
 
 #include "modalanswerer.h"
-#include "solver/checkpoint.h"
-#include "solver/transcript.h"
+#include "solver/checkpoint/checkpoint.h"
+#include "solver/formats/transcript.h"
 #include "ui/exportrange.h"
 #include "ui/longrunwindow.h"
 #include "ui/quitguard.h"

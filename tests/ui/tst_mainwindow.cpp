@@ -40,7 +40,7 @@ QImage BoardOnWhite(TfrmTessal& w, QSize size) {
     image.fill(Qt::white);
     {
         QPainter painter(&image);
-        DrawBoard(painter, w.veld(), 0, 0);
+        DrawBoard(painter, w.veld());
     }
     return image;
 }

@@ -14,7 +14,7 @@
 
 #include "modalanswerer.h"
 #include "render/boardrenderer.h"
-#include "solver/estimate.h"
+#include "solver/run/estimate.h"
 #include "ui/boardpicture.h"
 #include "ui/guisearchhost.h"
 #include "uifixture.h"
@@ -36,7 +36,7 @@ QImage PictureOf(const tessal::Veld& veld) {
                  QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    DrawBoard(painter, veld, 0, 0);
+    DrawBoard(painter, veld);
     return image;
 }
 

@@ -143,7 +143,7 @@ void TestScreenFit::mainWindowOnScreen() {
     expected.fill(Qt::white);
     {
         QPainter painter(&expected);
-        tessal::render::DrawBoard(painter, veld, 0, 0);
+        tessal::render::DrawBoard(painter, veld);
     }
     w.cmdClipImageClick();
     QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), expected);
