@@ -35,8 +35,12 @@ constexpr std::int64_t PieceMoves = std::int64_t{1} << 25;
 // and piece: their coverings wait in rank 0's memory until the units before them are merged.
 constexpr std::int64_t PiecesAheadPerWorker = 32;
 // Coverings received and not reported yet, at most, before more units go out: a board rich in
-// coverings must not fill rank 0's memory while the first unit takes its time.
+// coverings must not fill rank 0's memory while the first unit takes its time. A covering
+// only counted takes 16 bytes, against a hundred or more with its rows: held to the same
+// count, the workers of the 8 by 6 rectangle waited for the first unit half of the time.
+// Counted ones may take a few hundred MB.
 constexpr std::int64_t MostBuffered = std::int64_t{1} << 20;
+constexpr std::int64_t MostBufferedCounted = std::int64_t{1} << 24;
 // Dividing a unit, rank 0 searches its first placements itself; a unit whose subtrees are
 // all this small it searches whole, and one it could not divide by then goes out whole.
 constexpr std::int64_t DivideInterval = 8;
@@ -54,7 +58,8 @@ struct Handout {
     int rank = 0;
     WorkUnit asHandedOut;
     std::optional<WorkUnit> at;
-    Bounds bounds; // the last its worker was given
+    Bounds bounds;            // the last its worker was given
+    bool divideAsked = false; // asked to give part of itself away, no answer yet
 };
 
 class Coordinator {
@@ -96,6 +101,8 @@ private:
     UnitIt divide(UnitIt it);
     void assign(UnitIt it, int rank);
     void tighten();
+    void askToDivide();
+    void takeGiven(const Received& message);
     void stopWorkers();
     void askWhere();
     WorkUnit saved(const LedgerUnit& unit, const Handout& handout) const;
@@ -138,6 +145,10 @@ void Coordinator::take(const Received& message) {
         Unpacker in(message.bytes);
         const std::int64_t id = in.number(), moves = in.number();
         if (auto it = byId_.find(id); in.ok() && it != byId_.end()) it->second->liveMoves = moves;
+        return;
+    }
+    if (message.tag == TagGiven) {
+        takeGiven(message);
         return;
     }
     if (message.tag == TagAt) {
@@ -352,15 +363,83 @@ void Coordinator::tighten() {
     }
 }
 
+// A worker without work while nothing is left to hand out: as a thread without work does, it
+// has the searches under way divide themselves. Without it, the search's last large unit
+// kept one worker busy while the others waited: the 8 by 6 rectangle ran 1.1 times as fast
+// on two workers as on one thread. The unit nearest the front is asked (what it gives
+// away is needed first), one at a time; only a worker searching on one thread can divide
+// its unit.
+void Coordinator::askToDivide() {
+    if (jobs_ != 1) return;
+    bool idle = false;
+    for (int rank = 1; rank < ranks_; ++rank)
+        idle = idle || held_[static_cast<std::size_t>(rank)] == 0;
+    if (!idle) return;
+    // A worker searches its units in the order they went out: the first it still holds is the
+    // one it searches now.
+    std::vector<std::int64_t> searching(static_cast<std::size_t>(ranks_), INT64_MAX);
+    for (const auto& entry : handouts_) {
+        if (entry.second.divideAsked) return;
+        std::int64_t& first = searching[static_cast<std::size_t>(entry.second.rank)];
+        first = std::min(first, entry.second.id);
+    }
+    for (LedgerUnit& unit : ledger_.units()) {
+        const auto at = handouts_.find(&unit);
+        if (at == handouts_.end()) continue;
+        Handout& handout = at->second;
+        if (searching[static_cast<std::size_t>(handout.rank)] != handout.id ||
+            unit.work.reported > 0 || !ledger_.mayGiveAway(unit, 0, true))
+            continue;
+        Packer out;
+        out.number(handout.id);
+        out.count(static_cast<std::uint64_t>(std::max(1, ledger_.divisionDepth(unit))));
+        Post(comm_, handout.rank, TagDivide, out.bytes());
+        handout.divideAsked = true;
+        return;
+    }
+}
+
+// A worker's answer: what its unit gave away becomes units after it, and the unit ends at
+// its new floor, also as saved at a stop.
+void Coordinator::takeGiven(const Received& message) {
+    std::optional<GivenMessage> given = UnpackGiven(message.bytes);
+    if (!given)
+        throw MpiError("rank " + std::to_string(message.source) +
+                       " sent a message that cannot be read");
+    const auto at = byId_.find(given->id);
+    if (at == byId_.end()) return;
+    Handout& handout = handouts_.at(&*at->second);
+    if (handout.rank != message.source) return;
+    handout.divideAsked = false;
+    if (given->rest.empty()) return;
+    std::optional<WorkUnit> rest = DecodeUnit(given->rest, options_.board, order_);
+    std::optional<WorkUnit> above;
+    if (!given->above.empty()) above = DecodeUnit(given->above, options_.board, order_);
+    if (!rest || (!given->above.empty() && !above))
+        throw MpiError("rank " + std::to_string(message.source) +
+                       " gave away units that cannot be read");
+    std::optional<UnitState> aboveStart;
+    if (above) aboveStart = std::move(above->start);
+    ledger_.given(at->second, given->floor, std::move(rest->start), rest->floor,
+                  std::move(aboveStart), above ? above->floor : 0);
+    handout.asHandedOut.floor = given->floor;
+}
+
 void Coordinator::handOut() {
     // A limit already reached leaves nothing further to search.
-    if (ledger_.coveringsLimitReached() || buffered_ >= MostBuffered) return;
+    if (ledger_.coveringsLimitReached() ||
+        buffered_ >= (countedOnly_ ? MostBufferedCounted : MostBuffered))
+        return;
     for (int rank = 1; rank < ranks_; ++rank) {
         while (held_[static_cast<std::size_t>(rank)] < heldTarget_) {
             const UnitIt it = ledger_.nextRunnable();
             // A unit searched up to a limit is searched by this rank once it comes first;
             // nothing after it counts.
-            if (it == ledger_.units().end() || it->work.toLimit) return;
+            if (it == ledger_.units().end()) {
+                askToDivide();
+                return;
+            }
+            if (it->work.toLimit) return;
             // Units go out from their start: one searched part way leaves what it searched
             // here. A fresh one is divided before it goes out, once: what it gives away is
             // divided in turn.

@@ -48,6 +48,26 @@ std::optional<BoundsMessage> UnpackBounds(std::string_view bytes) {
     return bounds;
 }
 
+std::string PackGiven(const GivenMessage& given) {
+    Packer out;
+    out.count(static_cast<std::uint64_t>(given.id));
+    out.count(static_cast<std::uint64_t>(given.floor));
+    out.text(given.rest);
+    out.text(given.above);
+    return out.bytes();
+}
+
+std::optional<GivenMessage> UnpackGiven(std::string_view bytes) {
+    Unpacker in(bytes);
+    GivenMessage given;
+    given.id = in.count(1, INT64_MAX);
+    given.floor = static_cast<int>(in.count(0, PieceCount + 1));
+    given.rest = in.text();
+    given.above = in.text();
+    if (!in.atEnd() || (given.rest.empty() && !given.above.empty())) return std::nullopt;
+    return given;
+}
+
 std::string PackFound(const FoundMessage& found) {
     Packer out;
     out.number(found.id);

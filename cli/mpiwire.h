@@ -36,6 +36,8 @@ enum Tag : int {
     TagAt = 9,       // to rank 0: the answer (unit id, then the unit as EncodeUnit; id 0: none)
     TagRun = 10,     // to a worker, before its first unit: the board and the order (RunMessage)
     TagBounds = 11,  // to a worker: tighter bounds for a unit it holds (BoundsMessage)
+    TagDivide = 12,  // to a worker: give away the rest of a unit it searches (id, depth)
+    TagGiven = 13,   // to rank 0: what it gave away, or nothing (GivenMessage)
 };
 
 // A unit handed to a worker (cli/unitwire.h: without the board, which the worker has from
@@ -58,6 +60,18 @@ struct BoundsMessage {
     std::int64_t solutionBound = 0;
 };
 std::string PackBounds(const BoundsMessage& bounds);
+
+// What a worker's search of a unit gave away when asked (its search ends at `floor` now):
+// the rest at one depth, and what was left above it, as units from their start with their
+// floors (cli/unitwire.h). No rest: nothing was given.
+struct GivenMessage {
+    std::int64_t id = 0;
+    int floor = 0;
+    std::string rest;
+    std::string above;
+};
+std::string PackGiven(const GivenMessage& given);
+std::optional<GivenMessage> UnpackGiven(std::string_view bytes);
 std::optional<BoundsMessage> UnpackBounds(std::string_view bytes);
 // Refuses a message that is not exactly a unit of a run of `order` on `board`.
 std::optional<WorkMessage> UnpackWork(std::string_view bytes, const Veld& board, Order order);

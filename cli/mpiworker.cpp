@@ -130,6 +130,19 @@ public:
             tighten(*bounds);
             break;
         }
+        case TagDivide: {
+            Unpacker in(message->bytes);
+            const std::int64_t id = in.number();
+            const auto depth = static_cast<int>(in.count(1, PieceCount));
+            if (!in.atEnd()) throw std::runtime_error("a request to divide that cannot be read");
+            // Only a unit searched on this thread can divide itself; anything else answers
+            // at once that it gave nothing.
+            if (alone_ && id == searchedId_)
+                divideAt_ = depth;
+            else
+                answerGiven(GivenMessage{id, 0, {}, {}});
+            break;
+        }
         case TagWhere:
             // Only a unit searched on this thread can say exactly where it stands; it answers
             // once its search has paused. Anything else answers at once that it has nothing.
@@ -155,6 +168,30 @@ public:
         return true;
     }
     bool stopped() const { return stop_ || whereAsked_; }
+    // The depth rank 0 asked the unit searched on this thread to divide itself at, if it asked.
+    std::optional<int> takeDivideRequest() { return std::exchange(divideAt_, std::nullopt); }
+    // Divides the unit searched on this thread as asked, at one of its refreshes, and says
+    // what it gave away. Its coverings so far are its own: they lie before all it gives.
+    void divide(UnitSearch& search, int depth) {
+        GivenMessage answer{searchedId_, 0, {}, {}};
+        if (search.belowMoveBound())
+            if (std::optional<UnitSearch::Given> given = search.giveAwayRest(depth)) {
+                searchedFloor_ = given->floor;
+                answer.floor = given->floor;
+                WorkUnit rest;
+                rest.start = std::move(given->rest);
+                rest.floor = given->restFloor;
+                answer.rest = EncodeUnit(rest);
+                if (given->above) {
+                    WorkUnit above;
+                    above.start = std::move(*given->above);
+                    above.floor = given->aboveFloor;
+                    answer.above = EncodeUnit(above);
+                }
+            }
+        answerGiven(answer);
+    }
+    void answerGiven(const GivenMessage& given) { send(TagGiven, PackGiven(given)); }
     // Bounds tighter than those of the unit searched on this thread, come since last asked.
     std::optional<Bounds> takeTighterBounds() { return std::exchange(tighter_, std::nullopt); }
     // Told to drop its units: what their searches still report counts for nothing. After
@@ -267,7 +304,12 @@ private:
                 // Past bounds tightened since, it stops: rank 0 searches it again up to the
                 // limit if the limit falls inside it.
                 if (const std::optional<Bounds> tighter = worker.takeTighterBounds())
-                    if (!search.update(*tighter)) search.requestStop();
+                    if (!search.update(*tighter)) {
+                        search.requestStop();
+                        return;
+                    }
+                if (const std::optional<int> depth = worker.takeDivideRequest())
+                    worker.divide(search, *depth);
             }
         } client(*this, listener);
         // One searcher for every unit of the run: it builds its tables once.
@@ -285,10 +327,17 @@ private:
         FoundCoverings batch;
         alone_ = true;
         searchedId_ = work.id;
+        searchedFloor_ = unit.floor;
         tighter_.reset();
+        divideAt_.reset();
         whereAsked_ = false;
         const SearchEnd end = searcher.run(UnitSearch::Start::Of(unit), bounds, batch, client);
         alone_ = false;
+        // Asked to divide after its last refresh: it gave nothing.
+        if (divideAt_) {
+            divideAt_.reset();
+            answerGiven(GivenMessage{work.id, 0, {}, {}});
+        }
         listener.take(batch, end.moves);
         if (whereAsked_) {
             whereAsked_ = false;
@@ -299,7 +348,7 @@ private:
                 send(TagFound, PackFound(listener.takeBatch(end.moves)));
                 WorkUnit started;
                 started.start = unit.start;
-                started.floor = unit.floor;
+                started.floor = searchedFloor_;
                 started.stage = WorkUnit::Stage::Started;
                 started.current = end.state;
                 started.moves = end.moves;
@@ -317,7 +366,7 @@ private:
             // Where exactly: on the bound of a limit known exactly by now, the run ends there.
             WorkUnit halted;
             halted.start = unit.start;
-            halted.floor = unit.floor;
+            halted.floor = searchedFloor_;
             halted.stage = WorkUnit::Stage::Started;
             halted.current = end.state;
             halted.moves = end.moves;
@@ -342,6 +391,8 @@ private:
     bool whereAsked_ = false;       // rank 0 wants to know where it stands
     std::int64_t searchedId_ = 0;   // the unit searched on this thread
     std::optional<Bounds> tighter_; // its bounds, tighter than it has, from rank 0
+    int searchedFloor_ = 0;         // where its search ends, lower once it gave work away
+    std::optional<int> divideAt_;   // asked to divide itself at this depth
     std::optional<RunMessage> run_; // the board and the order, from rank 0
     RunRequest request_;            // of every unit, its limits aside
     std::unique_ptr<UnitSearch> searcher_;

@@ -368,6 +368,25 @@ TEST(UnitWire, BoundsAndHaltsComeBackAsTheyWent) {
                 EXPECT_FALSE(UnpackFound(bytes.substr(0, size))) << size;
         }
     }
+    // What a worker gave away: the rest, and what was left above it.
+    for (const UnitCase& c : Units()) {
+        if (c.unit.stage != WorkUnit::Stage::Fresh) continue;
+        SCOPED_TRACE(c.name);
+        const GivenMessage given{12, 3, EncodeUnit(c.unit), EncodeUnit(c.unit)};
+        const std::string bytes = PackGiven(given);
+        const std::optional<GivenMessage> back = UnpackGiven(bytes);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(back->id, 12);
+        EXPECT_EQ(back->floor, 3);
+        EXPECT_EQ(back->rest, given.rest);
+        EXPECT_EQ(back->above, given.above);
+        for (std::size_t size = 0; size < bytes.size(); ++size)
+            EXPECT_FALSE(UnpackGiven(bytes.substr(0, size))) << size;
+        EXPECT_FALSE(UnpackGiven(bytes + '\0'));
+        EXPECT_FALSE(UnpackGiven(PackGiven(GivenMessage{12, 3, {}, given.above})))
+            << "something above and no rest";
+        EXPECT_TRUE(UnpackGiven(PackGiven(GivenMessage{12, 0, {}, {}}))) << "nothing given";
+    }
     Packer unknown;
     for (const std::int64_t field : {5, 0, 1, 3})
         unknown.number(field); // id, moves, at a bound, a halt there is not
