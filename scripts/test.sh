@@ -32,8 +32,7 @@ release() {
 # without pictures, and the packaging tests check that it refuses them plainly.
 thread_sanitizer() {
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAL_SANITIZE_THREAD=ON \
-    -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF \
-    -DTESSAL_LEAN_TEST_BUILD=ON >/dev/null
+    -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF >/dev/null
   cmake --build build-tsan -j "$jobs" --target tessal-cli longrun_cli_test tessal-engine-tests \
     tessal-fastengine-tests packaging_test
   local reports=build-tsan/tsan-reports
@@ -93,7 +92,7 @@ clang_sanitizers() {
 aarch64() {
   cmake -S . -B build-aarch64 -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=scripts/aarch64-linux-gnu.cmake -DTESSAL_GTEST_SOURCE=/usr/src/googletest \
-    -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF -DTESSAL_LEAN_TEST_BUILD=ON >/dev/null
+    -DTESSAL_BUILD_GUI=OFF -DTESSAL_BUILD_BENCH=OFF >/dev/null
   cmake --build build-aarch64 -j "$jobs"
   ctest --test-dir build-aarch64 --output-on-failure -j "$jobs" -L core
 }
