@@ -440,8 +440,12 @@ void TestLongRun::estimateShowsProgressAndCancels() {
     w->spnThreads->setValue(2);
     w->cmdEstimate->click();
     QTRY_VERIFY_WITH_TIMEOUT(w->progress->bar->value() > 0, 30'000);
-    QVERIFY(w->progress->bar->value() < w->progress->bar->maximum());
     QVERIFY(w->progress->bar->text().contains(QStringLiteral("of the probes made")));
+    QTRY_COMPARE_WITH_TIMEOUT(w->cmdEstimate->text(), QStringLiteral("&Estimate"), 60'000);
+    QVERIFY(w->lblMessage->text().startsWith(QStringLiteral("Estimated moves: ")));
+    // Cancelled at once, before it can have ended (how far it came before would depend on
+    // the machine's speed).
+    w->cmdEstimate->click();
     w->cmdEstimate->click();
     QTRY_COMPARE_WITH_TIMEOUT(w->cmdEstimate->text(), QStringLiteral("&Estimate"), 10'000);
     QCOMPARE(w->lblMessage->text(), QStringLiteral("Estimate cancelled."));
