@@ -12,11 +12,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 #include <chrono>
 #include <string>
 
+#include "bench/benchsupport.h"
 #include "model/analysis.h"
 #include "model/boardtext.h"
 #include "model/puzzels.h"
@@ -25,15 +25,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double ProcessorSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 struct Case {
     tessal::Catalogue catalogue = tessal::MakeCatalogue();
@@ -53,13 +44,13 @@ Timed EstimateOnce(const Case& c, int jobs) {
     options.probes = c.fewest ? tessal::FewestProbes : options.probes;
     options.jobs = jobs;
     const auto start = Clock::now();
-    const double processorStart = ProcessorSeconds();
+    const double processorStart = tessal::bench::ProcessorSeconds();
     Timed timed;
     timed.estimate =
         c.fewest ? tessal::EstimateFewestSearch(c.board, c.catalogue.pieces, options, c.distinct)
                  : tessal::EstimateSearch(c.board, c.catalogue.pieces, options);
     timed.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    timed.processorSeconds = ProcessorSeconds() - processorStart;
+    timed.processorSeconds = tessal::bench::ProcessorSeconds() - processorStart;
     return timed;
 }
 

@@ -27,7 +27,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -38,6 +37,7 @@
 #include <map>
 #include <string>
 
+#include "bench/benchsupport.h"
 #include "model/analysis.h"
 #include "model/boardtext.h"
 #include "model/puzzels.h"
@@ -112,15 +112,6 @@ struct Timed {
     double wantedSeconds = 0;    // run or ready to run, every thread
 };
 
-double ProcessorSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // How a case searches.
 struct Search {
     tessal::Order order = tessal::Order::Scan;
@@ -141,11 +132,11 @@ Timed RunOnce(const tessal::Veld& board, const tessal::PieceCatalogue& pieces, i
     Counting listener(stopAfter, times);
     tessal::LongRun run(request);
     const auto start = Clock::now();
-    const double processorStart = ProcessorSeconds();
+    const double processorStart = tessal::bench::ProcessorSeconds();
     Timed timed;
     timed.result = run.run(listener);
     timed.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    timed.processorSeconds = ProcessorSeconds() - processorStart;
+    timed.processorSeconds = tessal::bench::ProcessorSeconds() - processorStart;
     times.sample();
     timed.wantedSeconds = times.secondsSince(before);
     return timed;

@@ -1,5 +1,7 @@
 #include "bench/benchsupport.h"
 
+#include <sys/resource.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +13,15 @@
 #include "model/puzzels.h"
 
 namespace tessal::bench {
+
+double ProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 Prepared Prepare(int entry) {
     const Catalogue catalogue = MakeCatalogue();

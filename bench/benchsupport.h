@@ -27,6 +27,9 @@ struct Prepared {
 // Built-in puzzle `entry` loaded and analysed, piece 23's orientations chosen.
 Prepared Prepare(int entry);
 
+// The processor time of the whole process so far (every thread, user and system), in seconds.
+double ProcessorSeconds();
+
 // Reads --moves=N into `moveBudget`, then runs the benchmarks with the remaining flags.
 // Returns the process's exit status.
 int RunBenchmarks(int argc, char** argv, const char* program, std::int64_t& moveBudget);

@@ -346,13 +346,7 @@ private:
             // all of them when the answer comes.
             if (!end.exhausted) {
                 send(TagFound, PackFound(listener.takeBatch(end.moves)));
-                WorkUnit started;
-                started.start = unit.start;
-                started.floor = searchedFloor_;
-                started.stage = WorkUnit::Stage::Started;
-                started.current = end.state;
-                started.moves = end.moves;
-                answerWhere(work.id, EncodeUnit(started));
+                answerWhere(work.id, EncodeUnit(standingAt(unit, end)));
             } else {
                 answerWhere(0, std::string());
             }
@@ -364,16 +358,21 @@ private:
         done.atBound = end.halt != Halt::None || !end.exhausted;
         if (end.halt != Halt::None) {
             // Where exactly: on the bound of a limit known exactly by now, the run ends there.
-            WorkUnit halted;
-            halted.start = unit.start;
-            halted.floor = searchedFloor_;
-            halted.stage = WorkUnit::Stage::Started;
-            halted.current = end.state;
-            halted.moves = end.moves;
             done.halt = end.halt;
-            done.haltedAt = EncodeUnit(halted);
+            done.haltedAt = EncodeUnit(standingAt(unit, end));
         }
         send(TagDone, PackFound(done));
+    }
+
+    // The unit searched on this thread as it stands where its search ended.
+    WorkUnit standingAt(const WorkUnit& unit, const SearchEnd& end) const {
+        WorkUnit started;
+        started.start = unit.start;
+        started.floor = searchedFloor_;
+        started.stage = WorkUnit::Stage::Started;
+        started.current = end.state;
+        started.moves = end.moves;
+        return started;
     }
 
     static bool BoardRowsEqual(const Veld& a, const Veld& b) {
