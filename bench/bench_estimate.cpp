@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 #include <chrono>
 #include <string>
 
