@@ -549,6 +549,7 @@ RunPosition Coordinator::position() const {
     RunPosition position = ledger_.position();
     auto saving = position.units.begin();
     for (const LedgerUnit& unit : ledger_.units()) {
+        if (saving == position.units.end()) break;
         if (const auto handout = handouts_.find(&unit); handout != handouts_.end())
             *saving = saved(unit, handout->second);
         *saving = savable(std::move(*saving));

@@ -343,8 +343,10 @@ private:
             whereAsked_ = false;
             // Paused at a refresh, at the end of a step: the unit is saved as started there,
             // as LongRun saves one. Its coverings up to here go first, so that rank 0 holds
-            // all of them when the answer comes.
-            if (!end.exhausted) {
+            // all of them when the answer comes. A unit searched again past coverings
+            // reported already, which it has not all found again yet, is saved from its
+            // start (see RunLedger::searched).
+            if (!end.exhausted && end.coverings >= unit.reported) {
                 send(TagFound, PackFound(listener.takeBatch(end.moves)));
                 answerWhere(work.id, EncodeUnit(standingAt(unit, end)));
             } else {

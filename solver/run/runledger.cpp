@@ -162,8 +162,14 @@ void RunLedger::searched(UnitIt unit, const std::optional<SearchEnd>& end) {
     if (end->exhausted && end->halt == Halt::None) {
         work.stage = WorkUnit::Stage::Searched;
         if (unit->givenAt >= 0) learn(*unit, work.moves);
-    } else if (work.stage == WorkUnit::Stage::Fresh && work.moves == 0 && end->halt == Halt::None) {
-        // Paused before its first step: still at its start.
+    } else if (work.stage == WorkUnit::Stage::Fresh && end->halt == Halt::None &&
+               (work.moves == 0 || end->coverings < work.reported)) {
+        // Paused before its first step: still at its start. So is a unit searched again from
+        // its start past coverings already reported, paused before it has found them all
+        // again: a unit saved as started counts every covering it reported as lying behind
+        // where it stands, and a run resumed from there reported the rest of them twice.
+        work.moves = 0;
+        unit->liveMoves = 0;
     } else {
         work.stage = WorkUnit::Stage::Started;
         work.current = end->state;
@@ -334,8 +340,17 @@ RunPosition RunLedger::position() const {
     RunPosition position;
     position.mergedMoves = mergedMoves_;
     position.solutionCount = solutionCount_;
-    for (const LedgerUnit& unit : units_)
+    for (const LedgerUnit& unit : units_) {
         position.units.push_back(unit.work);
+        // Searched again up to a limit, a unit's search goes on to the end of the tree: the
+        // units after it lie beyond the limit. Not first (an MPI worker stopped on a bound
+        // that was not the run's limit yet), it is kept as a plain unit that ends the search,
+        // as a checkpoint holds such a unit only first.
+        if (unit.work.toLimit) {
+            if (position.units.size() > 1) position.units.back().toLimit = false;
+            break;
+        }
+    }
     return position;
 }
 

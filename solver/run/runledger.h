@@ -42,6 +42,7 @@ struct SearchEnd {
     bool exhausted = false;           // searched to its end (or to its floor)
     Halt halt = Halt::None;           // stopped on a bound
     std::int64_t moves = 0;           // its moves, counted from the unit's start
+    std::int64_t coverings = 0;       // its coverings, counted from the unit's start
     UnitState state;                  // where it stands, when not exhausted
     std::shared_ptr<const Veld> grid; // with a halt: the grid as the search left it
 };

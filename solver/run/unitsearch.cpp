@@ -97,6 +97,7 @@ public:
         SearchEnd end;
         end.exhausted = search_.exhausted();
         end.moves = search_.moveCount();
+        end.coverings = search_.solutionCount();
         end.state = search_.state();
         if (atCoveringBound_)
             end.halt = Halt::AtCoveringBound;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "solver/checkpoint/checkpointreader.h"
+#include "solver/checkpoint/checkpointwriter.h"
 #include "solver/run/runledger.h"
 #include "solver/run/unitsearch.h"
 #include "tests/reference/testboards.h"
@@ -377,6 +379,85 @@ TEST(RunLedger, AUnitIsTakenUpAgainOnlyOnceItsCoveringsAreCounted) {
         EXPECT_EQ(start.reported, 3);
         EXPECT_TRUE(ledger.mayGiveAway(*head, start.coverings, true))
             << "a search going on from where it paused may divide itself";
+    }
+}
+
+// A unit searched again from its start past coverings already reported (a checkpoint's unit,
+// or the first unit searched again up to a limit) that pauses before it has found them all
+// again stays at its start: saved as started where it paused, it counted them all as behind
+// it, and the run resumed from there reported the rest of them twice (tessal-mpi stopped while
+// rank 0 searched its first unit again up to the limit).
+TEST(RunLedger, AUnitPausedBeforeFindingItsReportedCoveringsAgainStaysAtItsStart) {
+    for (const Order order : {Order::Scan, Order::Fewest}) {
+        SCOPED_TRACE(order == Order::Scan ? "scan" : "fewest");
+        const Veld board = reference::Rectangle(6, 5);
+        LedgerSettings settings;
+        settings.order = order;
+        RunLedger ledger(board, settings);
+        RunPosition from = Beginning(1, order);
+        from.units.front().reported = 3;
+        from.solutionCount = 3;
+        ledger.start(from);
+        const auto head = ledger.units().begin();
+
+        struct Pause {
+            std::int64_t moves, coverings;
+            WorkUnit::Stage stage;
+            std::int64_t movesKept, coveringsAtResume;
+        };
+        const Pause pauses[] = {
+            {40, 0, WorkUnit::Stage::Fresh, 0, 0},
+            {90, 2, WorkUnit::Stage::Fresh, 0, 0},
+            {120, 3, WorkUnit::Stage::Started, 120, 3},
+        };
+        for (const Pause& pause : pauses) {
+            SCOPED_TRACE(pause.coverings);
+            ASSERT_TRUE(ledger.take(head, 1).has_value());
+            SearchEnd paused;
+            paused.moves = pause.moves;
+            paused.coverings = pause.coverings;
+            paused.state = Label(0, order);
+            ledger.searched(head, paused);
+            EXPECT_EQ(head->work.stage, pause.stage);
+            EXPECT_EQ(head->work.moves, pause.movesKept);
+            EXPECT_EQ(ledger.movesSoFar(), pause.movesKept);
+            const UnitSearch::Start start = UnitSearch::Start::Of(ledger.position().units[0]);
+            EXPECT_EQ(start.coverings, pause.coveringsAtResume);
+            EXPECT_EQ(start.reported, 3);
+        }
+    }
+}
+
+// The MPI coordinator searches a unit again from its start, up to the limit, wherever it lies
+// when its worker stopped on a bound before it was known whether that bound was the limit:
+// the limit falls inside it, and the units after it lie beyond. A checkpoint holds such a
+// unit only first, and refused the position saved by a stop then. Not first, the position
+// ends at it, kept as a plain unit that goes on to the end of the search.
+TEST(RunLedger, APositionEndsAtAUnitSearchedAgainUpToALimit) {
+    for (const Order order : {Order::Scan, Order::Fewest}) {
+        SCOPED_TRACE(order == Order::Scan ? "scan" : "fewest");
+        Checkpoint checkpoint;
+        checkpoint.board = reference::Rectangle(6, 5);
+        checkpoint.order = order;
+        checkpoint.maxMoves = 1000;
+        LedgerSettings settings;
+        settings.order = order;
+        settings.setLimits(checkpoint.limits());
+        for (std::size_t restarted : {0u, 1u, 3u}) {
+            SCOPED_TRACE(restarted);
+            RunLedger ledger(checkpoint.board, settings);
+            ledger.start(Beginning(4, order));
+            std::next(ledger.units().begin(), static_cast<std::ptrdiff_t>(restarted))->restart();
+            checkpoint.position = ledger.position();
+            ASSERT_EQ(checkpoint.position.units.size(), restarted + 1);
+            const WorkUnit& last = checkpoint.position.units.back();
+            EXPECT_EQ(last.toLimit, restarted == 0);
+            EXPECT_EQ(last.floor, 0);
+            EXPECT_EQ(UnitOf(last.start), restarted);
+            Checkpoint read;
+            EXPECT_EQ(ParseCheckpoint(SerializeCheckpoint(checkpoint), read), std::nullopt);
+            EXPECT_EQ(read.position.units.size(), restarted + 1);
+        }
     }
 }
 
