@@ -60,6 +60,7 @@ struct Handout {
     std::optional<WorkUnit> at;
     Bounds bounds;            // the last its worker was given
     bool divideAsked = false; // asked to give part of itself away, no answer yet
+    bool recallAsked = false; // asked back before its worker begins it, no answer yet
 };
 
 class Coordinator {
@@ -101,6 +102,10 @@ private:
     UnitIt divide(UnitIt it);
     void assign(UnitIt it, int rank);
     void tighten();
+    void findWorkForIdle();
+    std::vector<std::int64_t> searchedIds() const;
+    bool recallWaiting();
+    void takeRecalled(const Received& message);
     void askToDivide();
     void takeGiven(const Received& message);
     void stopWorkers();
@@ -132,6 +137,7 @@ private:
     std::int64_t doneUnits_ = 0;
     std::int64_t buffered_ = 0; // coverings received and not reported
     int asked_ = 0;             // workers asked where they stand and not answered yet
+    int recalling_ = 0;         // units asked back and not answered yet
     Clock::time_point lastProgress_ = Clock::now();
     Clock::time_point lastTightened_ = Clock::now();
 };
@@ -149,6 +155,10 @@ void Coordinator::take(const Received& message) {
     }
     if (message.tag == TagGiven) {
         takeGiven(message);
+        return;
+    }
+    if (message.tag == TagRecalled) {
+        takeRecalled(message);
         return;
     }
     if (message.tag == TagAt) {
@@ -371,18 +381,9 @@ void Coordinator::tighten() {
 // its unit.
 void Coordinator::askToDivide() {
     if (jobs_ != 1) return;
-    bool idle = false;
-    for (int rank = 1; rank < ranks_; ++rank)
-        idle = idle || held_[static_cast<std::size_t>(rank)] == 0;
-    if (!idle) return;
-    // A worker searches its units in the order they went out: the first it still holds is the
-    // one it searches now.
-    std::vector<std::int64_t> searching(static_cast<std::size_t>(ranks_), INT64_MAX);
-    for (const auto& entry : handouts_) {
+    for (const auto& entry : handouts_)
         if (entry.second.divideAsked) return;
-        std::int64_t& first = searching[static_cast<std::size_t>(entry.second.rank)];
-        first = std::min(first, entry.second.id);
-    }
+    const std::vector<std::int64_t> searching = searchedIds();
     for (LedgerUnit& unit : ledger_.units()) {
         const auto at = handouts_.find(&unit);
         if (at == handouts_.end()) continue;
@@ -397,6 +398,75 @@ void Coordinator::askToDivide() {
         handout.divideAsked = true;
         return;
     }
+}
+
+// A worker searches its units in the order they went out: the first it still holds is the one
+// it searches now, the others wait. For each rank, the id of the first (INT64_MAX: none).
+std::vector<std::int64_t> Coordinator::searchedIds() const {
+    std::vector<std::int64_t> searching(static_cast<std::size_t>(ranks_), INT64_MAX);
+    for (const auto& entry : handouts_) {
+        std::int64_t& first = searching[static_cast<std::size_t>(entry.second.rank)];
+        first = std::min(first, entry.second.id);
+    }
+    return searching;
+}
+
+// A worker without work while nothing more can go out. A worker holds units it has not begun,
+// so as never to wait for rank 0 between two; behind one large unit they waited while the
+// others had nothing: puzzle 2 up to 300,000,000 moves in the fewest order left one of two
+// workers idle for 16 s of 180 s, and the whole run was 1.14 times as fast as one thread. So
+// units waiting come back to be handed out again; with none waiting anywhere, the search
+// under way nearest the front divides itself.
+void Coordinator::findWorkForIdle() {
+    bool idle = false;
+    for (int rank = 1; rank < ranks_; ++rank)
+        idle = idle || held_[static_cast<std::size_t>(rank)] == 0;
+    if (!idle || recalling_ > 0) return;
+    if (!recallWaiting()) askToDivide();
+}
+
+// Asks each worker for the front half of the units it has not begun (the front: needed first,
+// and the half, so that two workers do not hand their units back and forth at every unit).
+// False when no worker holds a unit waiting.
+bool Coordinator::recallWaiting() {
+    const std::vector<std::int64_t> searching = searchedIds();
+    std::vector<std::vector<Handout*>> waiting(static_cast<std::size_t>(ranks_));
+    for (LedgerUnit& unit : ledger_.units()) {
+        const auto at = handouts_.find(&unit);
+        if (at == handouts_.end()) continue;
+        Handout& handout = at->second;
+        if (handout.id != searching[static_cast<std::size_t>(handout.rank)] && !handout.recallAsked)
+            waiting[static_cast<std::size_t>(handout.rank)].push_back(&handout);
+    }
+    for (const std::vector<Handout*>& units : waiting)
+        for (std::size_t n = 0; n < (units.size() + 1) / 2; ++n) {
+            Packer out;
+            out.number(units[n]->id);
+            Post(comm_, units[n]->rank, TagRecall, out.bytes());
+            units[n]->recallAsked = true;
+            ++recalling_;
+        }
+    return recalling_ > 0;
+}
+
+// A worker's answer to a recall: a unit given back is free to go out again.
+void Coordinator::takeRecalled(const Received& message) {
+    Unpacker in(message.bytes);
+    const std::int64_t id = in.number(), givenBack = in.number();
+    if (!in.atEnd() || (givenBack != 0 && givenBack != 1))
+        throw MpiError("rank " + std::to_string(message.source) +
+                       " sent a message that cannot be read");
+    recalling_ = std::max(0, recalling_ - 1);
+    const auto at = byId_.find(id);
+    if (at == byId_.end()) return;
+    Handout& handout = handouts_.at(&*at->second);
+    if (handout.rank != message.source) return;
+    handout.recallAsked = false;
+    if (givenBack == 0) return;
+    --held_[static_cast<std::size_t>(message.source)];
+    ledger_.searched(at->second, std::nullopt);
+    handouts_.erase(&*at->second);
+    byId_.erase(at);
 }
 
 // A worker's answer: what its unit gave away becomes units after it, and the unit ends at
@@ -433,13 +503,12 @@ void Coordinator::handOut() {
     for (int rank = 1; rank < ranks_; ++rank) {
         while (held_[static_cast<std::size_t>(rank)] < heldTarget_) {
             const UnitIt it = ledger_.nextRunnable();
-            // A unit searched up to a limit is searched by this rank once it comes first;
-            // nothing after it counts.
-            if (it == ledger_.units().end()) {
-                askToDivide();
+            // Nothing to hand out: nothing runnable, or a unit searched up to a limit, which
+            // this rank searches once it comes first (nothing after it counts).
+            if (it == ledger_.units().end() || it->work.toLimit) {
+                findWorkForIdle();
                 return;
             }
-            if (it->work.toLimit) return;
             // Units go out from their start: one searched part way leaves what it searched
             // here. A fresh one is divided before it goes out, once: what it gives away is
             // divided in turn.
@@ -496,6 +565,7 @@ void Coordinator::stopWorkers() {
         // counts.
     }
     std::fill(held_.begin(), held_.end(), 0);
+    recalling_ = 0;
     for (LedgerUnit& unit : ledger_.units()) {
         const auto handout = handouts_.find(&unit);
         if (handout == handouts_.end()) continue;

@@ -25,19 +25,21 @@ public:
 };
 
 enum Tag : int {
-    TagWork = 1,     // to a worker: a unit to search (WorkMessage)
-    TagStop = 2,     // to a worker: drop every unit it has
-    TagQuit = 3,     // to a worker: the run is over, leave
-    TagFound = 4,    // to rank 0: coverings of a unit, in order (FoundMessage)
-    TagDone = 5,     // to rank 0: a unit searched, with its last coverings (FoundMessage)
-    TagProgress = 6, // to rank 0: moves a unit has made so far
-    TagFailed = 7,   // to rank 0: a worker's search failed (text)
-    TagWhere = 8,    // to a worker: the run stops; say where the unit under way stands
-    TagAt = 9,       // to rank 0: the answer (unit id, then the unit as EncodeUnit; id 0: none)
-    TagRun = 10,     // to a worker, before its first unit: the board and the order (RunMessage)
-    TagBounds = 11,  // to a worker: tighter bounds for a unit it holds (BoundsMessage)
-    TagDivide = 12,  // to a worker: give away the rest of a unit it searches (id, depth)
-    TagGiven = 13,   // to rank 0: what it gave away, or nothing (GivenMessage)
+    TagWork = 1,      // to a worker: a unit to search (WorkMessage)
+    TagStop = 2,      // to a worker: drop every unit it has
+    TagQuit = 3,      // to a worker: the run is over, leave
+    TagFound = 4,     // to rank 0: coverings of a unit, in order (FoundMessage)
+    TagDone = 5,      // to rank 0: a unit searched, with its last coverings (FoundMessage)
+    TagProgress = 6,  // to rank 0: moves a unit has made so far
+    TagFailed = 7,    // to rank 0: a worker's search failed (text)
+    TagWhere = 8,     // to a worker: the run stops; say where the unit under way stands
+    TagAt = 9,        // to rank 0: the answer (unit id, then the unit as EncodeUnit; id 0: none)
+    TagRun = 10,      // to a worker, before its first unit: the board and the order (RunMessage)
+    TagBounds = 11,   // to a worker: tighter bounds for a unit it holds (BoundsMessage)
+    TagDivide = 12,   // to a worker: give away the rest of a unit it searches (id, depth)
+    TagGiven = 13,    // to rank 0: what it gave away, or nothing (GivenMessage)
+    TagRecall = 14,   // to a worker: give back a unit it holds and has not begun (unit id)
+    TagRecalled = 15, // to rank 0: the answer (unit id, then 1: given back, 0: begun already)
 };
 
 // A unit handed to a worker (cli/unitwire.h: without the board, which the worker has from

@@ -143,6 +143,22 @@ public:
                 answerGiven(GivenMessage{id, 0, {}, {}});
             break;
         }
+        case TagRecall: {
+            Unpacker in(message->bytes);
+            const std::int64_t id = in.number();
+            if (!in.atEnd()) throw std::runtime_error("a recall that cannot be read");
+            // Given back only while it waits: once begun, it is searched here to its end.
+            const auto waiting =
+                std::find_if(queue_.begin(), queue_.end(),
+                             [id](const WorkMessage& work) { return work.id == id; });
+            const bool givenBack = waiting != queue_.end();
+            if (givenBack) queue_.erase(waiting);
+            Packer out;
+            out.number(id);
+            out.number(givenBack ? 1 : 0);
+            send(TagRecalled, out.bytes());
+            break;
+        }
         case TagWhere:
             // Only a unit searched on this thread can say exactly where it stands; it answers
             // once its search has paused. Anything else answers at once that it has nothing.
