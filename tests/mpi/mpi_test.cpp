@@ -429,7 +429,7 @@ TEST_F(MpiCheckpointTest, KilledWorkerThenResumed) {
 // mpirun, which holds Ctrl-C back for a second before it passes it on: a shorter run on two
 // ranks ends on its own first, with nothing to resume.
 TEST_F(MpiTest, StopKeepsTheProgressInsideUnits) {
-    const Args run = {"--puzzle", "2", "--quiet", "--max-moves", "250000000"};
+    const Args run = {"--puzzle", "2", "--quiet", "--max-moves", "400000000"};
     Args referenceArgs = run;
     referenceArgs.insert(referenceArgs.end(), {"--jobs", "1", "--log", file("reference.log")});
     const Outcome reference = RunCli(referenceArgs);
@@ -457,8 +457,9 @@ TEST_F(MpiTest, StopKeepsTheProgressInsideUnits) {
         Process process(argv);
         ASSERT_TRUE(
             ReadyForSignal(process, stop.ranks, stop.signal == SIGINT ? SIGTERM : stop.signal));
-        // Long enough for the workers to be well into their first units, not for the run to end.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // Long enough for the workers to be well into their first units, not for the run to end:
+        // on two workers it takes about 6 s, and mpirun passes Ctrl-C on a second late.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         process.signal(stop.signal);
         const Outcome stopped = Finish(process);
         const std::string saved = ReadFile(checkpoint);
