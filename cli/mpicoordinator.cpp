@@ -47,7 +47,7 @@ constexpr std::int64_t DivideInterval = 8;
 constexpr std::int64_t DivideBudget = 1 << 21;
 // How often, at most, rank 0 tells the workers the tighter bounds of the units they hold in a
 // run with a limit: about as often as they say how far they have come.
-constexpr auto TightenEvery = std::chrono::milliseconds(100);
+constexpr auto TightenEvery = std::chrono::milliseconds(50);
 // Rank 0's own searches, dividing units, are searcher number -1 to the ledger.
 constexpr int RankZero = -1;
 

@@ -26,7 +26,11 @@ using Clock = std::chrono::steady_clock;
 // come, so a batch waits no longer than this.
 constexpr std::size_t BatchSize = 4096;
 constexpr auto BatchAge = std::chrono::milliseconds(50);
-constexpr auto ProgressEvery = std::chrono::milliseconds(250);
+// How far a unit has come, for rank 0's progress and for the bounds of the units after it in a
+// run with a limit: a unit's bounds count the moves known to lie before it, and every 50 ms
+// unheard of is some 3 million moves of the scan order searched past the limit by the units
+// after it.
+constexpr auto ProgressEvery = std::chrono::milliseconds(50);
 // A worker searching alone hears the coordinator's requests (a stop, where it stands) at its
 // refreshes, so it looks up more often than a stop alone would need.
 constexpr std::int64_t MostBetweenAnswers = std::int64_t{1} << 18;
