@@ -7,9 +7,16 @@ the all count must equal the sum, over the distinct run's coverings, of the numb
 different images each has under the rectangle's symmetries. The images are computed here
 from the distinct run's log, independently of the program.
 
-    scripts/rectangle-counts.py [--cli build/tessal-cli] [--jobs N] 6x5 7x5 8x6 ...
+    scripts/rectangle-counts.py [--cli build/tessal-cli] [--jobs N] [--no-log] 6x5 7x5 8x6 ...
 
 Prints a Markdown table: the counts, the moves and the wall time of each run.
+
+With --no-log the distinct run keeps no log (on 9 by 6 it would take gigabytes, and reading it
+here about as long as the runs), and the check is that the all count is the number of the
+rectangle's symmetries times the distinct count: every class is then full. On a rectangle
+covered by distinct hexominoes that holds, as the logged runs confirm on the smaller ones: an
+image that is the covering itself maps every piece onto itself, as no two pieces have one
+shape, and no arrangement of distinct pieces on such a board is its own turn or mirror image.
 """
 
 import argparse
@@ -39,10 +46,11 @@ def symmetries(width, height):
     return maps
 
 
-def coverings(log_text, width, height):
+def coverings(log_lines, width, height):
     """The coverings of a log, each as a tuple of rows."""
     rows = []
-    for line in log_text.replace("\r\n", "\n").split("\n"):
+    for line in log_lines:
+        line = line.rstrip("\r\n")
         if line.startswith("Solution "):
             rows = []
         elif " sec, " in line and line.endswith(" moves."):
@@ -81,6 +89,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--cli", default="build/tessal-cli")
     parser.add_argument("--jobs", default=str(os.cpu_count() or 1))
+    parser.add_argument("--no-log", action="store_true",
+                        help="check all = symmetries x distinct instead of each class's size")
     parser.add_argument("sizes", nargs="+", help="WIDTHxHEIGHT")
     options = parser.parse_args()
     print("| rectangle | coverings | distinct | moves (all) | moves (distinct) | time (all) | time (distinct) |")
@@ -93,14 +103,21 @@ def main():
                 f.write(("." * width + "\n") * height)
             log = os.path.join(folder, f"{size}.log")
             all_count, all_moves, all_seconds = run(options.cli, board, ["--jobs", options.jobs])
+            logging = [] if options.no_log else ["--log", log, "--force"]
             distinct, distinct_moves, distinct_seconds = run(
-                options.cli, board, ["--jobs", options.jobs, "--distinct", "--log", log, "--force"])
-            with open(log, newline="") as f:
-                logged = list(coverings(f.read(), width, height))
-            if len(logged) != distinct:
-                sys.exit(f"{size}: the log holds {len(logged)} coverings, the summary says {distinct}")
+                options.cli, board, ["--jobs", options.jobs, "--distinct", *logging])
             maps = symmetries(width, height)
-            images = sum(class_size(g, width, height, maps) for g in logged)
+            if options.no_log:
+                images = len(maps) * distinct
+            else:
+                logged = images = 0
+                with open(log, newline="") as f:
+                    for grid in coverings(f, width, height):
+                        logged += 1
+                        images += class_size(grid, width, height, maps)
+                os.remove(log)
+                if logged != distinct:
+                    sys.exit(f"{size}: the log holds {logged} coverings, the summary says {distinct}")
             if images != all_count:
                 sys.exit(f"{size}: {all_count} coverings, but the distinct ones have {images} images")
             print(f"| {width} by {height} | {all_count:,} | {distinct:,} | {all_moves:,} | "
