@@ -64,8 +64,14 @@ void Coordinator::askToDivide() {
         const auto at = handouts_.find(&unit);
         if (at == handouts_.end()) continue;
         Handout& handout = at->second;
+        // A unit that went out to be searched again past coverings reported before cannot
+        // say whether its search has found them again. One that went out without any found
+        // every covering of it reported since, the first unit's as they come: skipped for
+        // them, the first unit of puzzle 2 in the fewest order (85 million moves) kept one of
+        // two workers idle for 22 s.
         if (searching[static_cast<std::size_t>(handout.rank)] != handout.id ||
-            unit.work.reported > 0 || !ledger_.mayGiveAway(unit, 0, true))
+            handout.asHandedOut.reported > 0 ||
+            !ledger_.mayGiveAway(unit, unit.work.reported, true))
             continue;
         Packer out;
         out.number(handout.id);
