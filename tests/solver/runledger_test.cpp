@@ -265,6 +265,15 @@ RunPosition Beginning(std::size_t units, Order order) {
     return position;
 }
 
+// A ledger of a small board without limits, started at `from`.
+RunLedger StartedLedger(Order order, const RunPosition& from) {
+    LedgerSettings settings;
+    settings.order = order;
+    RunLedger ledger(reference::Rectangle(6, 5), settings);
+    ledger.start(from);
+    return ledger;
+}
+
 TEST(RunLedger, ReportsTheSingleThreadedRunWhateverTheOrderOfTheSearches) {
     // Units of a few coverings each; one covering lies on the last move of the second unit.
     const std::vector<ScriptedUnit> units = {
@@ -349,11 +358,7 @@ TEST(RunLedger, LaterUnitsWaitForTheFirst) {
 TEST(RunLedger, AUnitIsTakenUpAgainOnlyOnceItsCoveringsAreCounted) {
     for (const Order order : {Order::Scan, Order::Fewest}) {
         SCOPED_TRACE(order == Order::Scan ? "scan" : "fewest");
-        const Veld board = reference::Rectangle(6, 5);
-        LedgerSettings settings;
-        settings.order = order;
-        RunLedger ledger(board, settings);
-        ledger.start(Beginning(1, order));
+        RunLedger ledger = StartedLedger(order, Beginning(1, order));
         const auto head = ledger.units().begin();
         ASSERT_TRUE(ledger.take(head, 1).has_value());
         SearchEnd paused;
@@ -390,14 +395,10 @@ TEST(RunLedger, AUnitIsTakenUpAgainOnlyOnceItsCoveringsAreCounted) {
 TEST(RunLedger, AUnitPausedBeforeFindingItsReportedCoveringsAgainStaysAtItsStart) {
     for (const Order order : {Order::Scan, Order::Fewest}) {
         SCOPED_TRACE(order == Order::Scan ? "scan" : "fewest");
-        const Veld board = reference::Rectangle(6, 5);
-        LedgerSettings settings;
-        settings.order = order;
-        RunLedger ledger(board, settings);
         RunPosition from = Beginning(1, order);
         from.units.front().reported = 3;
         from.solutionCount = 3;
-        ledger.start(from);
+        RunLedger ledger = StartedLedger(order, from);
         const auto head = ledger.units().begin();
 
         struct Pause {
