@@ -135,6 +135,7 @@ RunPosition Coordinator::position() const {
         *saving = savable(std::move(*saving));
         ++saving;
     }
+    KeepLimitMarkFirst(position);
     return position;
 }
 
