@@ -92,11 +92,12 @@ void Coordinator::take(const Received& message) {
         }
     }
     if (found->atBound) {
-        // Stopped on the bound it was given, without saying where: a limit falls inside what
-        // it searched, or before it. It is searched again from its start up to the limit.
+        // Stopped on the bound it was given: a limit falls inside what it searched, or before
+        // it. Only a search of it up to the limit where the run stands tells where exactly,
+        // and with which board: rank 0 searches it again from its start once it comes first.
         buffered_ -= static_cast<std::int64_t>(it->work.found.size());
         it->searcher = 0;
-        ledger_.restart(it);
+        it->restart();
         return;
     }
     SearchEnd end;
@@ -110,7 +111,8 @@ Coordinator::Merge Coordinator::merge() {
     for (;;) {
         if (ledger_.empty()) return Merge::Exhausted;
         LedgerUnit& head = ledger_.head();
-        if (head.work.toLimit && !head.running() && !workersSayWhere()) return Merge::Local;
+        // A limit falls inside it: searched again from its start on this rank.
+        if (head.work.toLimit && !head.running()) return Merge::Local;
         if (!head.work.found.empty()) {
             FoundCoverings fresh;
             ledger_.takeCoverings(fresh);
@@ -121,17 +123,13 @@ Coordinator::Merge Coordinator::merge() {
                          static_cast<std::int64_t>(head.work.found.size());
             if (report.refused) return Merge::Refused;
         }
-        const auto held = static_cast<std::int64_t>(head.work.found.size());
         switch (ledger_.settleHead()) {
         case RunLedger::Head::Exhausted:
             return Merge::Exhausted;
         case RunLedger::Head::AtLimit:
             return Merge::AtLimit;
         case RunLedger::Head::Restarted:
-            // Handed out again from its start (what it found past the limit is dropped), and
-            // divided as it goes.
-            buffered_ -= held;
-            return workersSayWhere() ? Merge::Waiting : Merge::Local;
+            return Merge::Local;
         case RunLedger::Head::Waiting:
             return Merge::Waiting;
         case RunLedger::Head::Merged:
@@ -178,10 +176,14 @@ Coordinator::UnitIt Coordinator::divide(UnitIt it) {
     const SearchEnd end = divider_.run(start, *bounds, found, divider);
     buffered_ += static_cast<std::int64_t>(found.size());
     it->work.found.takeFrom(found);
+    if (end.halt != Halt::None) {
+        // A limit lies in what it searched: see take().
+        it->searcher = 0;
+        buffered_ -= static_cast<std::int64_t>(it->work.found.size());
+        it->restart();
+        return none;
+    }
     ledger_.searched(it, end);
-    // Stopped on a bound: where the run ends when the bound is the limit itself, searched
-    // again up to the limit otherwise.
-    if (end.halt != Halt::None) return none;
     // What rank 0 searched stays here; the rest goes out as a unit of its own.
     if (it->work.stage == WorkUnit::Stage::Started) return ledger_.splitAtCurrent(it);
     return it->work.stage == WorkUnit::Stage::Fresh ? it : none;
@@ -209,16 +211,16 @@ void Coordinator::assign(UnitIt it, int rank) {
 }
 
 void Coordinator::handOut() {
-    // A limit of coverings already reached leaves nothing runnable but the first unit,
-    // searched again up to the limit to find where exactly the run ends.
-    if (buffered_ >= (countedOnly_ ? MostBufferedCounted : MostBuffered)) return;
+    // A limit already reached leaves nothing further to search.
+    if (ledger_.coveringsLimitReached() ||
+        buffered_ >= (countedOnly_ ? MostBufferedCounted : MostBuffered))
+        return;
     for (int rank = 1; rank < ranks_; ++rank) {
         while (held_[static_cast<std::size_t>(rank)] < heldTarget_) {
             const UnitIt it = ledger_.nextRunnable();
-            // Nothing to hand out. A unit searched again up to a limit goes out only to
-            // workers that can say where a limit stopped them; for others, this rank searches
-            // it once it comes first.
-            if (it == ledger_.units().end() || (it->work.toLimit && !workersSayWhere())) {
+            // Nothing to hand out: nothing runnable, or a unit searched up to a limit, which
+            // this rank searches once it comes first (nothing after it counts).
+            if (it == ledger_.units().end() || it->work.toLimit) {
                 findWorkForIdle();
                 return;
             }
@@ -245,9 +247,8 @@ void Coordinator::progress() {
                        marks.empty() ? -1 : ShareDone(options_.board, options_.pieces, marks));
 }
 
-// A limit falls inside the first unit, and the workers cannot say where a bound stopped them:
-// this rank searches on from the merged position, as the single-threaded run would, and stops
-// exactly where it does.
+// A limit falls inside the first unit: this rank searches on from the merged position, as
+// the single-threaded run would, and stops exactly where it does.
 LongRunResult Coordinator::finishLocally() {
     stopWorkers();
     // The first unit, searched up to the limit, goes on to the end of the search: nothing

@@ -116,9 +116,6 @@ private:
     WorkUnit savable(WorkUnit work) const;
     RunPosition position() const;
     void progress();
-    // Workers on one thread say where a search stopped on its bound: rank 0 needs that to end
-    // the run there. Workers of several threads do not.
-    bool workersSayWhere() const { return jobs_ == 1; }
     LongRunResult finishLocally();
     LongRunResult stopHere(std::string failure, bool save);
 

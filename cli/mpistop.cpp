@@ -135,7 +135,6 @@ RunPosition Coordinator::position() const {
         *saving = savable(std::move(*saving));
         ++saving;
     }
-    KeepLimitMarkFirst(position);
     return position;
 }
 

@@ -191,12 +191,10 @@ public:
     // The depth rank 0 asked the unit searched on this thread to divide itself at, if it asked.
     std::optional<int> takeDivideRequest() { return std::exchange(divideAt_, std::nullopt); }
     // Divides the unit searched on this thread as asked, at one of its refreshes, and says
-    // what it gave away. Its coverings so far are its own: they lie before all it gives. A
-    // unit searched again from its start past coverings reported already keeps all of its
-    // work until it has found them again, as on threads (RunLedger::mayGiveAway).
+    // what it gave away. Its coverings so far are its own: they lie before all it gives.
     void divide(UnitSearch& search, int depth) {
         GivenMessage answer{searchedId_, 0, {}, {}};
-        if (search.belowMoveBound() && search.solutionCount() >= searchedReported_)
+        if (search.belowMoveBound())
             if (std::optional<UnitSearch::Given> given = search.giveAwayRest(depth)) {
                 searchedFloor_ = given->floor;
                 answer.floor = given->floor;
@@ -350,7 +348,6 @@ private:
         alone_ = true;
         searchedId_ = work.id;
         searchedFloor_ = unit.floor;
-        searchedReported_ = unit.reported;
         tighter_.reset();
         divideAt_.reset();
         whereAsked_ = false;
@@ -410,16 +407,15 @@ private:
     std::deque<WorkMessage> queue_;
     bool stop_ = false;
     bool quit_ = false;
-    bool searching_ = false;            // a unit is being searched
-    bool alone_ = false;                // a unit is being searched on this thread
-    bool whereAsked_ = false;           // rank 0 wants to know where it stands
-    std::int64_t searchedId_ = 0;       // the unit searched on this thread
-    std::optional<Bounds> tighter_;     // its bounds, tighter than it has, from rank 0
-    int searchedFloor_ = 0;             // where its search ends, lower once it gave work away
-    std::int64_t searchedReported_ = 0; // its coverings reported before it was handed out
-    std::optional<int> divideAt_;       // asked to divide itself at this depth
-    std::optional<RunMessage> run_;     // the board and the order, from rank 0
-    RunRequest request_;                // of every unit, its limits aside
+    bool searching_ = false;        // a unit is being searched
+    bool alone_ = false;            // a unit is being searched on this thread
+    bool whereAsked_ = false;       // rank 0 wants to know where it stands
+    std::int64_t searchedId_ = 0;   // the unit searched on this thread
+    std::optional<Bounds> tighter_; // its bounds, tighter than it has, from rank 0
+    int searchedFloor_ = 0;         // where its search ends, lower once it gave work away
+    std::optional<int> divideAt_;   // asked to divide itself at this depth
+    std::optional<RunMessage> run_; // the board and the order, from rank 0
+    RunRequest request_;            // of every unit, its limits aside
     std::unique_ptr<UnitSearch> searcher_;
     Order searcherOrder_ = Order::Scan;
     bool searcherDistinct_ = false;

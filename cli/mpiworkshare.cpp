@@ -29,8 +29,7 @@ void Coordinator::tighten() {
     std::int64_t coverings = ledger_.mergedCoverings();
     for (const LedgerUnit& unit : ledger_.units()) {
         const auto at = handouts_.find(&unit);
-        const Bounds bounds =
-            ledger_.afterLimit(unit) ? Bounds{0, 0} : ledger_.boundsAfter(moves, coverings);
+        const Bounds bounds = ledger_.boundsAfter(moves, coverings);
         moves += unit.movesSoFar();
         coverings += unit.work.coverings();
         if (at == handouts_.end()) continue;
@@ -65,9 +64,13 @@ void Coordinator::askToDivide() {
         const auto at = handouts_.find(&unit);
         if (at == handouts_.end()) continue;
         Handout& handout = at->second;
-        // Whether its search has found again the coverings reported before it went out, its
-        // worker knows; those reported since, it found itself.
+        // A unit that went out to be searched again past coverings reported before cannot
+        // say whether its search has found them again. One that went out without any found
+        // every covering of it reported since, the first unit's as they come: skipped for
+        // them, the first unit of puzzle 2 in the fewest order (85 million moves) kept one of
+        // two workers idle for 22 s.
         if (searching[static_cast<std::size_t>(handout.rank)] != handout.id ||
+            handout.asHandedOut.reported > 0 ||
             !ledger_.mayGiveAway(unit, unit.work.reported, true))
             continue;
         Packer out;
@@ -176,7 +179,6 @@ void Coordinator::takeGiven(const Received& message) {
     ledger_.given(at->second, given->floor, std::move(rest->start), rest->floor,
                   std::move(aboveStart), above ? above->floor : 0);
     handout.asHandedOut.floor = given->floor;
-    handout.asHandedOut.toLimit = false;
 }
 
 } // namespace tessal::cli::mpi::rank0

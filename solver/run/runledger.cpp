@@ -10,11 +10,6 @@
 
 namespace tessal {
 
-void KeepLimitMarkFirst(RunPosition& position) {
-    for (std::size_t k = 1; k < position.units.size(); ++k)
-        position.units[k].toLimit = false;
-}
-
 int FloorOf(const UnitState& state) {
     if (const auto* scan = std::get_if<SearchState>(&state)) return scan->Depth;
     return static_cast<int>(std::get<FewestState>(state).frames.size());
@@ -40,9 +35,6 @@ bool CoveringOnLastMove(Order order) {
 } // namespace
 
 void LedgerUnit::restart() {
-    // Its floor may lie below its start (it gave work away as it went), which a search from
-    // the start cannot keep to: it goes on to the end of the tree instead, through the
-    // units after it, which lie beyond the limit.
     work.stage = WorkUnit::Stage::Fresh;
     work.floor = 0;
     work.toLimit = true;
@@ -64,12 +56,9 @@ void RunLedger::start(const RunPosition& from) {
     units_.clear();
     mergedMoves_ = from.mergedMoves;
     solutionCount_ = from.solutionCount;
-    bool afterLimit = false;
     for (const WorkUnit& work : from.units) {
         LedgerUnit unit;
         unit.work = work;
-        unit.afterLimit = afterLimit;
-        afterLimit = afterLimit || work.toLimit;
         units_.push_back(std::move(unit));
     }
 }
@@ -91,8 +80,6 @@ Bounds RunLedger::boundsAfter(std::int64_t movesBefore, std::int64_t coveringsBe
 }
 
 Bounds RunLedger::boundsOf(const LedgerUnit& unit) const {
-    // Nothing to search: a search under way stops at its next look at its bounds.
-    if (afterLimit(unit)) return Bounds{0, 0};
     std::int64_t moves = mergedMoves_, coverings = mergedCoverings();
     for (const LedgerUnit& before : units_) {
         if (&before == &unit) break;
@@ -129,7 +116,7 @@ bool RunLedger::runnable(const LedgerUnit& unit, const Bounds& bounds) const {
 RunLedger::UnitIt RunLedger::nextRunnable() {
     std::int64_t moves = mergedMoves_, coverings = mergedCoverings(), ahead = 0;
     for (auto it = units_.begin(); it != units_.end(); ++it) {
-        if (!withinReach(*it, ahead) || afterLimit(*it)) break;
+        if (!withinReach(*it, ahead)) break;
         if (runnable(*it, boundsAfter(moves, coverings))) return it;
         moves += it->movesSoFar();
         coverings += it->work.coverings();
@@ -141,10 +128,8 @@ RunLedger::UnitIt RunLedger::nextRunnable() {
 std::int64_t RunLedger::aheadOf(const LedgerUnit* unit) const {
     std::int64_t ahead = 0;
     if (units_.empty()) return 0;
-    for (auto it = std::next(units_.begin()); it != units_.end() && &*it != unit; ++it) {
-        if (afterLimit(*it)) break;
+    for (auto it = std::next(units_.begin()); it != units_.end() && &*it != unit; ++it)
         ahead += it->movesSoFar();
-    }
     return ahead;
 }
 
@@ -198,8 +183,6 @@ RunLedger::UnitIt RunLedger::splitAtCurrent(UnitIt unit) {
     rest.work.start = unit->work.current;
     rest.work.floor = unit->work.floor;
     rest.givenAt = std::exchange(unit->givenAt, -1);
-    // The limit may fall in either part now.
-    unit->work.toLimit = false;
     unit->work.stage = WorkUnit::Stage::Searched;
     return units_.insert(std::next(unit), std::move(rest));
 }
@@ -218,7 +201,7 @@ bool RunLedger::mayGiveAway(const LedgerUnit& unit, std::int64_t coveringsFound,
     // them again: those coverings may lie anywhere in it, and a piece given away would
     // report its share of them once more.
     const bool pastReported = coveringsFound >= unit.work.reported;
-    return !afterLimit(unit) && pastReported && belowMoveBound;
+    return !unit.work.toLimit && pastReported && belowMoveBound;
 }
 
 int RunLedger::divisionDepth(const LedgerUnit& unit) const {
@@ -232,8 +215,6 @@ int RunLedger::divisionDepth(const LedgerUnit& unit) const {
 void RunLedger::given(UnitIt unit, int floor, UnitState rest, int restFloor,
                       std::optional<UnitState> above, int aboveFloor) {
     unit->work.floor = floor;
-    // A limit inside a unit searched again up to it may fall in any part of it now.
-    unit->work.toLimit = false;
     const UnitIt after = std::next(unit);
     LedgerUnit restUnit;
     restUnit.work.floor = restFloor;
@@ -343,7 +324,7 @@ RunLedger::Head RunLedger::settleHead(FoundCoverings* spare) {
     // it was known where the limit falls: the limit lies in what it has searched.
     if (!clean || head.halt != Halt::None || work.moves >= exact.moves ||
         work.coverings() >= exact.coverings) {
-        restart(units_.begin());
+        head.restart();
         return Head::Restarted;
     }
     if (work.stage == WorkUnit::Stage::Started) return Head::Waiting; // searched on
@@ -353,30 +334,23 @@ RunLedger::Head RunLedger::settleHead(FoundCoverings* spare) {
     return Head::Merged;
 }
 
-// A search's bound is never less than where the limit falls: a search stopped on one, or a
-// covering found past a limit, puts the limit inside what the unit has searched, and
-// everything after it beyond. Searched on there, those could only be searched in vain. The
-// unit, searched to the end of the tree, can be divided like any other: what it gives away
-// lies before them.
-void RunLedger::restart(UnitIt unit) {
-    unit->restart();
-    for (auto it = std::next(unit); it != units_.end(); ++it)
-        it->afterLimit = true;
-}
-
 // ---- Where the run stands -------------------------------------------------------------------
 
 RunPosition RunLedger::position() const {
     RunPosition position;
     position.mergedMoves = mergedMoves_;
     position.solutionCount = solutionCount_;
-    // The units after one searched again up to a limit lie beyond it, inside what that unit
-    // (or what it gave away since) searches to the end of the tree.
     for (const LedgerUnit& unit : units_) {
-        if (afterLimit(unit)) break;
         position.units.push_back(unit.work);
+        // Searched again up to a limit, a unit's search goes on to the end of the tree: the
+        // units after it lie beyond the limit. Not first (an MPI worker stopped on a bound
+        // that was not the run's limit yet), it is kept as a plain unit that ends the search,
+        // as a checkpoint holds such a unit only first.
+        if (unit.work.toLimit) {
+            if (position.units.size() > 1) position.units.back().toLimit = false;
+            break;
+        }
     }
-    KeepLimitMarkFirst(position);
     return position;
 }
 

@@ -65,15 +65,11 @@ struct LedgerUnit {
     // past what was reported, the condition for dividing itself or stopping at a bound.
     bool reporting = false;
 
-    // Lies after a unit that a limit falls inside (RunLedger::restart): nothing in it is ever
-    // merged, and it is not searched.
-    bool afterLimit = false;
-
     bool running() const { return searcher != 0; }
     std::int64_t movesSoFar() const { return running() ? liveMoves : work.moves; }
-    // Back to its start, to be searched again up to a limit that falls inside it, as one
-    // search that would go on to the end of the tree; the coverings already reported stay
-    // reported.
+    // A limit falls inside what it has searched: searched again from its start up to the
+    // limit, as one search that would go on to the end of the tree; everything after the
+    // unit lies beyond the limit. The coverings already reported stay reported.
     void restart();
 };
 
@@ -154,8 +150,8 @@ public:
 
     // ---- Giving work away
     // Whether a search of `unit` should divide itself now: it may go on past this move
-    // (`belowMoveBound`), does not lie beyond a limit, has found again the coverings already
-    // reported, and no unit is waiting for a searcher.
+    // (`belowMoveBound`), is not searched up to a limit, has found again the coverings
+    // already reported, and no unit is waiting for a searcher.
     bool mayDivide(const LedgerUnit& unit, std::int64_t coveringsFound, bool belowMoveBound);
     // The same without a look at the other units.
     bool mayGiveAway(const LedgerUnit& unit, std::int64_t coveringsFound,
@@ -171,16 +167,6 @@ public:
     // moves: the split depth follows the size of such pieces.
     void learn(LedgerUnit& unit, std::int64_t moves);
     int splitDepth() const { return splitDepth_; }
-
-    // A limit falls inside what `unit` has searched: it is searched again from its start up
-    // to the limit, divided like any other unit, and the units after it lie beyond the limit
-    // (a position ends before them).
-    void restart(UnitIt unit);
-    // Whether a unit lies beyond a limit that falls inside a unit before it. The first unit
-    // never does: were it so, the run would go on with it as with any other.
-    bool afterLimit(const LedgerUnit& unit) const {
-        return unit.afterLimit && &unit != &units_.front();
-    }
 
     // ---- Merging
     // How far the first unit's coverings went to the listener.
@@ -243,11 +229,6 @@ private:
     std::int64_t learnedMoves_ = 0;
     int learnedShallowest_ = PieceCount; // the shallowest depth they were given away at
 };
-
-// A checkpoint marks only its first unit as searched again up to a limit. One further on (an
-// MPI worker stopped on a bound before it was known whether that was the limit) is saved as a
-// plain unit that ends the search.
-void KeepLimitMarkFirst(RunPosition& position);
 
 // The floor of a piece given away: where it begins.
 int FloorOf(const UnitState& state);

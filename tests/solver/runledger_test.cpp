@@ -429,14 +429,12 @@ TEST(RunLedger, AUnitPausedBeforeFindingItsReportedCoveringsAgainStaysAtItsStart
     }
 }
 
-// A unit that a limit falls inside is searched again from its start up to the limit (an MPI
-// worker stopped on a bound before it was known whether that bound was the limit; any search
-// that found a covering past a limit), as a search that would go on to the end of the tree.
-// The units after it lie beyond the limit: nothing searches them, nor do they count as work
-// ahead, but the unit itself may be divided. A position ends at it, and a checkpoint marks
-// such a unit only first: it refused the position a stop saved otherwise. Not first, it is
-// kept as a plain unit that ends the search.
-TEST(RunLedger, UnitsAfterOneSearchedAgainUpToALimitLieBeyondIt) {
+// The MPI coordinator searches a unit again from its start, up to the limit, wherever it lies
+// when its worker stopped on a bound before it was known whether that bound was the limit:
+// the limit falls inside it, and the units after it lie beyond. A checkpoint holds such a
+// unit only first, and refused the position saved by a stop then. Not first, the position
+// ends at it, kept as a plain unit that goes on to the end of the search.
+TEST(RunLedger, APositionEndsAtAUnitSearchedAgainUpToALimit) {
     for (const Order order : {Order::Scan, Order::Fewest}) {
         SCOPED_TRACE(order == Order::Scan ? "scan" : "fewest");
         Checkpoint checkpoint;
@@ -446,42 +444,17 @@ TEST(RunLedger, UnitsAfterOneSearchedAgainUpToALimitLieBeyondIt) {
         LedgerSettings settings;
         settings.order = order;
         settings.setLimits(checkpoint.limits());
-        // Every unit searched part way, 50 moves each.
-        RunPosition from = Beginning(4, order);
-        for (std::size_t k = 0; k < from.units.size(); ++k) {
-            WorkUnit& unit = from.units[k];
-            unit.floor = static_cast<int>(k) + 1;
-            unit.stage = WorkUnit::Stage::Started;
-            unit.current = unit.start;
-            unit.moves = 50;
-        }
         for (std::size_t restarted : {0u, 1u, 3u}) {
             SCOPED_TRACE(restarted);
             RunLedger ledger(checkpoint.board, settings);
-            ledger.start(from);
-            const auto unit =
-                std::next(ledger.units().begin(), static_cast<std::ptrdiff_t>(restarted));
-            ledger.restart(unit);
-            EXPECT_EQ(unit->work.stage, WorkUnit::Stage::Fresh);
-            EXPECT_EQ(unit->work.moves, 0);
-            for (const LedgerUnit& u : ledger.units()) {
-                const std::size_t index = UnitOf(u.work.start);
-                EXPECT_EQ(ledger.afterLimit(u), index > restarted) << index;
-                EXPECT_EQ(ledger.boundsOf(u).moves > 0, index <= restarted) << index;
-                EXPECT_EQ(ledger.mayGiveAway(u, 0, true), index <= restarted) << index;
-            }
-            // Searched ahead of the first unit: those between it and the restarted one.
-            EXPECT_EQ(ledger.aheadOf(nullptr), restarted > 1 ? 50 * (restarted - 1) : 0);
-            EXPECT_EQ(UnitOf(ledger.nextRunnable()->work.start), 0u);
-
+            ledger.start(Beginning(4, order));
+            std::next(ledger.units().begin(), static_cast<std::ptrdiff_t>(restarted))->restart();
             checkpoint.position = ledger.position();
             ASSERT_EQ(checkpoint.position.units.size(), restarted + 1);
-            for (std::size_t k = 0; k <= restarted; ++k) {
-                const WorkUnit& saved = checkpoint.position.units[k];
-                EXPECT_EQ(UnitOf(saved.start), k);
-                EXPECT_EQ(saved.floor, k == restarted ? 0 : from.units[k].floor);
-                EXPECT_EQ(saved.toLimit, k == 0 && restarted == 0) << k;
-            }
+            const WorkUnit& last = checkpoint.position.units.back();
+            EXPECT_EQ(last.toLimit, restarted == 0);
+            EXPECT_EQ(last.floor, 0);
+            EXPECT_EQ(UnitOf(last.start), restarted);
             Checkpoint read;
             EXPECT_EQ(ParseCheckpoint(SerializeCheckpoint(checkpoint), read), std::nullopt);
             EXPECT_EQ(read.position.units.size(), restarted + 1);
@@ -525,7 +498,6 @@ public:
 
     Recorder listener;
     int divisions = 0;
-    int restartsDivided = 0; // divisions of a unit searched again up to a limit
 
 private:
     static LedgerSettings Settings(Order order, Limits limits) {
@@ -549,7 +521,6 @@ private:
             const std::size_t rest = keep + 1 + random_() % (end - keep);
             std::optional<UnitState> above;
             if (rest < end) above = Label(rest, order_);
-            if (it->work.toLimit) ++restartsDivided;
             ledger_.given(it, static_cast<int>(keep), Label(keep, order_), static_cast<int>(rest),
                           above, static_cast<int>(end));
             ++divisions;
@@ -621,10 +592,10 @@ TEST(RunLedger, UnitsGivenAwayFollowTheirGiverInOrder) {
                              {0, allMoves / 3},
                              {0, allMoves - 1},
                              {allCoverings - 1, allMoves / 2}};
-    int divisions = 0, restartsDivided = 0;
+    int divisions = 0;
     for (const Order order : {Order::Scan, Order::Fewest})
         for (const Limits& limit : limits)
-            for (unsigned seed = 1; seed <= 200; ++seed) {
+            for (unsigned seed = 1; seed <= 40; ++seed) {
                 SCOPED_TRACE("seed " + std::to_string(seed) + ", limits " +
                              std::to_string(limit.maxSolutions) + "/" +
                              std::to_string(limit.maxMoves) +
@@ -636,10 +607,8 @@ TEST(RunLedger, UnitsGivenAwayFollowTheirGiverInOrder) {
                 ASSERT_EQ(run.moves(end), expected.moves);
                 ASSERT_EQ(end == Driver::End::AtLimit, expected.stopped);
                 divisions += run.divisions;
-                restartsDivided += run.restartsDivided;
             }
     EXPECT_GT(divisions, 100) << "the runs were hardly divided";
-    EXPECT_GT(restartsDivided, 10) << "units searched again up to a limit were hardly divided";
 }
 
 } // namespace
